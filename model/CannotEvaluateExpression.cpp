@@ -1,0 +1,8 @@
+#include "model/CannotEvaluateExpression.h"
+
+CannotEvaluateExpression::CannotEvaluateExpression(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    formatMessage(message, sizeof message, format, args);
+    va_end(args);
+}

@@ -1,0 +1,19 @@
+#ifndef OSTREL_MODEL_CANNOT_EVALUATE_EXPRESSION_H
+#define OSTREL_MODEL_CANNOT_EVALUATE_EXPRESSION_H
+
+#include <exception>
+
+#include "model/Message.h"
+
+// An expression cannot be evaluated in a given state (division by zero, an index or an
+// assignment out of range). Caught where states are evaluated.
+class CannotEvaluateExpression : public std::exception {
+public:
+    explicit CannotEvaluateExpression(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    const char* what() const noexcept override { return message; }
+
+private:
+    char message[kMessageSize];
+};
+
+#endif

@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Builds one configuration: release (optimised, what users run) or check (sanitizers).
+# Usage: scripts/build.sh release|check
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+config=${1:-release}
+case $config in
+  release) flags=(-DCMAKE_BUILD_TYPE=Release -DOSTREL_SANITIZE=OFF) ;;
+  check) flags=(-DCMAKE_BUILD_TYPE=Debug -DOSTREL_SANITIZE=ON -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g") ;;
+  *) echo "unknown configuration $config" >&2; exit 2 ;;
+esac
+cmake -S "$root" -B "$root/build/$config" -G Ninja "${flags[@]}" >/dev/null
+cmake --build "$root/build/$config" -j "$(nproc)"

@@ -1,0 +1,10 @@
+#include <iostream>
+
+#include "server/MemoryLimit.h"
+#include "server/Server.h"
+
+int main() {
+    limitAddressSpace();
+    std::ios::sync_with_stdio(false);
+    return runServer(std::cin, std::cout);
+}

@@ -1,0 +1,107 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+#include "server/EndOfInput.h"
+#include "server/InputReader.h"
+#include "server/ProtocolError.h"
+
+namespace {
+
+struct DocumentCase {
+    const char* input;
+    bool ok;
+    const char* text;
+    const char* rest;  // what the reader leaves for the next command
+};
+
+TEST(InputReaderTest, ReadsDocuments) {
+    const DocumentCase cases[] = {
+        {"a\n.\n", true, "a\n", ""},
+        {"a\r\nb\r\n.\r\nquit\n", true, "a\nb\n", "quit"},
+        // A "." line right after the command line does not end the document.
+        {".\nx\n.\nversion\n", true, ".\nx\n", "version"},
+        {"<nta/>\n\n.\n", true, "<nta/>\n\n", ""},
+        {"a\n.", false, "", ""},
+        {"", false, "", ""},
+        {"a\n..\n.\n", true, "a\n..\n", ""},
+    };
+    for (const DocumentCase& c : cases) {
+        std::istringstream in(c.input);
+        InputReader reader(in);
+        std::string text;
+        EXPECT_EQ(reader.readDocument(text), c.ok) << c.input;
+        if (!c.ok) continue;
+        EXPECT_EQ(text, c.text) << c.input;
+        std::string rest;
+        reader.readLine(rest);
+        EXPECT_EQ(rest, c.rest) << c.input;
+    }
+}
+
+TEST(InputReaderTest, ReadsLinesWhole) {
+    std::istringstream in("first\n\n" + std::string(200, 'y') + "\nlast");
+    InputReader reader(in);
+    std::string line;
+    ASSERT_TRUE(reader.readLine(line));
+    EXPECT_EQ(line, "first");
+    ASSERT_TRUE(reader.readLine(line));
+    EXPECT_EQ(line, "");
+    ASSERT_TRUE(reader.readLine(line));
+    EXPECT_EQ(line.size(), 200u);
+    ASSERT_TRUE(reader.readLine(line));
+    EXPECT_EQ(line, "last");
+    EXPECT_TRUE(reader.atEnd());
+    EXPECT_FALSE(reader.readLine(line));
+}
+
+TEST(InputReaderTest, RequestLinesHaveALimitAndAnEnd) {
+    std::istringstream in(std::string(98, 'a') + "\n" + std::string(99, 'b') + "\nnext\n");
+    InputReader reader(in);
+    EXPECT_EQ(reader.readRequestLine().size(), 98u);
+    EXPECT_THROW(reader.readRequestLine(), ProtocolError);
+    // The overlong line was consumed whole.
+    EXPECT_EQ(reader.readRequestLine(), "next");
+    EXPECT_THROW(reader.readRequestLine(), EndOfInput);
+}
+
+TEST(InputReaderTest, ParsesIntegersAsScanDoes) {
+    struct {
+        const char* line;
+        int value;
+    } good[] = {{"12abc", 12}, {" -3", -3}, {"+7", 7}, {"0", 0}, {"\t42 43", 42}, {"-2147483648", -2147483647 - 1}};
+    for (auto& c : good) EXPECT_EQ(parseInt(c.line), c.value) << c.line;
+    for (const char* bad : {"", "abc", " ", "-", "x12"}) {
+        try {
+            parseInt(bad);
+            ADD_FAILURE() << bad;
+        } catch (const ProtocolError& e) {
+            EXPECT_STREQ(e.what(), "Bad integer value");
+        }
+    }
+}
+
+TEST(InputReaderTest, ParsesFlags) {
+    EXPECT_TRUE(parseFlag('T'));
+    EXPECT_TRUE(parseFlag('1'));
+    EXPECT_FALSE(parseFlag('F'));
+    EXPECT_FALSE(parseFlag('0'));
+    for (char c : {'t', 'f', 'x', '\0', '2'}) {
+        try {
+            parseFlag(c);
+            ADD_FAILURE() << int(c);
+        } catch (const ProtocolError& e) {
+            EXPECT_STREQ(e.what(), "Protocol violation: T, F, 0 or 1 expected");
+        }
+    }
+}
+
+TEST(InputReaderTest, DotLines) {
+    EXPECT_TRUE(isDotLine("."));
+    EXPECT_FALSE(isDotLine(". "));
+    EXPECT_FALSE(isDotLine(""));
+    EXPECT_FALSE(isDotLine(".."));
+}
+
+}  // namespace
