@@ -60,4 +60,3 @@ void handleModelCheck() {
     notAvailable("modelCheck");
 }
 
-void handleSetOptions() { notAvailable("setOptions"); }

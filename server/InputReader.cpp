@@ -1,6 +1,7 @@
 #include "server/InputReader.h"
 
-#include <cstdio>
+#include <cctype>
+#include <cstdint>
 
 #include "server/EndOfInput.h"
 #include "server/ProtocolError.h"
@@ -57,9 +58,20 @@ bool InputReader::readDocument(std::string& text) {
 bool isDotLine(const std::string& line) { return line.size() == 1 && line[0] == '.'; }
 
 int parseInt(const std::string& line) {
-    int value = 0;
-    if (std::sscanf(line.c_str(), "%d", &value) != 1) throw ProtocolError("Bad integer value");
-    return value;
+    // Reads as "%d" does, but saturates out-of-range values so that every platform gives
+    // the same result.
+    const char* p = line.c_str();
+    while (std::isspace(static_cast<unsigned char>(*p))) ++p;
+    bool negative = false;
+    if (*p == '+' || *p == '-') negative = *p++ == '-';
+    if (!std::isdigit(static_cast<unsigned char>(*p))) throw ProtocolError("Bad integer value");
+    const int64_t limit = negative ? -int64_t(INT32_MIN) : int64_t(INT32_MAX);
+    int64_t value = 0;
+    for (; std::isdigit(static_cast<unsigned char>(*p)); ++p) {
+        value = value * 10 + (*p - '0');
+        if (value > limit) value = limit;
+    }
+    return static_cast<int32_t>(negative ? -value : value);
 }
 
 bool parseFlag(char c) {

@@ -70,7 +70,10 @@ TEST(InputReaderTest, ParsesIntegersAsScanDoes) {
     struct {
         const char* line;
         int value;
-    } good[] = {{"12abc", 12}, {" -3", -3}, {"+7", 7}, {"0", 0}, {"\t42 43", 42}, {"-2147483648", -2147483647 - 1}};
+    } good[] = {{"12abc", 12}, {" -3", -3}, {"+7", 7}, {"0", 0}, {"\t42 43", 42}, {"-2147483648", -2147483647 - 1},
+                   // Out-of-range values saturate.
+                   {"2147483648", 2147483647}, {"99999999999999999999", 2147483647},
+                   {"-99999999999", -2147483647 - 1}};
     for (auto& c : good) EXPECT_EQ(parseInt(c.line), c.value) << c.line;
     for (const char* bad : {"", "abc", " ", "-", "x12"}) {
         try {
