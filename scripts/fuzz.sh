@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang and the sanitizers and runs each for a while.
+# Usage: scripts/fuzz.sh [seconds per target, default 60]
+# Fails on a crash, hang, leak or sanitizer report.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+seconds=${1:-60}
+build="$root/build/fuzz"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DOSTREL_SANITIZE=ON -DOSTREL_FUZZ=ON >/dev/null
+cmake --build "$build" -j "$(nproc)"
+status=0
+for target in "$build"/tests/fuzz/*_fuzzer; do
+  name=$(basename "$target" _fuzzer)
+  corpus="$root/tests/fuzz/corpus/$name"
+  work=$(mktemp -d)
+  echo "== fuzzing $name for ${seconds}s"
+  args=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 -print_final_stats=0 -artifact_prefix="$build/$name-")
+  [ -f "$root/tests/fuzz/$name.dict" ] && args+=(-dict="$root/tests/fuzz/$name.dict")
+  if ! "$target" "${args[@]}" "$work" "$corpus" >"$build/$name.log" 2>&1; then
+    echo "fuzzer $name found a problem:"; tail -n 40 "$build/$name.log"; status=1
+  fi
+  rm -rf "$work"
+done
+exit $status
