@@ -393,7 +393,8 @@ TEST(DbmTest, RandomSequencesAgreeWithReference) {
           ref.constrain(j, i, back);
           log += " (" + std::to_string(j) + "," + std::to_string(i) + ")" + std::to_string(back);
         }
-        refEmpty = ref.empty();
+        // Once empty, the reference stops: further passes over a negative cycle would overflow.
+        refEmpty = refEmpty || ref.empty();
         // The empty bit is never set on a zone that has points.
         if (!dbm_nonempty_flag(dbm.get())) {
           ASSERT_TRUE(refEmpty) << where;
