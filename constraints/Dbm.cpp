@@ -223,7 +223,7 @@ void dbm_copy(_dbm_* dst, const _dbm_* src) {
     dst->status |= DBM_EMPTY | DBM_EMPTINESS_DECIDED;
     return;
   }
-  std::memcpy(dst, src, dbm_size(dst->dim));
+  if (dst != src) std::memcpy(dst, src, dbm_size(dst->dim));
 }
 
 void dbm_constrain(_dbm_* dbm, int i, int j, int32_t raw) {
