@@ -61,6 +61,7 @@ public:
 private:
     explicit PackedRegion(const MinimalGraph& graph);
     PackedRegion(const PackedRegion&) = delete;
+    PackedRegion& operator=(const PackedRegion&) = delete;
 
     static int bitWordCount(int d) { return (d * d + 31) / 32; }
     const uint32_t* keepBits() const { return reinterpret_cast<const uint32_t*>(this + 1); }
