@@ -483,6 +483,18 @@ TEST_F(UnpackedRegionTest, InitialZone) {
     EXPECT_EQ(t->get(3, 0), kNoBound);
     EXPECT_EQ(t->get(0, 3), kLessEqualZero);
     EXPECT_TRUE(isClosed(*t));
+
+    // Assignment through the interface copies bounds and marks.
+    ZonePtr other = fresh(4);
+    other->touch(2);
+    Region& target = *t;
+    target = *other;
+    EXPECT_EQ(oracle::matrixOf(*t), oracle::matrixOf(*other));
+    EXPECT_TRUE(t->isTouched());
+    ZonePtr again = fresh(4);
+    again->assign(*t);
+    again->close();
+    EXPECT_EQ(again->relation(*fresh(4)), 4);
 }
 
 TEST_F(UnpackedRegionTest, IsUnbounded) {
