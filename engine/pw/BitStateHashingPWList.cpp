@@ -10,7 +10,7 @@
 BitStateHashingPWList::BitStateHashingPWList(unsigned bucketCount, unsigned bitCount,
                                              Ref<Store> storePrototype, size_t stateBytes)
     : PWListBase(bucketCount, storePrototype), bitCount(bitCount ? bitCount : 1), stateBytes(stateBytes),
-      records(new BlockPool(kStateOffset + stateBytes)), reference(new BitStateGSR(this)),
+      records(NewChunkAllocator::create(kStateOffset + stateBytes)), reference(new BitStateGSR(this)),
       bits((size_t(this->bitCount) + 31) / 32, 0) {}
 
 void BitStateHashingPWList::makeData() {
@@ -75,7 +75,7 @@ Ref<PureSource<GlobalStateReference*>> BitStateHashingPWList::enumerate() { retu
 
 void BitStateHashingPWList::clear() {
     PWListBase::clear();
-    records.reset(new BlockPool(kStateOffset + stateBytes));
+    records = NewChunkAllocator::create(kStateOffset + stateBytes);
     reference = new BitStateGSR(this);
     std::fill(bits.begin(), bits.end(), 0);
 }

@@ -3,10 +3,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <vector>
 
-#include "engine/pw/BlockPool.h"
 #include "engine/pw/PWListBase.h"
 
 // Under-approximation: no passed state is kept, only one bit per expanded state whose
@@ -49,7 +47,7 @@ private:
 
     unsigned bitCount;
     size_t stateBytes;
-    std::unique_ptr<BlockPool> records;
+    Ref<NewChunkAllocator> records;
     Ref<BitStateGSR> reference;
     std::vector<uint32_t> bits;
 };

@@ -1,6 +1,7 @@
 #include "engine/pw/ChunkPWListBase.h"
 
 #include "model/GlobalState.h"
+#include "model/UnpackedRegion.h"
 
 ChunkPWListBase::ChunkPWListBase(unsigned bucketCount, Ref<Store> storePrototype, size_t stateBytes)
     : PWListBase(bucketCount, storePrototype), recordBytes(kStateOffset + stateBytes) {}
@@ -21,10 +22,10 @@ bool ChunkPWListBase::get(GlobalStateReference** slot) {
     return true;
 }
 
-void ChunkPWListBase::freeRecord(void* record) { chunkData()->records.deallocate(record); }
+void ChunkPWListBase::freeRecord(void* record) { chunkData()->records->deallocate(record); }
 
 void ChunkPWListBase::storeCopy(unsigned b, GlobalState* state, bool flag) {
-    void* record = chunkData()->records.allocate();
+    void* record = chunkData()->records->allocate();
     *static_cast<Link*>(record) = 0;
     state->copyInto(stateOf(record));
     linkWaiting(b, record, flag);

@@ -3,7 +3,6 @@
 
 #include <cstddef>
 
-#include "engine/pw/BlockPool.h"
 #include "engine/pw/PWListBase.h"
 
 // A list whose records hold a whole compact state each, from one record pool.
@@ -20,8 +19,8 @@ public:
     };
 
     struct chunk_data_t : data_t {
-        explicit chunk_data_t(size_t recordBytes) : records(recordBytes) {}
-        BlockPool records;
+        explicit chunk_data_t(size_t recordBytes) : records(NewChunkAllocator::create(recordBytes)) {}
+        Ref<NewChunkAllocator> records;
         Ref<ChunkGSR> reference;
     };
 

@@ -35,10 +35,10 @@ bool ConstredPWList::put(WaitingState* w) {
     ensureData();
     unsigned b = bucketOf(w->hash);
     if (!scan(b, w->state)) return false;
-    void* record = constredData()->records.allocate();
+    void* record = constredData()->records->allocate();
     *static_cast<Link*>(record) = 0;
     GlobalState* s = GlobalState::placeDiscrete(processes, variables, stateOf(record));
-    s->setZone(UnpackedRegion::createAt(clocks, false, constredData()->zones.allocate()));
+    s->setZone(UnpackedRegion::createAt(clocks, false, constredData()->zones->allocate()));
     *s = *w->state;
     linkWaiting(b, record, w->store);
     return true;
@@ -65,9 +65,9 @@ void ConstredPWList::freeRecord(void* record) {
         ::operator delete(block);
         --packed;
     } else {
-        constredData()->zones.deallocate(static_cast<UnpackedRegion*>(zone));
+        constredData()->zones->deallocate(static_cast<UnpackedRegion*>(zone));
     }
-    constredData()->records.deallocate(record);
+    constredData()->records->deallocate(record);
 }
 
 void ConstredPWList::freePackedBlocks() {
@@ -91,7 +91,7 @@ void ConstredPWList::pack(GlobalState* s) {
     packedHead = block;
     ++packed;
     s->setZone(PackedRegion::createAt(graph, static_cast<char*>(memory) + sizeof(PackedBlock)));
-    constredData()->zones.deallocate(zone);
+    constredData()->zones->deallocate(zone);
 }
 
 void ConstredPWList::ConstredGSR::release(bool discard) {

@@ -3,7 +3,6 @@
 
 #include <cstddef>
 
-#include "engine/pw/BlockPool.h"
 #include "engine/pw/PWListBase.h"
 
 // Exact storage that keeps passed zones as their minimal constraint sets. A record
@@ -21,9 +20,10 @@ public:
     };
 
     struct constred_data_t : data_t {
-        constred_data_t(size_t recordBytes, size_t zoneBytes) : records(recordBytes), zones(zoneBytes) {}
-        BlockPool records;
-        BlockPool zones;
+        constred_data_t(size_t recordBytes, size_t zoneBytes)
+            : records(NewChunkAllocator::create(recordBytes)), zones(NewChunkAllocator::create(zoneBytes)) {}
+        Ref<NewChunkAllocator> records;
+        Ref<NewChunkAllocator> zones;
         Ref<ConstredGSR> reference;
     };
 

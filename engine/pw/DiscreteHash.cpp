@@ -18,7 +18,7 @@ uint32_t discreteHash(const GlobalState& state) {
         bytes = large.data();
     }
     for (int i = 0; i < n; ++i) {
-        uint16_t location = uint16_t(state.getLocation(i));
+        uint16_t location = uint16_t(state.location(i));
         bytes[2 * i] = uint8_t(location);
         bytes[2 * i + 1] = uint8_t(location >> 8);
     }

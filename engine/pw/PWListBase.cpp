@@ -5,6 +5,7 @@
 
 #include "engine/pw/WaitingQueueStore2.h"
 #include "engine/pw/WaitingStackStore2.h"
+#include "model/UnpackedRegion.h"
 #include "model/GlobalState.h"
 
 // Store
@@ -12,7 +13,7 @@
 PWListBase::Store::~Store() = default;
 
 PWListBase::Store::Node* PWListBase::Store::newNode(void* record, bool flag) {
-    Node* node = new (nodes.allocate())
+    Node* node = new (nodes->allocate())
         Node{Entry{0, nullptr, reinterpret_cast<uintptr_t>(record) | (flag ? 1u : 0u), nullptr},
              nullptr};
     ++count;
@@ -20,7 +21,7 @@ PWListBase::Store::Node* PWListBase::Store::newNode(void* record, bool flag) {
 }
 
 void PWListBase::Store::freeNode(Node* node) {
-    nodes.deallocate(node);
+    nodes->deallocate(node);
     --count;
 }
 
@@ -35,7 +36,7 @@ PWListBase::Entry* PWListBase::Store::front() {
 }
 
 void PWListBase::Store::clear() {
-    nodes.clear();
+    nodes = NewChunkAllocator::create(sizeof(Node));
     head = tail = nullptr;
     count = 0;
 }

@@ -5,11 +5,10 @@
 #include <cstdint>
 #include <memory>
 
-#include "engine/pw/BlockPool.h"
 #include "engine/pw/PWList.h"
+#include "model/GlobalState.h"
+#include "model/NewChunkAllocator.h"
 #include "model/Ref.h"
-
-class GlobalState;
 
 // The shared table of the passed/waiting lists. Passed records and waiting entries live
 // side by side in one singly linked chain per bucket, so a new state is compared only
@@ -21,6 +20,9 @@ class GlobalState;
 // addresses. When a waiting state is expanded and kept, its record takes the entry's
 // place in the chain and becomes a passed record; the entry dies (record word 0) and
 // stays in the Store until it reaches the front.
+//
+// Records, zones and entries come from chunk allocators of their own, never from the
+// pipeline's allocator, so dropping the working data frees every stored state at once.
 class PWListBase : public PWList {
 public:
     using Link = uintptr_t;
@@ -63,7 +65,7 @@ public:
         Node* tail = nullptr;
 
     private:
-        BlockPool nodes{sizeof(Node)};
+        Ref<NewChunkAllocator> nodes = NewChunkAllocator::create(sizeof(Node));
     };
 
     // A reference to a waiting entry: the list's own reference, pointed at the entry
@@ -121,6 +123,7 @@ public:
     // Offset of the state in a record: records are blocks of allocators that align to
     // the link word, and a state needs no more than that.
     static constexpr size_t kStateOffset = sizeof(Link);
+    static_assert(kStateOffset % GlobalState::kAlignment == 0);
     static GlobalState* stateOf(void* record) {
         return reinterpret_cast<GlobalState*>(static_cast<char*>(record) + kStateOffset);
     }
