@@ -1,5 +1,6 @@
 #include "engine/pw/PWList.h"
 
+#include <algorithm>
 #include <string>
 #include <tuple>
 
@@ -349,6 +350,105 @@ TEST_F(PWListTest, BitStateKeepsOnlyBitsOfKeptStates) {
     EXPECT_TRUE(list.get(&flag));
     list.release(true);
     EXPECT_FALSE(list.list->enumerate());
+}
+
+TEST_F(PWListTest, HashingAndConstredAnswerAlike) {
+    std::mt19937 rng(11);
+    ListDriver hashing(makeList(Rep::Hashing, 1), states), constred(makeList(Rep::Constred, 1), states);
+    for (int step = 0; step < 3000; ++step) {
+        SCOPED_TRACE(step);
+        unsigned op = rng() % 10;
+        if (op < 5) {
+            Snap a = randomSnap(rng, 2, 2), b = a;
+            bool flag = rng() % 4 != 0;
+            ASSERT_EQ(hashing.put(a, flag), constred.put(b, flag));
+        } else if (op < 8) {
+            bool hf, cf;
+            auto h = hashing.get(&hf);
+            auto c = constred.get(&cf);
+            ASSERT_EQ(h, c);
+            if (h) {
+                hashing.release(!hf);
+                constred.release(!cf);
+            }
+        } else {
+            Snap a = randomSnap(rng, 2, 2), b = a;
+            ASSERT_EQ(hashing.lookup(a), constred.lookup(b));
+        }
+        ASSERT_EQ(hashing.list->size(), constred.list->size());
+    }
+    EXPECT_EQ(hashing.enumerate(), constred.enumerate());
+}
+
+// Points (doubled coordinates) of every discrete part covered by some zone of a list.
+struct Coverage {
+    static constexpr int kRange = 14;
+    // part index: location of process 0 and 1 as two bits.
+    bool covered[4][kRange][kRange] = {};
+    void add(const Snap& s) {
+        int part = s.locations[0] + 2 * s.locations[1];
+        for (int x = 0; x < kRange; ++x)
+            for (int y = 0; y < kRange; ++y)
+                if (containsPoint(s, x, y)) covered[part][x][y] = true;
+    }
+    // Points of this not in other.
+    int beyond(const Coverage& other) const {
+        int n = 0;
+        for (int p = 0; p < 4; ++p)
+            for (int x = 0; x < kRange; ++x)
+                for (int y = 0; y < kRange; ++y) n += covered[p][x][y] && !other.covered[p][x][y];
+        return n;
+    }
+};
+
+TEST_F(PWListTest, ApproximationsErrOnTheirOwnSideByPointSampling) {
+    int hullGain = 0, bitStateLoss = 0;
+    for (unsigned seed = 1; seed <= 20; ++seed) {
+        std::mt19937 rng(seed);
+        std::vector<Snap> offered;
+        for (int k = 0; k < 12; ++k) {
+            // Small boxes, some with a diagonal bound, so that hulls cover new points.
+            Snap s = randomSnap(rng, 2, 1);
+            int x = int(rng() % 5), y = int(rng() % 5);
+            s.at(1, 0) = std::min(s.at(1, 0), rawBound(x + 1, false));
+            s.at(0, 1) = std::min(s.at(0, 1), rawBound(-x, false));
+            s.at(2, 0) = std::min(s.at(2, 0), rawBound(y + 1, false));
+            s.at(0, 2) = std::min(s.at(0, 2), rawBound(-y, false));
+            if (closeMatrix(s)) offered.push_back(s);
+        }
+        Coverage all;
+        for (const Snap& s : offered) all.add(s);
+
+        // Put everything, then expand everything, keeping it; answer what was kept (or, for
+        // bit-state hashing, what was expanded).
+        auto run = [&](Rep rep, unsigned bits) {
+            ListDriver list(makeList(rep, 0, kBuckets, bits), states);
+            Coverage seen;
+            for (Snap s : offered) list.put(s, true);
+            bool flag;
+            while (auto got = list.get(&flag)) {
+                if (rep == Rep::BitState) seen.add(*got);
+                list.release(false);
+            }
+            if (rep != Rep::BitState)
+                for (const Snap& s : list.enumerate()) seen.add(s);
+            return seen;
+        };
+        Coverage exact = run(Rep::Hashing, kBits);
+        Coverage reduced = run(Rep::Constred, kBits);
+        Coverage hull = run(Rep::ConvexHull, kBits);
+        Coverage bitState = run(Rep::BitState, 5);
+        EXPECT_EQ(exact.beyond(all), 0);
+        EXPECT_EQ(all.beyond(exact), 0);
+        EXPECT_EQ(reduced.beyond(all) + all.beyond(reduced), 0);
+        EXPECT_EQ(all.beyond(hull), 0) << "the hull lost a point, seed " << seed;
+        EXPECT_EQ(bitState.beyond(all), 0) << "bit-state invented a point, seed " << seed;
+        hullGain += hull.beyond(all);
+        bitStateLoss += all.beyond(bitState);
+    }
+    // Both approximations do approximate on these inputs.
+    EXPECT_GT(hullGain, 0);
+    EXPECT_GT(bitStateLoss, 0);
 }
 
 TEST_F(PWListTest, FactoryRefusesUnknownOrderAndRepresentation) {
