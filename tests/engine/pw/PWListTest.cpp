@@ -8,6 +8,7 @@
 
 #include "PWListTestSupport.h"
 #include "engine/pw/DiscreteHash.h"
+#include "engine/pw/GlobalStateReferenceWrapper.h"
 #include "engine/pw/ConstredPWList.h"
 #include "engine/pw/PWListBase.h"
 #include "engine/pw/PWListFactory.h"
@@ -152,6 +153,23 @@ TEST_F(PWListTest, DiscreteHashIsTheReferenceHash) {
         EXPECT_EQ(discreteHash(*g), referenceHash(s));
         states.free(g);
     }
+}
+
+TEST_F(PWListTest, AWrapperCopiesItsStateAndReleasesNothing) {
+    Snap s = box(1, 1, 2, 3);
+    s.values[1] = 2;
+    s.record = 17;
+    GlobalState* g = states.make(s);
+    Ref<GlobalStateReferenceWrapper> wrapper = new GlobalStateReferenceWrapper(g);
+    GlobalState* copy = states.fresh();
+    wrapper->copyDiscrete(copy);
+    wrapper->copyZone(copy);
+    EXPECT_TRUE(wrapper->storeFlag());
+    wrapper->release(true);
+    EXPECT_EQ(States::read(copy), s);
+    EXPECT_EQ(States::read(g), s);
+    states.free(copy);
+    states.free(g);
 }
 
 TEST_F(PWListTest, AFreshListIsEmpty) {

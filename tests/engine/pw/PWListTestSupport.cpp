@@ -81,6 +81,11 @@ void PrintTo(const Snap& s, std::ostream* out) {
     *out << "}";
 }
 
+void PrintTo(Rep rep, std::ostream* out) {
+    static const char* names[] = {"hashing", "constraint-reduced", "bit-state", "convex hull"};
+    *out << names[int(rep)];
+}
+
 namespace {
 
 int keyedRelation(int r, const Snap& a, const Snap& b, bool keyed) {

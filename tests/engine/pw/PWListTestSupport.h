@@ -78,6 +78,7 @@ private:
 };
 
 enum class Rep { Hashing = 0, Constred = 1, BitState = 2, ConvexHull = 3 };
+void PrintTo(Rep rep, std::ostream* out);
 
 // The store as the naive reference sees it.
 class ReferenceStore {
