@@ -4,6 +4,7 @@
 #include <new>
 #include <sstream>
 #include <string>
+#include <type_traits>
 
 #include "model/Bug.h"
 #include "model/PackedRegion.h"
@@ -12,6 +13,13 @@
 namespace {
 
 class GlobalStateTest : public StateFixture {};
+
+// States are released by destroy() or by their allocator only: a plain delete (through the
+// state or its interface) does not compile, and states cannot be made on their own.
+static_assert(!std::is_destructible_v<GlobalState>);
+static_assert(!std::is_destructible_v<PublicState>);
+static_assert(!std::is_constructible_v<GlobalState, int>);
+static_assert(!std::is_copy_constructible_v<GlobalState>);
 
 int32_t depthKey(const GlobalState* s) {
     return const_cast<GlobalState*>(s)->getVariables()[IntegerInfo::find("#depth")];
