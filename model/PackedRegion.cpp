@@ -7,6 +7,7 @@
 #include <new>
 #include <ostream>
 
+#include "constraints/Cdd.h"
 #include "model/Bug.h"
 #include "model/ClockInfo.h"
 #include "model/MinimalGraph.h"
@@ -175,3 +176,5 @@ Region& PackedRegion::operator=(const Region&) {
 bool PackedRegion::hasPoints(Zone::Constraint) const {
     throw Bug("NI: %s", "virtual bool PackedRegion::hasPoints(Zone::Constraint) const");
 }
+
+cdd PackedRegion::asCDD() const { throw Bug("NI: %s", "virtual cdd PackedRegion::asCDD() const"); }

@@ -6,8 +6,10 @@
 #include <new>
 #include <ostream>
 
+#include "constraints/Cdd.h"
 #include "constraints/Dbm.h"
 #include "model/ClockInfo.h"
+#include "model/DbmScratch.h"
 #include "model/MinimalGraph.h"
 #include "model/PackedRegion.h"
 #include "model/ScratchZone.h"
@@ -580,4 +582,11 @@ void UnpackedRegion::fromDBM(const _dbm_* record) {
             m[i * dim + j] = raw == DBM_INFINITY ? kNoBound : raw;
         }
     touchAll();
+}
+
+cdd UnpackedRegion::asCDD() const {
+    DbmScratch record(dim);
+    dbm_init(record.get());
+    asDBM(record.get());
+    return cdd(cdd_from_dbm(record.get()));
 }
