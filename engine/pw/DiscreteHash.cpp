@@ -1,5 +1,6 @@
 #include "engine/pw/DiscreteHash.h"
 
+#include <bit>
 #include <vector>
 
 #include "constraints/Hash.h"
@@ -9,21 +10,21 @@
 
 uint32_t discreteHash(const GlobalState& state) {
     int n = state.getProcessCount();
-    // Bytes spelled out so that the hash does not depend on the host's byte order.
-    uint8_t small[64];
-    std::vector<uint8_t> large;
-    uint8_t* bytes = small;
-    if (2 * n > int(sizeof small)) {
-        large.resize(size_t(2 * n));
-        bytes = large.data();
+    size_t length = 2 * size_t(n);
+    uint32_t h;
+    if constexpr (std::endian::native == std::endian::little) {
+        // The 16-bit locations already lie in memory as the little-endian bytes hashed.
+        h = hash_bytes(state.getLocations(), length, 0);
+    } else {
+        std::vector<uint8_t> bytes(length);
+        for (int i = 0; i < n; ++i) {
+            uint16_t location = uint16_t(state.location(i));
+            bytes[2 * size_t(i)] = uint8_t(location);
+            bytes[2 * size_t(i) + 1] = uint8_t(location >> 8);
+        }
+        h = hash_bytes(bytes.data(), length, 0);
     }
-    for (int i = 0; i < n; ++i) {
-        uint16_t location = uint16_t(state.location(i));
-        bytes[2 * i] = uint8_t(location);
-        bytes[2 * i + 1] = uint8_t(location >> 8);
-    }
-    uint32_t h = hash_bytes(bytes, size_t(2 * n), 0);
-    const IntegerVector* values = state.getValuation();
-    return hash_words(reinterpret_cast<const uint32_t*>(values->values()),
+    // Signed and unsigned views of the values may alias.
+    return hash_words(reinterpret_cast<const uint32_t*>(state.getValuation()->values()),
                       size_t(IntegerInfo::nonHiddenCount()), h);
 }
