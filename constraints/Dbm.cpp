@@ -1,0 +1,454 @@
+#include "constraints/Dbm.h"
+
+#include "constraints/Hash.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <new>
+#include <vector>
+
+namespace {
+
+// dbm_hash feeds the bounds to hash_bytes in memory order; the values it gives are
+// those of a little-endian host.
+static_assert(std::endian::native == std::endian::little, "dbm_hash assumes a little-endian host");
+
+constexpr uint32_t DBM_HASH_SEED = 23235;
+
+inline size_t boundCount(int dim) { return static_cast<size_t>(dim) * static_cast<size_t>(dim); }
+
+// (dim-1)/32+1 in int arithmetic: dimension 0 still has one word.
+inline int touchedWordCount(int dim) { return (dim - 1) / 32 + 1; }
+
+inline uint32_t* touchedWords(_dbm_* dbm) {
+  return reinterpret_cast<uint32_t*>(dbm->raw + boundCount(dbm->dim));
+}
+
+inline void clearTouched(_dbm_* dbm) {
+  std::memset(touchedWords(dbm), 0, sizeof(uint32_t) * touchedWordCount(dbm->dim));
+}
+
+inline void mark(uint32_t* words, int clock) { words[clock >> 5] |= 1u << (clock & 31); }
+
+inline bool isMarked(const uint32_t* words, int clock) { return (words[clock >> 5] >> (clock & 31)) & 1u; }
+
+inline uint32_t pairCode(int i, int j) { return static_cast<uint32_t>(i) * 65536u + static_cast<uint32_t>(j); }
+
+inline int pairFirst(uint32_t code) { return static_cast<int>(code >> 16); }
+
+inline int pairSecond(uint32_t code) { return static_cast<int>(code & 0xffffu); }
+
+// raw + delta for an even delta (so strictness is kept); no bound stays no bound and
+// results outside the int32_t range saturate.
+inline int32_t shiftRaw(int32_t raw, int64_t delta) {
+  if (raw == DBM_INFINITY) return DBM_INFINITY;
+  int64_t r = static_cast<int64_t>(raw) + delta;
+  if (r >= INT32_MAX) return DBM_INFINITY;
+  if (r < INT32_MIN) return INT32_MIN | (raw & 1);
+  return static_cast<int32_t>(r);
+}
+
+inline void tighten(_dbm_* dbm, int i, int j, int32_t candidate) {
+  int32_t& slot = dbm->raw[dbm_index(i, j)];
+  if (candidate < slot) slot = candidate;
+}
+
+void toSeveral(_dbm_* dbm, uint32_t recorded, int i, int j) {
+  uint32_t* words = touchedWords(dbm);
+  clearTouched(dbm);
+  mark(words, pairFirst(recorded));
+  mark(words, pairSecond(recorded));
+  mark(words, i);
+  mark(words, j);
+  dbm->closure = DBM_SEVERAL;
+}
+
+// Records that the bound on x_i - x_j changed.
+void touch(_dbm_* dbm, int i, int j) {
+  uint32_t* words = touchedWords(dbm);
+  switch (dbm->closure) {
+    case DBM_CLOSED:
+      dbm->closure = DBM_ONE_BOUND;
+      words[0] = pairCode(i, j);
+      break;
+    case DBM_ONE_BOUND:
+      if (words[0] == pairCode(j, i)) {
+        dbm->closure = DBM_ONE_PAIR;
+      } else if (words[0] != pairCode(i, j)) {
+        toSeveral(dbm, words[0], i, j);
+      }
+      break;
+    case DBM_ONE_PAIR:
+      if (words[0] != pairCode(i, j) && words[0] != pairCode(j, i)) toSeveral(dbm, words[0], i, j);
+      break;
+    default:
+      mark(words, i);
+      mark(words, j);
+      break;
+  }
+}
+
+// One new bound (i, j) on a record that was closed before it.
+void closeOneBound(_dbm_* dbm, int i, int j) {
+  const int d = dbm->dim;
+  const int32_t b = dbm_get_raw(dbm, i, j);
+  for (int k = 0; k < d; ++k) tighten(dbm, i, k, dbm_raw_sum(b, dbm_get_raw(dbm, j, k)));
+  for (int k = 0; k < d; ++k) {
+    const int32_t viaNew = dbm_raw_sum(dbm_get_raw(dbm, k, i), b);
+    if (viaNew < dbm_get_raw(dbm, k, j)) {
+      dbm_put_raw(dbm, k, j, viaNew);
+      for (int l = 0; l < d; ++l)
+        tighten(dbm, k, l, dbm_raw_sum(dbm_get_raw(dbm, k, j), dbm_get_raw(dbm, j, l)));
+    }
+  }
+}
+
+// Both bounds of the pair (i, j) changed on a record that was closed before.
+void closeOnePair(_dbm_* dbm, int i, int j) {
+  const int d = dbm->dim;
+  for (int k = 0; k < d; ++k)
+    tighten(dbm, k, j, dbm_raw_sum(dbm_get_raw(dbm, k, i), dbm_get_raw(dbm, i, j)));
+  for (int k = 0; k < d; ++k)
+    tighten(dbm, j, k, dbm_raw_sum(dbm_get_raw(dbm, j, i), dbm_get_raw(dbm, i, k)));
+  for (int l = 0; l < d; ++l) {
+    const int32_t jl = dbm_get_raw(dbm, j, l);
+    if (jl == DBM_INFINITY) continue;
+    for (int k = 0; k < d; ++k) tighten(dbm, k, l, dbm_raw_sum(dbm_get_raw(dbm, k, j), jl));
+  }
+}
+
+// Shortest paths through the marked clocks only. Returns false on a negative cycle.
+bool closeMarked(_dbm_* dbm) {
+  const int d = dbm->dim;
+  const uint32_t* words = touchedWords(dbm);
+  int32_t* raw = dbm->raw;
+  for (int p = 0; p < d; ++p) {
+    if (!isMarked(words, p)) continue;
+    for (int r = 0; r < d; ++r) {
+      if (r == p) continue;
+      const int32_t rp = raw[dbm_index(r, p)];
+      if (rp == DBM_INFINITY) continue;
+      for (int k = 0; k < d; ++k) {
+        const int32_t pk = raw[dbm_index(p, k)];
+        if (k == r) {
+          if (dbm_raw_sum(rp, pk) <= 0) return false;
+          continue;
+        }
+        const int32_t viaP = dbm_raw_sum(rp, pk);
+        int32_t& rk = raw[dbm_index(r, k)];
+        if (viaP < rk) rk = viaP;
+      }
+    }
+  }
+  return true;
+}
+
+void fill(_dbm_* dbm, bool lowerBounds) {
+  const int d = dbm->dim;
+  for (int i = 0; i < d; ++i)
+    for (int j = 0; j < d; ++j)
+      dbm_put_raw(dbm, i, j, lowerBounds && (i == j || i == 0) ? DBM_LE_ZERO : DBM_INFINITY);
+  dbm->closure = DBM_CLOSED;
+  dbm->status = DBM_EMPTINESS_DECIDED;
+  clearTouched(dbm);
+}
+
+// Closes a record that is not closed; true when the record is then usable (not empty).
+bool closeForOperation(_dbm_* dbm) {
+  if (dbm->closure != DBM_CLOSED) dbm_close(dbm);
+  return !(dbm->status & DBM_EMPTY);
+}
+
+}  // namespace
+
+size_t dbm_size(int dim) {
+  return sizeof(_dbm_) + sizeof(int32_t) * boundCount(dim) + sizeof(uint32_t) * touchedWordCount(dim);
+}
+
+void dbm_set_dim(_dbm_* dbm, int dim) { dbm->dim = static_cast<uint16_t>(dim); }
+
+// Out of memory surfaces as std::bad_alloc, which the server reports and survives.
+_dbm_* dbm_alloc(int dim) {
+  _dbm_* dbm = static_cast<_dbm_*>(::operator new(dbm_size(dim)));
+  dbm_set_dim(dbm, dim);
+  return dbm;
+}
+
+void dbm_free(_dbm_* dbm) { ::operator delete(dbm); }
+
+void dbm_init(_dbm_* dbm) { fill(dbm, true); }
+
+void dbm_unconstrained(_dbm_* dbm) { fill(dbm, false); }
+
+void dbm_copy(_dbm_* dst, const _dbm_* src) {
+  if (dst->dim != src->dim) {
+    // Copying by either size would overrun one of the blocks.
+    dst->status |= DBM_EMPTY | DBM_EMPTINESS_DECIDED;
+    return;
+  }
+  std::memcpy(dst, src, dbm_size(dst->dim));
+}
+
+void dbm_constrain(_dbm_* dbm, int i, int j, int32_t raw) {
+  if (dbm->status & DBM_EMPTY) return;
+  int32_t& slot = dbm->raw[dbm_index(i, j)];
+  if (raw >= slot) return;
+  const int32_t opposite = dbm_get_raw(dbm, j, i);
+  if (opposite == DBM_INFINITY || dbm_raw_sum(raw, opposite) > 0) {
+    slot = raw;
+    touch(dbm, i, j);
+    if (dbm->closure == DBM_SEVERAL) dbm->status &= static_cast<uint8_t>(~DBM_EMPTINESS_DECIDED);
+  } else {
+    dbm->status |= DBM_EMPTY;
+  }
+}
+
+void dbm_constrain_interval(_dbm_* dbm, int i, int j, int32_t lower, int32_t upper) {
+  dbm_constrain(dbm, i, j, upper);
+  // 1 - lower in 64 bits: lower may be INT32_MIN.
+  const int64_t negated = 1 - static_cast<int64_t>(lower);
+  dbm_constrain(dbm, j, i, lower == DBM_NO_LOWER || negated >= INT32_MAX ? DBM_INFINITY : static_cast<int32_t>(negated));
+}
+
+void dbm_close(_dbm_* dbm) {
+  if (dbm->status & DBM_EMPTY) return;
+  const uint32_t recorded = touchedWords(dbm)[0];
+  switch (dbm->closure) {
+    case DBM_CLOSED:
+      return;
+    case DBM_ONE_BOUND:
+      // dbm_constrain already tested the only cycle one new bound can close.
+      closeOneBound(dbm, pairFirst(recorded), pairSecond(recorded));
+      dbm->closure = DBM_CLOSED;
+      return;
+    case DBM_ONE_PAIR:
+      closeOnePair(dbm, pairFirst(recorded), pairSecond(recorded));
+      dbm->closure = DBM_CLOSED;
+      return;
+    default:
+      if (!closeMarked(dbm)) {
+        // The closure state stays as it is; the empty bit stops all further work.
+        dbm->status |= DBM_EMPTY;
+        return;
+      }
+      dbm->closure = DBM_CLOSED;
+      dbm->status |= DBM_EMPTINESS_DECIDED;
+      clearTouched(dbm);
+      return;
+  }
+}
+
+int dbm_is_empty(_dbm_* dbm) {
+  if (!(dbm->status & (DBM_EMPTY | DBM_EMPTINESS_DECIDED)) && dbm->closure != DBM_CLOSED) dbm_close(dbm);
+  return dbm->status & DBM_EMPTY;
+}
+
+void dbm_minimal_graph(_dbm_* dbm, int* matrix) {
+  dbm_close(dbm);
+  const int d = dbm->dim;
+  std::fill(matrix, matrix + boundCount(d), 0);
+
+  // Reused between calls so that the search does not allocate per state.
+  thread_local std::vector<int> scratch;
+  if (scratch.size() < 3 * static_cast<size_t>(d)) scratch.resize(3 * static_cast<size_t>(d));
+  int* classOf = scratch.data();  // representative of each clock, -1 while unassigned
+  int* next = classOf + d;        // next member of the same class, -1 at the end
+  int* reps = next + d;
+  int repCount = 0;
+  std::fill(classOf, classOf + 2 * static_cast<size_t>(d), -1);
+
+  for (int r = 0; r < d; ++r) {
+    if (classOf[r] != -1) continue;
+    classOf[r] = r;
+    reps[repCount++] = r;
+    int last = r;
+    for (int i = r + 1; i < d; ++i) {
+      if (classOf[i] != -1) continue;
+      const int32_t ir = dbm_get_raw(dbm, i, r);
+      const int32_t ri = dbm_get_raw(dbm, r, i);
+      if (ir == DBM_INFINITY || ri == DBM_INFINITY) continue;
+      if (dbm_raw_constant(ir) != -dbm_raw_constant(ri)) continue;
+      classOf[i] = r;
+      next[last] = i;
+      last = i;
+    }
+  }
+
+  for (int a = 0; a < repCount; ++a) {
+    const int u = reps[a];
+    for (int b = 0; b < repCount; ++b) {
+      const int v = reps[b];
+      if (u == v) continue;
+      const int32_t uv = dbm_get_raw(dbm, u, v);
+      if (uv == DBM_INFINITY) continue;
+      bool implied = false;
+      for (int c = 0; c < repCount && !implied; ++c) {
+        const int w = reps[c];
+        if (w == u || w == v) continue;
+        const int32_t uw = dbm_get_raw(dbm, u, w);
+        const int32_t wv = dbm_get_raw(dbm, w, v);
+        implied = uw != DBM_INFINITY && wv != DBM_INFINITY && dbm_raw_sum(uw, wv) <= uv;
+      }
+      if (!implied) matrix[static_cast<size_t>(u) * d + v] = 1;
+    }
+  }
+
+  // The equalities of a class are kept as one cycle through its members.
+  for (int a = 0; a < repCount; ++a) {
+    const int r = reps[a];
+    if (next[r] == -1) continue;
+    int m = r;
+    while (next[m] != -1) {
+      matrix[static_cast<size_t>(m) * d + next[m]] = 1;
+      m = next[m];
+    }
+    matrix[static_cast<size_t>(m) * d + r] = 1;
+  }
+}
+
+void dbm_up(_dbm_* dbm) {
+  if (!closeForOperation(dbm)) return;
+  for (int i = 1; i < dbm->dim; ++i) dbm_put_raw(dbm, i, 0, DBM_INFINITY);
+}
+
+void dbm_down(_dbm_* dbm) {
+  if (!closeForOperation(dbm)) return;
+  const int d = dbm->dim;
+  for (int i = 1; i < d; ++i) {
+    if (dbm_get_raw(dbm, 0, i) >= DBM_LE_ZERO) continue;
+    int32_t lower = DBM_LE_ZERO;
+    for (int j = 1; j < d; ++j) lower = std::min(lower, dbm_get_raw(dbm, j, i));
+    dbm_put_raw(dbm, 0, i, lower);
+  }
+}
+
+void dbm_update_value(_dbm_* dbm, int clock, int32_t value) {
+  if (!closeForOperation(dbm)) return;
+  const int64_t twice = 2 * static_cast<int64_t>(value);
+  dbm_put_raw(dbm, clock, 0, shiftRaw(DBM_LE_ZERO, twice));
+  dbm_put_raw(dbm, 0, clock, shiftRaw(DBM_LE_ZERO, -twice));
+  for (int i = 1; i < dbm->dim; ++i) {
+    dbm_put_raw(dbm, clock, i, shiftRaw(dbm_get_raw(dbm, 0, i), twice));
+    dbm_put_raw(dbm, i, clock, shiftRaw(dbm_get_raw(dbm, i, 0), -twice));
+  }
+}
+
+void dbm_free_clock(_dbm_* dbm, int clock) {
+  if (!closeForOperation(dbm)) return;
+  for (int i = 0; i < dbm->dim; ++i) {
+    if (i == clock) continue;
+    dbm_put_raw(dbm, clock, i, DBM_INFINITY);
+    dbm_put_raw(dbm, i, clock, dbm_get_raw(dbm, i, 0));
+  }
+}
+
+void dbm_extrapolate(_dbm_* dbm, const int32_t* max) {
+  if (!closeForOperation(dbm)) return;
+  const int d = dbm->dim;
+  bool changed = false;
+  for (int i = 0; i < d; ++i) {
+    for (int j = 0; j < d; ++j) {
+      const int32_t raw = dbm_get_raw(dbm, j, i);
+      if (raw == DBM_INFINITY) continue;
+      const int64_t upper = 2 * static_cast<int64_t>(max[j]) + 1;
+      const int64_t lower = -2 * static_cast<int64_t>(max[i]);
+      if (raw > upper) {
+        dbm_put_raw(dbm, j, i, DBM_INFINITY);
+        changed = true;
+      } else if (raw < lower) {
+        dbm_put_raw(dbm, j, i, static_cast<int32_t>(std::clamp<int64_t>(lower, INT32_MIN, INT32_MAX - 1)));
+        changed = true;
+      }
+    }
+  }
+  if (changed) dbm_touch_all(dbm);
+}
+
+void dbm_intersect(_dbm_* dbm, const _dbm_* other) {
+  if ((dbm->status & DBM_EMPTY) || (other->status & DBM_EMPTY) || dbm->dim != other->dim) {
+    dbm->status |= DBM_EMPTY;
+    return;
+  }
+  const int d = dbm->dim;
+  for (int i = 0; i < d; ++i)
+    for (int j = 0; j < d; ++j) dbm_constrain(dbm, i, j, dbm_get_raw(other, i, j));
+}
+
+void dbm_convex_hull(_dbm_* dbm, _dbm_* other) {
+  if (dbm->dim != other->dim) {
+    dbm->status |= DBM_EMPTY;
+    return;
+  }
+  dbm_close(other);
+  if (other->status & DBM_EMPTY) return;
+  dbm_close(dbm);
+  if (dbm->status & DBM_EMPTY) {
+    dbm_copy(dbm, other);
+    return;
+  }
+  const size_t n = boundCount(dbm->dim);
+  for (size_t k = 0; k < n; ++k) dbm->raw[k] = std::max(dbm->raw[k], other->raw[k]);
+  dbm_touch_all(dbm);
+}
+
+int dbm_relation(_dbm_* first, _dbm_* second) {
+  dbm_close(first);
+  dbm_close(second);
+  if ((first->status & DBM_EMPTY) || (second->status & DBM_EMPTY) || first->dim != second->dim) return 0;
+  bool within = true;
+  bool contains = true;
+  const size_t n = boundCount(first->dim);
+  for (size_t k = 0; k < n; ++k) {
+    if (first->raw[k] < second->raw[k]) contains = false;
+    if (first->raw[k] > second->raw[k]) within = false;
+    if (!within && !contains) return 0;
+  }
+  return (within ? 1 : 0) | (contains ? 2 : 0);
+}
+
+unsigned dbm_hash(_dbm_* dbm) {
+  dbm_close(dbm);
+  return hash_bytes(dbm->raw, sizeof(int32_t) * boundCount(dbm->dim), DBM_HASH_SEED);
+}
+
+void dbm_set_raw(_dbm_* dbm, int i, int j, int32_t raw) {
+  const int32_t current = dbm_get_raw(dbm, i, j);
+  if (raw < current) {
+    dbm_constrain(dbm, i, j, raw);
+  } else if (raw > current && !(dbm->status & DBM_EMPTY)) {
+    dbm_put_raw(dbm, i, j, raw);
+    dbm_touch_all(dbm);
+  }
+}
+
+void dbm_touch_all(_dbm_* dbm) {
+  dbm->closure = DBM_SEVERAL;
+  std::memset(touchedWords(dbm), 0xff, sizeof(uint32_t) * touchedWordCount(dbm->dim));
+}
+
+int dbm_nonempty_flag(const _dbm_* dbm) { return (dbm->status & DBM_EMPTY) ? 0 : 1; }
+
+void dbm_print(FILE* out, const _dbm_* dbm) {
+  const int d = dbm->dim;
+  std::fprintf(out, "Size   : %d\n", d);
+  std::fprintf(out, "Status : %d\n", dbm->status);
+  std::fprintf(out, "   ");
+  for (int j = 0; j < d; ++j) std::fprintf(out, "%5d", j);
+  std::fprintf(out, "\n");
+  for (int i = 0; i < d; ++i) {
+    std::fprintf(out, "%2d:", i);
+    for (int j = 0; j < d; ++j) {
+      const int32_t raw = dbm_get_raw(dbm, j, i);
+      if (raw == DBM_INFINITY)
+        std::fprintf(out, "  inf");
+      else if (dbm_raw_is_strict(raw))
+        std::fprintf(out, "%4ds", dbm_raw_constant(raw));
+      else
+        std::fprintf(out, "%5d", dbm_raw_constant(raw));
+    }
+    std::fprintf(out, "\n");
+  }
+}
+
+void dbm_not_implemented() { std::fputs("Not implemented\n", stderr); }

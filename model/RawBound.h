@@ -1,0 +1,32 @@
+#ifndef OSTREL_MODEL_RAW_BOUND_H
+#define OSTREL_MODEL_RAW_BOUND_H
+
+#include <cstdint>
+
+// Raw bounds of the zone code. A bound on x_i - x_j is one int: 2c+1 for x_i - x_j <= c,
+// 2c for x_i - x_j < c; a smaller raw value is a tighter bound. "No bound" is 0x7ffffffe
+// and is recognised by equality only (the constraint library's _dbm_ uses 0x7fffffff).
+
+constexpr int32_t kNoBound = 0x7ffffffe;
+constexpr int32_t kLessEqualZero = 1;
+// Largest finite raw bound.
+constexpr int32_t kLargestBound = 0x7ffffffd;
+
+constexpr int32_t rawBound(int32_t c, bool strict) {
+    // Done in unsigned arithmetic: constants beyond +-2^30 wrap instead of being undefined.
+    return static_cast<int32_t>((static_cast<uint32_t>(c) << 1) | (strict ? 0u : 1u));
+}
+constexpr int32_t rawConstant(int32_t raw) { return raw >> 1; }
+constexpr bool rawIsStrict(int32_t raw) { return (raw & 1) == 0; }
+
+// Sum of two finite raw bounds: the constants add, and the sum is non-strict only when both
+// are. Saturates: a sum beyond the largest finite bound is no bound, one below the int
+// range is the smallest int (an empty cycle either way).
+constexpr int32_t rawSum(int32_t a, int32_t b) {
+    int64_t s = int64_t(a) + int64_t(b) - int64_t((a | b) & 1);
+    if (s > kLargestBound) return kNoBound;
+    if (s < INT32_MIN) return INT32_MIN;
+    return static_cast<int32_t>(s);
+}
+
+#endif
