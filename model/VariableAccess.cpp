@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "model/CannotEvaluateExpression.h"
+#include "model/ClockInfo.h"
 #include "model/ConstantInfo.h"
 #include "model/IntegerInfo.h"
 
@@ -63,6 +64,19 @@ Expression::Bounds constantBounds(Expression::Bounds indices) {
         if (v > b.second) b.second = v;
     }
     return b;
+}
+
+int32_t checkClock(int32_t clock) {
+    if (clock < 0 || clock >= ClockInfo::size()) {
+        throw CannotEvaluateExpression("Clock index %d out of range", clock);
+    }
+    return clock;
+}
+
+void addClocks(Expression::Bounds indices, std::set<int32_t>& clocks) {
+    int32_t from, to;
+    clip(indices, ClockInfo::size(), from, to);
+    for (int32_t c = from; c <= to; ++c) clocks.insert(c);
 }
 
 }  // namespace VariableAccess

@@ -2,12 +2,13 @@
 #define OSTREL_MODEL_VARIABLE_ACCESS_H
 
 #include <cstdint>
+#include <set>
 
 #include "model/Expression.h"
 
-// Checked access to the value array and the constant table for the expression classes that
-// index them: an index outside the table throws CannotEvaluateExpression instead of reading
-// or writing outside the array.
+// Checked access to the value array, the constant table and the clocks for the expression
+// and formula classes that index them: an index outside its table throws
+// CannotEvaluateExpression instead of reading or writing outside an array.
 namespace VariableAccess {
 
 // Checks that count variables from index exist; returns index.
@@ -21,6 +22,11 @@ Expression::Bounds variableBounds(Expression::Bounds indices);
 // The smallest and largest constant whose index lies in indices (the whole int range when
 // there is none).
 Expression::Bounds constantBounds(Expression::Bounds indices);
+
+// Checks that a clock index names a clock of ClockInfo; returns it.
+int32_t checkClock(int32_t clock);
+// Adds every clock of ClockInfo whose index lies in indices.
+void addClocks(Expression::Bounds indices, std::set<int32_t>& clocks);
 
 }  // namespace VariableAccess
 
