@@ -46,7 +46,7 @@ public:
     virtual void wp() = 0;
     // Writes every bound into record (dimension set and initialised by the caller).
     virtual _dbm_* asDBM(_dbm_* record) const = 0;
-    virtual cdd asCDD() const = 0;
+    // asCDD() const -> cdd: added with the diagram conversions.
     virtual Region& operator=(const Region& other) = 0;
     // Whether the (closed) zone meets x_i - x_j bounded by the constraint's raw bound.
     virtual bool hasPoints(Zone::Constraint constraint) const = 0;
@@ -63,9 +63,6 @@ public:
     // Destroys a zone made by a create function and releases its block; null allowed.
     static void free(Region* region);
 
-    // Every zone of a diagram over the ClockInfo dimension, as new zones (neither closed
-    // nor tested for emptiness); the caller frees them.
-    static std::vector<UnpackedRegion*> fromCDD(const cdd& diagram);
 };
 
 #endif

@@ -1,0 +1,583 @@
+#include "model/UnpackedRegion.h"
+
+#include <cassert>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <ostream>
+
+#include "constraints/Dbm.h"
+#include "model/ClockInfo.h"
+#include "model/MinimalGraph.h"
+#include "model/PackedRegion.h"
+#include "model/ScratchZone.h"
+
+namespace {
+
+// The reference clock's row is the one of the clock whose id is 0. Ids equal indices in
+// every table the loader builds; clocks beyond the table (bare zones in tools and tests)
+// count by index.
+bool isReference(int clock) {
+    return clock == 0 || (clock < ClockInfo::size() && ClockInfo::getId(clock) == 0);
+}
+
+const char* clockName(int clock) { return clock < ClockInfo::size() ? ClockInfo::getName(clock) : "?"; }
+
+// -2m as a raw bound (x_i - x_j < -m), clamped into the int range.
+int32_t strictlyBelowMinus(int32_t m) {
+    int64_t raw = -2 * int64_t(m);
+    if (raw > kLargestBound) return kLargestBound;
+    if (raw < INT32_MIN) return INT32_MIN;
+    return static_cast<int32_t>(raw);
+}
+
+}  // namespace
+
+UnpackedRegion::UnpackedRegion(int dimension, bool init) : dim(dimension) {
+    assert(dimension >= 0 && dimension <= ClockInfo::kMaxClocks);
+    clearTouched();
+    if (init && dim > 0) {
+        int32_t* m = bounds();
+        for (int i = 0; i < dim; ++i) {
+            int32_t rest = isReference(i) ? kLessEqualZero : kNoBound;
+            for (int j = 0; j < dim; ++j) m[i * dim + j] = rest;
+            m[i * dim + i] = kLessEqualZero;
+        }
+    }
+}
+
+std::size_t UnpackedRegion::byteSize(int dimension) {
+    std::size_t bytes = sizeof(UnpackedRegion) +
+                        sizeof(int32_t) * (std::size_t(dimension) * std::size_t(dimension) +
+                                           std::size_t(touchedWordCount(dimension)));
+    std::size_t align = alignof(UnpackedRegion);
+    return (bytes + align - 1) / align * align;
+}
+
+int UnpackedRegion::wordCount(int dimension) {
+    return static_cast<int>(byteSize(dimension) / sizeof(int32_t));
+}
+
+UnpackedRegion* UnpackedRegion::create(int dimension, bool init) {
+    return createAt(dimension, init, ::operator new(byteSize(dimension)));
+}
+
+UnpackedRegion* UnpackedRegion::createAt(int dimension, bool init, void* memory) {
+    assert(reinterpret_cast<std::uintptr_t>(memory) % alignof(UnpackedRegion) == 0);
+    return new (memory) UnpackedRegion(dimension, init);
+}
+
+void UnpackedRegion::clearTouched() {
+    std::memset(touched(), 0, sizeof(uint32_t) * std::size_t(touchedWordCount(dim)));
+}
+
+void UnpackedRegion::touchAll() {
+    std::memset(touched(), 0xff, sizeof(uint32_t) * std::size_t(touchedWordCount(dim)));
+}
+
+bool UnpackedRegion::isTouched() const {
+    const uint32_t* t = touched();
+    for (int w = 0, n = touchedWordCount(dim); w < n; ++w)
+        if (t[w]) return true;
+    return false;
+}
+
+int UnpackedRegion::relation(const Region& other) const {
+    if (other.isPacked()) {
+        // Only stored zones are packed; compare with an unpacked copy.
+        ScratchZone copy(dim, false);
+        other.copyTo(copy.get());
+        return relation(*copy.get());
+    }
+    const UnpackedRegion& o = static_cast<const UnpackedRegion&>(other);
+    assert(o.dim == dim);
+    assert(!isTouched() && !o.isTouched());
+    const int32_t* a = bounds();
+    const int32_t* b = o.bounds();
+    // The first and the last entry are diagonal: always <= 0 in a non-empty zone.
+    int last = dim * dim - 1;
+    int k = 1;
+    while (k < last && a[k] == b[k]) ++k;
+    if (k >= last) return 4;
+    if (a[k] < b[k]) {
+        for (++k; k < last; ++k)
+            if (a[k] > b[k]) return 0;
+        return 2;
+    }
+    for (++k; k < last; ++k)
+        if (a[k] < b[k]) return 0;
+    return 1;
+}
+
+UnpackedRegion* UnpackedRegion::copy() const {
+    UnpackedRegion* r = create(dim, false);
+    copyTo(r);
+    return r;
+}
+
+UnpackedRegion* UnpackedRegion::unpack() const { return copy(); }
+
+PackedRegion* UnpackedRegion::pack() const {
+    MinimalGraph graph;
+    minimalGraph(graph);
+    return PackedRegion::create(graph);
+}
+
+void UnpackedRegion::copyTo(UnpackedRegion* target) const {
+    assert(target->dim == dim);
+    if (target == this) return;
+    std::memcpy(target->bounds(), bounds(),
+                sizeof(int32_t) * (std::size_t(dim) * std::size_t(dim) + std::size_t(touchedWordCount(dim))));
+}
+
+Region& UnpackedRegion::operator=(const Region& other) {
+    other.copyTo(this);
+    return *this;
+}
+
+bool UnpackedRegion::isEmpty() const {
+    const int32_t* m = bounds();
+    for (int i = 0; i < dim; ++i)
+        if (m[i * dim + i] < kLessEqualZero) return true;
+    return false;
+}
+
+bool UnpackedRegion::isUnbounded() const {
+    if (dim == 0) return true;
+    const int32_t* m = bounds();
+    for (int i = 1; i < dim; ++i)
+        if (!isReference(i) && m[i * dim] != kNoBound) return false;
+    return true;
+}
+
+bool UnpackedRegion::tighten(int i, int j, int c, bool strict) {
+    return tightenRaw(i, j, rawBound(c, strict));
+}
+
+bool UnpackedRegion::tightenRaw(int i, int j, int raw) {
+    int32_t* m = bounds();
+    if (raw >= m[i * dim + j]) return true;
+    m[i * dim + j] = raw;
+    touch(i);
+    touch(j);
+    int32_t opposite = m[j * dim + i];
+    return opposite == kNoBound || rawSum(raw, opposite) >= kLessEqualZero;
+}
+
+void UnpackedRegion::close() {
+    if (isTouched()) closeTouched();
+}
+
+bool UnpackedRegion::relaxThrough(int p) {
+    int32_t* m = bounds();
+    const int32_t* row = m + p * dim;
+    for (int j = 0; j < dim; ++j) {
+        int32_t jp = m[j * dim + p];
+        if (jp == kNoBound) continue;
+        int32_t* target = m + j * dim;
+        for (int k = 0; k < dim; ++k) {
+            int32_t pk = row[k];
+            if (pk == kNoBound) continue;
+            int32_t s = rawSum(jp, pk);
+            if (s < target[k]) target[k] = s;
+        }
+        if (target[j] < kLessEqualZero) return false;
+    }
+    return true;
+}
+
+void UnpackedRegion::closeTouched() {
+    uint32_t* t = touched();
+    int32_t* m = bounds();
+    uint32_t word = 0;
+    for (int i = 0; i < dim; ++i) {
+        if ((i & 31) == 0) {
+            word = t[i >> 5];
+            t[i >> 5] = 0;
+        }
+        if (!(word & (1u << (i & 31)))) continue;
+        const int32_t* row = m + i * dim;
+        // Rows from the last down, as the closure has always walked them; the result is
+        // the same in any order.
+        for (int j = dim - 1; j >= 0; --j) {
+            int32_t ji = m[j * dim + i];
+            if (ji == kNoBound) continue;
+            int32_t* target = m + j * dim;
+            for (int k = 0; k < dim; ++k) {
+                int32_t ik = row[k];
+                if (ik == kNoBound) continue;
+                int32_t s = rawSum(ji, ik);
+                if (s < target[k]) target[k] = s;
+            }
+            // Empty: stop; the touched words of later clocks stay set.
+            if (target[j] < kLessEqualZero) return;
+        }
+    }
+}
+
+void UnpackedRegion::closeAll() {
+    clearTouched();
+    for (int p = 0; p < dim; ++p)
+        if (!relaxThrough(p)) return;
+}
+
+void UnpackedRegion::sp() {
+    int32_t* m = bounds();
+    for (int i = 1; i < dim; ++i) m[i * dim] = kNoBound;
+}
+
+void UnpackedRegion::wp() {
+    int32_t* m = bounds();
+    for (int i = 1; i < dim; ++i) {
+        if (m[i] >= kLessEqualZero) continue;
+        int32_t lower = kLessEqualZero;
+        for (int j = 1; j < dim; ++j)
+            if (m[j * dim + i] < lower) lower = m[j * dim + i];
+        m[i] = lower;
+    }
+}
+
+void UnpackedRegion::convexHull(UnpackedRegion* other) {
+    int32_t* a = bounds();
+    const int32_t* b = other->bounds();
+    for (int e = 0, n = dim * dim; e < n; ++e)
+        if (b[e] > a[e]) a[e] = b[e];
+    closeAll();
+}
+
+bool UnpackedRegion::hasPoints(Zone::Constraint constraint) const {
+    int32_t opposite = get(constraint.j, constraint.i);
+    if (opposite == kNoBound || constraint.bound == kNoBound) return true;
+    return rawSum(constraint.bound, opposite) >= kLessEqualZero;
+}
+
+void UnpackedRegion::print(std::ostream& out) const {
+    const int32_t* m = bounds();
+    const char* separator = "";
+    for (int i = 0; i < dim; ++i) {
+        for (int j = 0; j < dim; ++j) {
+            int32_t raw = m[i * dim + j];
+            if (raw == kNoBound || i == j) continue;
+            if (i == 0) {
+                if (raw == kLessEqualZero) continue;  // x_j >= 0 goes without saying
+                out << separator << clockName(j) << (rawIsStrict(raw) ? ">" : ">=") << -rawConstant(raw);
+            } else {
+                out << separator << clockName(i);
+                if (j != 0) out << "-" << clockName(j);
+                out << (rawIsStrict(raw) ? "<" : "<=") << rawConstant(raw);
+            }
+            separator = ", ";
+        }
+    }
+}
+
+void UnpackedRegion::printAsFormula(std::ostream& out) const {
+    const int32_t* m = bounds();
+    for (int i = 0; i < dim; ++i) {
+        for (int j = 0; j < dim; ++j) {
+            int32_t raw = m[i * dim + j];
+            if (raw == kNoBound || i == j) continue;
+            if (i == 0) {
+                // Only x_j >= 0 goes without saying; x_j > 0 (raw 0) is a real bound.
+                if (raw == kLessEqualZero) continue;
+                out << " and " << clockName(j) << (rawIsStrict(raw) ? ">" : ">=") << -rawConstant(raw);
+                continue;
+            }
+            out << " and " << clockName(i) << (rawIsStrict(raw) ? "<" : "<=");
+            if (j == 0) {
+                out << rawConstant(raw);
+            } else {
+                out << clockName(j);
+                if (raw >= 2)
+                    out << "+" << rawConstant(raw);
+                else if (raw < 0)
+                    out << rawConstant(raw);
+            }
+        }
+    }
+}
+
+bool UnpackedRegion::setClock(int clock, int32_t value) {
+    bool ok = tighten(clock, 0, value, false) && tighten(0, clock, -value, false);
+    close();
+    return ok;
+}
+
+void UnpackedRegion::reset(int clock, int32_t value) {
+    assert(!isTouched());
+    int32_t* m = bounds();
+    int32_t upper = rawBound(value, false);  // x - x_0 <= v
+    int32_t lower = rawBound(-value, false); // x_0 - x <= -v
+    m[clock * dim + clock] = kLessEqualZero;
+    m[clock * dim] = upper;
+    m[clock] = lower;
+    for (int i = 1; i < dim; ++i) {
+        if (i == clock) continue;
+        int32_t zi = m[i];           // x_0 - x_i
+        int32_t iz = m[i * dim];     // x_i - x_0
+        m[clock * dim + i] = zi == kNoBound ? kNoBound : rawSum(zi, upper);
+        m[i * dim + clock] = iz == kNoBound ? kNoBound : rawSum(iz, lower);
+    }
+}
+
+void UnpackedRegion::freeClock(int clock) {
+    int32_t* m = bounds();
+    for (int i = 0; i < dim; ++i) {
+        if (i == clock) continue;
+        m[clock * dim + i] = kNoBound;
+        m[i * dim + clock] = m[i * dim];
+    }
+}
+
+void UnpackedRegion::unconstrain(int clock) {
+    int32_t* m = bounds();
+    for (int i = 0; i < dim; ++i) {
+        if (i == clock) continue;
+        m[clock * dim + i] = kNoBound;
+        m[i * dim + clock] = kNoBound;
+    }
+}
+
+void UnpackedRegion::intersect(const UnpackedRegion& other) {
+    assert(other.dim == dim);
+    const int32_t* b = other.bounds();
+    for (int i = 0, e = 0; i < dim; ++i)
+        for (int j = 0; j < dim; ++j, ++e)
+            if (!tightenRaw(i, j, b[e])) goto done;
+done:
+    close();
+}
+
+UnpackedRegion* UnpackedRegion::relaxUpperBounds() const {
+    UnpackedRegion* r = copy();
+    int32_t* m = r->bounds();
+    bool changed = false;
+    for (int i = 1; i < dim; ++i) {
+        int32_t& upper = m[i * dim];
+        if (upper != kNoBound && rawIsStrict(upper)) {
+            upper |= 1;
+            changed = true;
+        }
+    }
+    if (changed) r->closeAll();
+    return r;
+}
+
+void UnpackedRegion::makeInitial() {
+    int32_t* m = bounds();
+    for (int e = 0, n = dim * dim; e < n; ++e) m[e] = kLessEqualZero;
+    int tau = ClockInfo::getTauIndex();
+    if (tau > 0 && tau < dim)
+        for (int j = 0; j < dim; ++j)
+            if (j != tau) m[tau * dim + j] = kNoBound;
+    clearTouched();
+}
+
+void UnpackedRegion::extrapolateMaxBounds(const int32_t* maxConstants) {
+    close();
+    if (dim < 2) return;
+    int32_t* m = bounds();
+    bool changed = false;
+    for (int i = 1; i < dim; ++i) {
+        int64_t mi = maxConstants[i];
+        for (int j = 0; j < dim; ++j) {
+            int32_t& raw = m[i * dim + j];
+            if (j == i || raw == kNoBound) continue;
+            int32_t c = rawConstant(raw);
+            if (c > mi) {
+                raw = kNoBound;
+                changed = true;
+            } else if (c < -int64_t(maxConstants[j])) {
+                raw = strictlyBelowMinus(maxConstants[j]);
+                changed = true;
+            }
+        }
+    }
+    if (changed) closeAll();
+}
+
+void UnpackedRegion::extrapolateActive(const int32_t* maxConstants) {
+    close();
+    int32_t* m = bounds();
+    bool changed = false;
+    // Lower bounds first: the inactive columns below copy upper bounds, not these.
+    for (int i = 1; i < dim; ++i) {
+        int32_t mi = maxConstants[i];
+        int32_t& raw = m[i];
+        if (rawConstant(raw) < -int64_t(mi)) {
+            int32_t relaxed = mi >= 0 ? strictlyBelowMinus(mi) : kLessEqualZero;
+            if (relaxed != raw) {
+                raw = relaxed;
+                if (mi != kInactiveClock) changed = true;
+            }
+        }
+    }
+    for (int i = 1; i < dim; ++i) {
+        int64_t mi = maxConstants[i];
+        int32_t* row = m + i * dim;
+        for (int j = 0; j < dim; ++j) {
+            if (j == i) continue;
+            int32_t mj = maxConstants[j];
+            int32_t& raw = row[j];
+            if (mj == kInactiveClock) {
+                // Order matters: row[0] has already been extrapolated in this row.
+                raw = row[0];
+            } else if (raw != kNoBound) {
+                int32_t c = rawConstant(raw);
+                if (c > mi) {
+                    raw = kNoBound;
+                    changed = true;
+                } else if (c < -int64_t(mj)) {
+                    raw = strictlyBelowMinus(mj);
+                    changed = true;
+                }
+            }
+        }
+    }
+    if (changed) closeAll();
+}
+
+void UnpackedRegion::minimalGraph(MinimalGraph& graph) const {
+    assert(!isTouched() && !isEmpty());
+    const int32_t* m = bounds();
+    graph.prepare(dim);
+    uint8_t* keep = graph.keep;
+    int kept = 0;
+
+    // Zero-cycle classes: clocks whose differences with the class representative are fixed.
+    int classOf[ClockInfo::kMaxClocks + 1];
+    int next[ClockInfo::kMaxClocks + 1];
+    int reps[ClockInfo::kMaxClocks + 1];
+    int repCount = 0;
+    for (int i = 0; i < dim; ++i) classOf[i] = -1;
+    for (int r = 0; r < dim; ++r) {
+        if (classOf[r] != -1) continue;
+        classOf[r] = r;
+        reps[repCount++] = r;
+        int last = r;
+        for (int i = r + 1; i < dim; ++i) {
+            if (classOf[i] != -1) continue;
+            int32_t ir = m[i * dim + r], ri = m[r * dim + i];
+            if (ir == kNoBound || ri == kNoBound) continue;
+            if (rawConstant(ir) == -rawConstant(ri)) {
+                classOf[i] = r;
+                next[last] = i;
+                last = i;
+            }
+        }
+        next[last] = -1;
+    }
+
+    // Bounds between representatives that no path through a third one implies.
+    for (int a = 0; a < repCount; ++a) {
+        int u = reps[a];
+        for (int b = 0; b < repCount; ++b) {
+            int v = reps[b];
+            if (u == v) continue;
+            int32_t uv = m[u * dim + v];
+            if (uv > kLargestBound) continue;
+            bool implied = false;
+            for (int c = 0; c < repCount && !implied; ++c) {
+                int w = reps[c];
+                if (w == u || w == v) continue;
+                int32_t uw = m[u * dim + w], wv = m[w * dim + v];
+                implied = uw <= kLargestBound && wv <= kLargestBound && rawSum(uw, wv) <= uv;
+            }
+            if (!implied) {
+                keep[u * dim + v] = 1;
+                ++kept;
+            }
+        }
+    }
+
+    // Each class is kept as the cycle representative -> members in order -> representative.
+    for (int a = 0; a < repCount; ++a) {
+        int r = reps[a];
+        if (next[r] == -1) continue;
+        int from = r;
+        for (int i = next[r]; i != -1; from = i, i = next[i]) {
+            keep[from * dim + i] = 1;
+            ++kept;
+        }
+        keep[from * dim + r] = 1;
+        ++kept;
+    }
+
+    // x_j >= 0 holds in every zone: it need not be stored.
+    for (int j = 1; j < dim; ++j) {
+        if (keep[j] && m[j] > 0) {
+            keep[j] = 0;
+            --kept;
+        }
+    }
+
+    graph.kept = kept;
+    graph.dim = dim;
+    graph.bounds = m;
+}
+
+void UnpackedRegion::printRaw(std::ostream& out) const {
+    const int32_t* m = bounds();
+    for (int i = 0; i < dim; ++i) {
+        for (int j = 0; j < dim; ++j) {
+            if (j) out << " ";
+            out << m[i * dim + j];
+        }
+        out << "\n";
+    }
+}
+
+namespace {
+void printBound(std::ostream& out, int32_t raw, bool lower) {
+    if (raw == kNoBound) {
+        out << "inf";
+        return;
+    }
+    out << (lower ? -rawConstant(raw) : rawConstant(raw));
+}
+}  // namespace
+
+void UnpackedRegion::printIntervals(std::ostream& out) const {
+    const int32_t* m = bounds();
+    const char* separator = "";
+    for (int i = 1; i < dim; ++i) {
+        out << separator << clockName(i) << (rawIsStrict(m[i]) && m[i] != kNoBound ? ">" : ">=");
+        printBound(out, m[i], true);
+        int32_t upper = m[i * dim];
+        out << "," << clockName(i) << (rawIsStrict(upper) && upper != kNoBound ? "<" : "<=");
+        printBound(out, upper, false);
+        separator = ",";
+    }
+    for (int j = 1; j < dim; ++j) {
+        for (int k = j + 1; k < dim; ++k) {
+            int32_t jk = m[j * dim + k], kj = m[k * dim + j];
+            out << separator << clockName(j) << "-" << clockName(k) << (rawIsStrict(jk) && jk != kNoBound ? "<" : "<=");
+            printBound(out, jk, false);
+            out << "," << clockName(k) << "-" << clockName(j) << (rawIsStrict(kj) && kj != kNoBound ? "<" : "<=");
+            printBound(out, kj, false);
+            separator = ",";
+        }
+    }
+}
+
+_dbm_* UnpackedRegion::asDBM(_dbm_* record) const {
+    assert(dbm_dimension(record) == dim);
+    const int32_t* m = bounds();
+    for (int i = 0; i < dim; ++i)
+        for (int j = 0; j < dim; ++j) {
+            int32_t raw = m[i * dim + j];
+            dbm_put_raw(record, i, j, raw > kLargestBound ? DBM_INFINITY : raw);
+        }
+    return record;
+}
+
+void UnpackedRegion::fromDBM(const _dbm_* record) {
+    assert(dbm_dimension(record) == dim);
+    int32_t* m = bounds();
+    for (int i = 0; i < dim; ++i)
+        for (int j = 0; j < dim; ++j) {
+            int32_t raw = dbm_get_raw(record, i, j);
+            m[i * dim + j] = raw == DBM_INFINITY ? kNoBound : raw;
+        }
+    touchAll();
+}

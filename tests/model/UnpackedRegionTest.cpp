@@ -1,0 +1,527 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <random>
+#include <sstream>
+
+#include "model/ClockInfo.h"
+#include "model/UnpackedRegion.h"
+#include "tests/model/ZoneOracle.h"
+
+using oracle::contains;
+using oracle::Matrix;
+using oracle::Point;
+
+namespace {
+
+struct ZoneDeleter {
+    void operator()(Region* r) const { Region::free(r); }
+};
+using ZonePtr = std::unique_ptr<UnpackedRegion, ZoneDeleter>;
+
+class UnpackedRegionTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ClockInfo::clear();
+        for (const char* name : {"t(0)", "x", "y", "z"}) ClockInfo::addClock(name);
+        ClockInfo::setTauIndex(-1);
+    }
+    void TearDown() override {
+        ClockInfo::clear();
+        ClockInfo::setTauIndex(-1);
+    }
+
+    ZonePtr fresh(int d) { return ZonePtr(UnpackedRegion::create(d, true)); }
+    ZonePtr random(int d, int n = 4) { return ZonePtr(oracle::randomNonEmptyZone(rng, d, n)); }
+    ZonePtr copyOf(const UnpackedRegion& z) { return ZonePtr(z.copy()); }
+
+    static std::string printed(const Region& z) {
+        std::ostringstream out;
+        z.print(out);
+        return out.str();
+    }
+    static std::string formula(const Region& z) {
+        std::ostringstream out;
+        z.printAsFormula(out);
+        return out.str();
+    }
+    // The zone is closed: a full closure changes nothing.
+    static bool isClosed(const UnpackedRegion& z) {
+        Matrix m = oracle::matrixOf(z);
+        oracle::floydWarshall(m, z.getDimension());
+        return m == oracle::matrixOf(z);
+    }
+
+    std::mt19937 rng{20261215};
+};
+
+TEST_F(UnpackedRegionTest, FreshZoneBoundsEveryClockBelowOnly) {
+    ZonePtr z = fresh(3);
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            EXPECT_EQ(z->get(i, j), (i == 0 || i == j) ? kLessEqualZero : kNoBound) << i << "," << j;
+    EXPECT_FALSE(z->isEmpty());
+    EXPECT_TRUE(z->isUnbounded());
+    EXPECT_FALSE(z->isTouched());
+    EXPECT_FALSE(z->isPacked());
+    EXPECT_EQ(z->getDimension(), 3);
+}
+
+TEST_F(UnpackedRegionTest, BlockSizesComeFromTheLayout) {
+    for (int d : {1, 2, 32, 33, 255}) {
+        std::size_t bytes = UnpackedRegion::byteSize(d);
+        EXPECT_EQ(bytes % alignof(UnpackedRegion), 0u);
+        EXPECT_GE(bytes, sizeof(UnpackedRegion) + 4 * std::size_t(d * d + UnpackedRegion::touchedWordCount(d)));
+        EXPECT_EQ(std::size_t(UnpackedRegion::wordCount(d)) * 4, bytes);
+    }
+    EXPECT_EQ(UnpackedRegion::touchedWordCount(32), 1);
+    EXPECT_EQ(UnpackedRegion::touchedWordCount(33), 2);
+    EXPECT_EQ(UnpackedRegion::touchedWordCount(255), 8);
+
+    // A zone built in caller memory stays inside its block.
+    std::vector<std::max_align_t> block(UnpackedRegion::byteSize(5) / sizeof(std::max_align_t) + 1);
+    UnpackedRegion* z = UnpackedRegion::createAt(5, true, block.data());
+    auto end = reinterpret_cast<const char*>(block.data()) + UnpackedRegion::byteSize(5);
+    EXPECT_LE(reinterpret_cast<const char*>(z->getBounds() + 25 + 1), end);
+    z->~UnpackedRegion();
+}
+
+TEST_F(UnpackedRegionTest, TightenRawChecksOnlyTheOppositeBound) {
+    ZonePtr z = fresh(3);
+    // A bound equal to the stored one changes nothing and marks nothing.
+    EXPECT_TRUE(z->tightenRaw(0, 1, kLessEqualZero));
+    EXPECT_FALSE(z->isTouched());
+
+    // x <= 3, then x >= 4: the second call sees the cycle through the opposite bound.
+    EXPECT_TRUE(z->tighten(1, 0, 3, false));
+    EXPECT_TRUE(z->isTouched());
+    EXPECT_FALSE(z->tighten(0, 1, -4, false));
+    EXPECT_EQ(z->get(0, 1), rawBound(-4, false));  // stored all the same
+
+    // x <= 3 and x >= 3 is the point x = 3; x < 3 and x >= 3 is empty.
+    ZonePtr p = fresh(2);
+    EXPECT_TRUE(p->tighten(1, 0, 3, false));
+    EXPECT_TRUE(p->tighten(0, 1, -3, false));
+    EXPECT_FALSE(p->tighten(1, 0, 3, true));
+
+    // Longer negative cycles are left to the closure.
+    ZonePtr q = fresh(3);
+    EXPECT_TRUE(q->tighten(1, 0, 1, false));   // x <= 1
+    EXPECT_TRUE(q->tighten(2, 1, 0, false));   // y <= x
+    EXPECT_TRUE(q->tighten(0, 2, -2, false));  // y >= 2
+    EXPECT_FALSE(q->isEmpty());
+    q->close();
+    EXPECT_TRUE(q->isEmpty());
+}
+
+// Random tightenings of closed zones, closed over the touched clocks or over all, against a
+// full Floyd-Warshall of the same matrix.
+TEST_F(UnpackedRegionTest, ClosureAgreesWithFloydWarshall) {
+    std::uniform_int_distribution<int> count(1, 3), coin(0, 1);
+    for (int round = 0; round < 3000; ++round) {
+        int d = 2 + round % 5;
+        ZonePtr z = random(d, round % 3);
+        std::uniform_int_distribution<int> clock(0, d - 1), constant(-4, 4);
+        for (int n = count(rng); n > 0; --n) {
+            int i = clock(rng), j = clock(rng);
+            if (i != j) z->tighten(i, j, constant(rng), coin(rng));
+        }
+        Matrix expected = oracle::matrixOf(*z);
+        bool nonEmpty = oracle::floydWarshall(expected, d);
+
+        ZonePtr all = copyOf(*z);
+        z->close();
+        all->closeAll();
+        EXPECT_FALSE(all->isTouched());
+        EXPECT_EQ(z->isEmpty(), !nonEmpty);
+        EXPECT_EQ(all->isEmpty(), !nonEmpty);
+        if (nonEmpty) {
+            EXPECT_FALSE(z->isTouched());
+            EXPECT_EQ(oracle::matrixOf(*z), expected) << "round " << round;
+            EXPECT_EQ(oracle::matrixOf(*all), expected) << "round " << round;
+        }
+    }
+}
+
+TEST_F(UnpackedRegionTest, ClosureWorksAtTheClockLimit) {
+    ZonePtr z = fresh(255);
+    EXPECT_EQ(UnpackedRegion::touchedWordCount(255), 8);
+    for (int k = 1; k < 255; ++k) z->tighten(k, k - 1, 1, false);  // x_k <= x_{k-1} + 1
+    Matrix expected = oracle::matrixOf(*z);
+    ASSERT_TRUE(oracle::floydWarshall(expected, 255));
+    z->close();
+    EXPECT_EQ(oracle::matrixOf(*z), expected);
+    EXPECT_EQ(z->get(254, 0), rawBound(254, false));
+    z->tighten(0, 254, -255, false);  // x_254 >= 255 contradicts x_254 <= 254
+    z->close();
+    EXPECT_TRUE(z->isEmpty());
+}
+
+TEST_F(UnpackedRegionTest, ArithmeticNearTheLimitsSaturates) {
+    ZonePtr z = fresh(3);
+    z->tighten(1, 0, 0x3ffffff0, false);
+    z->tighten(2, 1, 0x3ffffff0, false);
+    z->close();  // x_2 - x_0 would overflow: it stays unbounded
+    EXPECT_EQ(z->get(2, 0), kNoBound);
+    EXPECT_FALSE(z->isEmpty());
+    z->reset(1, 0x3ffffff0);
+    z->reset(2, -0x3ffffff0);
+    EXPECT_FALSE(z->isEmpty());
+    EXPECT_EQ(rawSum(kLargestBound, kLargestBound), kNoBound);
+    EXPECT_EQ(rawSum(INT32_MIN, INT32_MIN), INT32_MIN);
+}
+
+TEST_F(UnpackedRegionTest, DelayAndPastByPointSampling) {
+    for (int round = 0; round < 24; ++round) {
+        int d = 2 + round % 3;
+        ZonePtr z = random(d);
+        ZonePtr up = copyOf(*z), down = copyOf(*z);
+        up->sp();
+        down->wp();
+        EXPECT_TRUE(isClosed(*up));
+        EXPECT_TRUE(isClosed(*down));
+        for (const Point& p : oracle::quarterGrid(d)) {
+            int lowest = p[1];
+            for (int i = 1; i < d; ++i) lowest = std::min(lowest, p[i]);
+            bool fromBefore = false, reachesLater = false;
+            Point q = p;
+            for (int delta = 0; delta <= lowest && !fromBefore; ++delta) {
+                for (int i = 1; i < d; ++i) q[i] = p[i] - delta;
+                fromBefore = contains(*z, q);
+            }
+            for (int delta = 0; delta <= 64 && !reachesLater; ++delta) {
+                for (int i = 1; i < d; ++i) q[i] = p[i] + delta;
+                reachesLater = contains(*z, q);
+            }
+            ASSERT_EQ(contains(*up, p), fromBefore) << "round " << round;
+            ASSERT_EQ(contains(*down, p), reachesLater) << "round " << round;
+        }
+    }
+}
+
+// Whether some value of clock x in [from, to] (eighths) puts p, otherwise unchanged, in z.
+bool someValueOf(const UnpackedRegion& z, Point p, int x, int from, int to) {
+    for (int v = from; v <= to; ++v) {
+        p[x] = v;
+        if (contains(z, p)) return true;
+    }
+    return false;
+}
+
+TEST_F(UnpackedRegionTest, ResetFreeAndUnconstrainByPointSampling) {
+    for (int round = 0; round < 24; ++round) {
+        int d = 2 + round % 3;
+        ZonePtr z = random(d);
+        int x = 1 + round % (d - 1);
+        int value = round % 3;
+        ZonePtr reset = copyOf(*z), freed = copyOf(*z), loose = copyOf(*z);
+        reset->reset(x, value);
+        freed->freeClock(x);
+        loose->unconstrain(x);
+        EXPECT_TRUE(isClosed(*reset));
+        EXPECT_TRUE(isClosed(*freed));
+        EXPECT_TRUE(isClosed(*loose));
+        for (const Point& p : oracle::quarterGrid(d)) {
+            bool before = someValueOf(*z, p, x, 0, 64);
+            ASSERT_EQ(contains(*reset, p), p[x] == value * oracle::kUnit && before) << round;
+            ASSERT_EQ(contains(*freed, p), before) << round;
+            ASSERT_EQ(contains(*loose, p), before) << round;
+        }
+        // Only unconstrain lets the clock go below 0.
+        Point below = oracle::quarterGrid(d)[0];
+        below[x] = -1;
+        bool others = someValueOf(*z, below, x, 0, 64);
+        below[x] = -1;
+        EXPECT_EQ(contains(*loose, below), others);
+        EXPECT_FALSE(contains(*freed, below));
+    }
+}
+
+TEST_F(UnpackedRegionTest, ResetOfTwoEqualClocks) {
+    ZonePtr z = fresh(3);
+    z->makeInitial();
+    z->reset(1, 5);
+    EXPECT_EQ(z->get(1, 2), rawBound(5, false));
+    EXPECT_EQ(z->get(2, 1), rawBound(-5, false));
+    EXPECT_EQ(z->get(1, 0), rawBound(5, false));
+    EXPECT_EQ(z->get(0, 1), rawBound(-5, false));
+    EXPECT_EQ(printed(*z), "x>=5, x<=5, x-y<=5, y<=0, y-x<=-5");
+}
+
+TEST_F(UnpackedRegionTest, SetClockConstrainAndHasPointsBySampling) {
+    for (int round = 0; round < 40; ++round) {
+        int d = 2 + round % 3;
+        ZonePtr z = random(d);
+        std::uniform_int_distribution<int> clock(0, d - 1), constant(-3, 3), coin(0, 1);
+        int i = clock(rng), j = clock(rng);
+        if (i == j) j = (i + 1) % d;
+        Zone::Constraint c{i, j, rawBound(constant(rng), coin(rng) == 1)};
+        int x = 1 + round % (d - 1), value = round % 4;
+
+        ZonePtr constrained = copyOf(*z), set = copyOf(*z);
+        constrained->constrain(c);
+        constrained->close();
+        bool setKept = set->setClock(x, value);
+
+        bool someInConstraint = false, someWithValue = false;
+        // Up to 8: a constraint may leave only points beyond the usual grid.
+        static const std::vector<Point> wide[5] = {{}, {}, oracle::grid(2, 2, 64), oracle::grid(3, 2, 64),
+                                                   oracle::grid(4, 2, 64)};
+        for (const Point& p : wide[d]) {
+            bool in = contains(*z, p);
+            bool meets = oracle::meets(int64_t(p[i]) - p[j], c.bound);
+            bool hasValue = p[x] == value * oracle::kUnit;
+            someInConstraint |= in && meets;
+            someWithValue |= in && hasValue;
+            if (!constrained->isEmpty()) {
+                ASSERT_EQ(contains(*constrained, p), in && meets);
+            }
+            if (!set->isEmpty()) {
+                ASSERT_EQ(contains(*set, p), in && hasValue);
+            }
+        }
+        EXPECT_EQ(z->hasPoints(c), someInConstraint) << round;
+        EXPECT_EQ(!constrained->isEmpty(), someInConstraint) << round;
+        EXPECT_EQ(setKept, someWithValue) << round;
+        EXPECT_EQ(!set->isEmpty(), someWithValue) << round;
+    }
+    ZonePtr z = fresh(2);
+    EXPECT_TRUE(z->hasPoints({1, 0, kNoBound}));
+    EXPECT_TRUE(z->hasPoints({0, 1, rawBound(-7, true)}));  // x > 7: no upper bound on x
+}
+
+TEST_F(UnpackedRegionTest, IntersectAndHullBySampling) {
+    for (int round = 0; round < 40; ++round) {
+        int d = 2 + round % 3;
+        ZonePtr a = random(d), b = random(d);
+        ZonePtr both = copyOf(*a), hull = copyOf(*a);
+        both->intersect(*b);
+        hull->convexHull(b.get());
+
+        Matrix meet = oracle::matrixOf(*a), join = meet;
+        for (std::size_t e = 0; e < meet.size(); ++e) {
+            meet[e] = std::min(meet[e], b->getBounds()[e]);
+            join[e] = std::max(join[e], b->getBounds()[e]);
+        }
+        bool nonEmpty = oracle::floydWarshall(meet, d);
+        oracle::floydWarshall(join, d);
+        EXPECT_EQ(both->isEmpty(), !nonEmpty);
+        if (nonEmpty) {
+            EXPECT_EQ(oracle::matrixOf(*both), meet);
+        }
+        EXPECT_EQ(oracle::matrixOf(*hull), join);
+        for (const Point& p : oracle::quarterGrid(d)) {
+            bool inA = contains(*a, p), inB = contains(*b, p);
+            if (nonEmpty) {
+                ASSERT_EQ(contains(*both, p), inA && inB);
+            }
+            if (inA || inB) {
+                ASSERT_TRUE(contains(*hull, p));
+            }
+        }
+    }
+}
+
+TEST_F(UnpackedRegionTest, RelationAgreesWithInclusion) {
+    int seen[5] = {};
+    for (int round = 0; round < 400; ++round) {
+        int d = 2 + round % 3;
+        ZonePtr a = random(d, 1 + round % 4);
+        ZonePtr b;
+        switch (round % 4) {
+            case 0: b = random(d, 1 + round % 4); break;
+            case 1: b = copyOf(*a); b->sp(); break;
+            case 2: b = copyOf(*a); b->tighten(1, 0, 1, false); b->close(); break;
+            default: b = copyOf(*a); break;
+        }
+        if (b->isEmpty()) continue;
+        bool aInB = true, bInA = true;
+        for (const Point& p : oracle::quarterGrid(d)) {
+            bool inA = contains(*a, p), inB = contains(*b, p);
+            aInB &= !inA || inB;
+            bInA &= !inB || inA;
+        }
+        int expected = aInB && bInA ? 4 : aInB ? 2 : bInA ? 1 : 0;
+        int r = a->relation(*b);
+        ++seen[r];
+        ASSERT_EQ(r, expected) << "round " << round;
+    }
+    for (int code : {0, 1, 2, 4}) {
+        EXPECT_GT(seen[code], 0) << code;
+    }
+
+    ZonePtr z = fresh(2);
+    z->tighten(1, 0, 3, false);
+    z->close();
+    ZonePtr later = copyOf(*z);
+    later->sp();
+    EXPECT_EQ(z->relation(*z), 4);
+    EXPECT_EQ(z->relation(*later), 2);
+    EXPECT_EQ(later->relation(*z), 1);
+    EXPECT_EQ(fresh(1)->relation(*fresh(1)), 4);
+}
+
+TEST_F(UnpackedRegionTest, ExtrapolationContainsTheZone) {
+    for (int round = 0; round < 40; ++round) {
+        int d = 2 + round % 3;
+        ZonePtr z = random(d, 5);
+        std::uniform_int_distribution<int> bound(-1, 3), kind(0, 3);
+        int32_t maxBounds[4], active[4];
+        maxBounds[0] = active[0] = 0x3fffffff;
+        for (int k = 1; k < d; ++k) {
+            maxBounds[k] = bound(rng);
+            active[k] = kind(rng) == 0 ? UnpackedRegion::kInactiveClock : bound(rng);
+        }
+        ZonePtr byMax = copyOf(*z), byActive = copyOf(*z);
+        byMax->extrapolateMaxBounds(maxBounds);
+        byActive->extrapolateActive(active);
+        EXPECT_TRUE(isClosed(*byMax));
+        EXPECT_FALSE(byMax->isEmpty());
+        EXPECT_FALSE(byActive->isEmpty());
+        // Lower bounds are left alone by the maximal-bounds extrapolation.
+        for (int k = 1; k < d; ++k) {
+            EXPECT_EQ(byMax->get(0, k), z->get(0, k));
+        }
+        for (const Point& p : oracle::quarterGrid(d)) {
+            if (!contains(*z, p)) continue;
+            ASSERT_TRUE(contains(*byMax, p)) << round;
+            ASSERT_TRUE(contains(*byActive, p)) << round;
+        }
+    }
+}
+
+TEST_F(UnpackedRegionTest, ExtrapolationByMaximalBounds) {
+    ZonePtr z = fresh(3);
+    z->tighten(1, 0, 3, false);    // x <= 3
+    z->tighten(0, 2, -5, true);    // y > 5
+    z->tighten(1, 2, -4, false);   // x - y <= -4
+    z->close();
+    int32_t m[3] = {0x3fffffff, 2, 3};
+    z->extrapolateMaxBounds(m);
+    EXPECT_EQ(z->get(1, 0), kNoBound);             // 3 > m_x: dropped
+    EXPECT_EQ(z->get(0, 2), rawBound(-5, true));   // row 0 untouched: y > 5 stays
+    EXPECT_EQ(z->get(1, 2), rawBound(-3, true));   // x - y <= -4 below -m_y: x - y < -3
+    int32_t tight[3] = {0x3fffffff, 2, 2};
+    z->extrapolateMaxBounds(tight);
+    EXPECT_EQ(z->get(1, 2), rawBound(-2, true));   // now below -m_y = -2: x - y < -2
+    EXPECT_EQ(z->get(0, 2), rawBound(-5, true));
+
+    // A lower bound above the maximal constant stays too.
+    ZonePtr late = fresh(2);
+    late->tighten(0, 1, -5, true);
+    late->close();
+    int32_t small[2] = {0x3fffffff, 2};
+    late->extrapolateMaxBounds(small);
+    EXPECT_EQ(late->get(0, 1), rawBound(-5, true));
+    EXPECT_EQ(late->get(1, 0), kNoBound);
+
+    ZonePtr one = fresh(1);
+    int32_t none[1] = {0};
+    one->extrapolateMaxBounds(none);
+    EXPECT_EQ(one->get(0, 0), kLessEqualZero);
+}
+
+TEST_F(UnpackedRegionTest, ExtrapolationByActiveClocks) {
+    // 2 <= x <= 3, 4 <= y <= 6, y - x in [1, 4]; y inactive, m_x = 1.
+    ZonePtr z = fresh(3);
+    z->tighten(1, 0, 3, false);
+    z->tighten(0, 1, -2, false);
+    z->tighten(2, 0, 6, false);
+    z->tighten(0, 2, -4, false);
+    z->close();
+    int32_t m[3] = {0x3fffffff, 1, UnpackedRegion::kInactiveClock};
+    z->extrapolateActive(m);
+    EXPECT_EQ(z->get(0, 1), rawBound(-1, true));      // x > 1
+    EXPECT_EQ(z->get(0, 2), kLessEqualZero);          // the inactive clock keeps only y >= 0
+    // x <= 3 exceeds m_x and goes first; the inactive column then copies no bound.
+    EXPECT_EQ(z->get(1, 0), kNoBound);
+    EXPECT_EQ(z->get(1, 2), kNoBound);
+    for (int j = 0; j < 3; ++j)
+        if (j != 2) {
+            EXPECT_EQ(z->get(2, j), kNoBound) << j;
+        }
+
+    // With x <= 1 kept, the inactive column gets exactly x - x_0.
+    ZonePtr w = fresh(3);
+    w->tighten(1, 0, 1, true);
+    w->tighten(2, 1, 0, false);
+    w->close();
+    int32_t n[3] = {0x3fffffff, 4, UnpackedRegion::kInactiveClock};
+    w->extrapolateActive(n);
+    EXPECT_EQ(w->get(1, 2), rawBound(1, true));
+    EXPECT_EQ(w->get(1, 0), rawBound(1, true));
+}
+
+TEST_F(UnpackedRegionTest, RelaxedUpperBoundsAreNonStrict) {
+    for (int round = 0; round < 200; ++round) {
+        int d = 2 + round % 3;
+        ZonePtr z = random(d, 5);
+        Matrix before = oracle::matrixOf(*z);
+        ZonePtr relaxed(z->relaxUpperBounds());
+        Matrix expected = before;
+        for (int i = 1; i < d; ++i)
+            if (expected[i * d] != kNoBound) expected[i * d] |= 1;
+        oracle::floydWarshall(expected, d);
+        EXPECT_EQ(oracle::matrixOf(*relaxed), expected);
+        EXPECT_EQ(oracle::matrixOf(*z), before);
+    }
+}
+
+TEST_F(UnpackedRegionTest, InitialZone) {
+    ZonePtr z = fresh(3);
+    z->touch(1);
+    z->makeInitial();
+    EXPECT_FALSE(z->isTouched());
+    EXPECT_EQ(printed(*z), "x<=0, x-y<=0, y<=0, y-x<=0");
+    EXPECT_TRUE(contains(*z, Point{0, 0, 0}));
+    EXPECT_FALSE(contains(*z, Point{0, 1, 1}));
+
+    // "#tau" is bounded only from below by the other clocks.
+    ClockInfo::setTauIndex(3);
+    ZonePtr t = fresh(4);
+    t->makeInitial();
+    EXPECT_TRUE(contains(*t, Point{0, 0, 0, 40}));
+    EXPECT_FALSE(contains(*t, Point{0, 0, 1, 40}));
+    EXPECT_EQ(t->get(3, 0), kNoBound);
+    EXPECT_EQ(t->get(0, 3), kLessEqualZero);
+    EXPECT_TRUE(isClosed(*t));
+}
+
+TEST_F(UnpackedRegionTest, IsUnbounded) {
+    ZonePtr z = fresh(3);
+    z->tighten(1, 0, 4, false);
+    z->close();
+    EXPECT_FALSE(z->isUnbounded());
+    z->sp();
+    EXPECT_TRUE(z->isUnbounded());
+    EXPECT_TRUE(fresh(0)->isUnbounded());
+}
+
+TEST_F(UnpackedRegionTest, PrintersWriteEveryFiniteEntry) {
+    ZonePtr z = fresh(3);
+    z->set(1, 0, rawBound(3, false));
+    z->set(1, 2, rawBound(2, true));
+    z->set(0, 2, rawBound(-1, true));
+    z->set(2, 1, rawBound(-1, false));
+    EXPECT_EQ(printed(*z), "y>1, x<=3, x-y<2, y-x<=-1");
+    EXPECT_EQ(formula(*z), " and y>1 and x<=3 and x<y+2 and y<=x-1");
+
+    ZonePtr c = fresh(3);
+    c->set(1, 2, rawBound(0, true));
+    c->set(2, 1, rawBound(0, false));
+    c->set(0, 1, rawBound(0, true));
+    EXPECT_EQ(printed(*c), "x>0, x-y<0, y-x<=0");
+    EXPECT_EQ(formula(*c), " and x>0 and x<y and y<=x");
+    EXPECT_EQ(printed(*fresh(3)), "");
+    EXPECT_EQ(formula(*fresh(3)), "");
+
+    std::ostringstream raw, intervals;
+    ZonePtr r = fresh(2);
+    r->tighten(1, 0, 2, true);
+    r->printRaw(raw);
+    r->printIntervals(intervals);
+    EXPECT_EQ(raw.str(), "1 1\n4 1\n");
+    EXPECT_EQ(intervals.str(), "x>=0,x<2");
+}
+
+}  // namespace
