@@ -72,14 +72,18 @@ public:
 
     void accept(ModelVisitor* visitor) override;
 
-private:
+protected:
+    // The two steps of the covering search, open to subclasses so that each can be run
+    // alone. visited marks the locations reachable from the initial location.
     void setCovering(int location);
-    void addChannels(const Ref<Transition>& edge);
     // The depth-first search of the covering locations from the initial location.
     void findCoveringLocations(const std::vector<uint8_t>& matrix, std::vector<bool>& visited);
     // Marks further locations where the search left a cycle that is not exempt (one that
     // needs a receive and offers no send) without a covering location.
     void coverRemainingCycles(const std::vector<uint8_t>& matrix, const std::vector<bool>& visited);
+
+private:
+    void addChannels(const Ref<Transition>& edge);
 
     int16_t initial = -1;
     std::vector<Ref<ControlState>> locations;
