@@ -7,6 +7,7 @@
 #include <new>
 #include <ostream>
 
+#include "constraints/Cdd.h"
 #include "model/Bug.h"
 #include "model/ClockInfo.h"
 #include "model/MinimalGraph.h"
@@ -17,9 +18,7 @@ namespace {
 
 int exactRelation = 1;
 
-bool isReference(int clock) {
-    return clock == 0 || (clock < ClockInfo::size() && ClockInfo::getId(clock) == 0);
-}
+bool isReference(int clock) { return ClockInfo::isReference(clock); }
 
 const char* clockName(int clock) { return clock < ClockInfo::size() ? ClockInfo::getName(clock) : "?"; }
 
@@ -175,3 +174,5 @@ Region& PackedRegion::operator=(const Region&) {
 bool PackedRegion::hasPoints(Zone::Constraint) const {
     throw Bug("NI: %s", "virtual bool PackedRegion::hasPoints(Zone::Constraint) const");
 }
+
+cdd PackedRegion::asCDD() const { throw Bug("NI: %s", "virtual cdd PackedRegion::asCDD() const"); }

@@ -44,6 +44,7 @@ public:
     void sp() override;
     void wp() override;
     _dbm_* asDBM(_dbm_* record) const override;
+    cdd asCDD() const override;
     Region& operator=(const Region& other) override;
     bool hasPoints(Zone::Constraint constraint) const override;
 
@@ -61,6 +62,7 @@ public:
 private:
     explicit PackedRegion(const MinimalGraph& graph);
     PackedRegion(const PackedRegion&) = delete;
+    PackedRegion& operator=(const PackedRegion&) = delete;
 
     static int bitWordCount(int d) { return (d * d + 31) / 32; }
     const uint32_t* keepBits() const { return reinterpret_cast<const uint32_t*>(this + 1); }

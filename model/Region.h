@@ -46,7 +46,8 @@ public:
     virtual void wp() = 0;
     // Writes every bound into record (dimension set and initialised by the caller).
     virtual _dbm_* asDBM(_dbm_* record) const = 0;
-    // asCDD() const -> cdd: added with the diagram conversions.
+    // The zone as a diagram (the package must be initialised for the clocks).
+    virtual cdd asCDD() const = 0;
     virtual Region& operator=(const Region& other) = 0;
     // Whether the (closed) zone meets x_i - x_j bounded by the constraint's raw bound.
     virtual bool hasPoints(Zone::Constraint constraint) const = 0;
@@ -62,6 +63,11 @@ public:
 
     // Destroys a zone made by a create function and releases its block; null allowed.
     static void free(Region* region);
+
+    // Zones of the ClockInfo dimension that together cover the diagram, as new zones
+    // (not closed) for the caller to free: the zones that extraction from the reduced
+    // diagram yields one after another.
+    static std::vector<UnpackedRegion*> fromCDD(const cdd& diagram);
 
 };
 

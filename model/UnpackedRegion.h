@@ -63,6 +63,7 @@ public:
     void sp() override;
     void wp() override;
     _dbm_* asDBM(_dbm_* record) const override;
+    cdd asCDD() const override;
     Region& operator=(const Region& other) override;
     bool hasPoints(Zone::Constraint constraint) const override;
 

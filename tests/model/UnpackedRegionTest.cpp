@@ -169,6 +169,14 @@ TEST_F(UnpackedRegionTest, ArithmeticNearTheLimitsSaturates) {
     EXPECT_FALSE(z->isEmpty());
     EXPECT_EQ(rawSum(kLargestBound, kLargestBound), kNoBound);
     EXPECT_EQ(rawSum(INT32_MIN, INT32_MIN), INT32_MIN);
+    EXPECT_EQ(rawBound(0x3ffffffe, false), kLargestBound);
+    EXPECT_EQ(rawBound(0x40000000, false), kNoBound);
+    EXPECT_EQ(rawBound(-0x40000000, true), INT32_MIN);
+    EXPECT_EQ(rawBound(-0x50000000, false), INT32_MIN);
+    // A huge guard constant loosens nothing and empties nothing.
+    ZonePtr g = fresh(2);
+    EXPECT_TRUE(g->tighten(1, 0, 0x60000000, false));
+    EXPECT_EQ(g->get(1, 0), kNoBound);
 }
 
 TEST_F(UnpackedRegionTest, DelayAndPastByPointSampling) {
@@ -265,9 +273,7 @@ TEST_F(UnpackedRegionTest, SetClockConstrainAndHasPointsBySampling) {
 
         bool someInConstraint = false, someWithValue = false;
         // Up to 8: a constraint may leave only points beyond the usual grid.
-        static const std::vector<Point> wide[5] = {{}, {}, oracle::grid(2, 2, 64), oracle::grid(3, 2, 64),
-                                                   oracle::grid(4, 2, 64)};
-        for (const Point& p : wide[d]) {
+        for (const Point& p : oracle::wideGrid(d)) {
             bool in = contains(*z, p);
             bool meets = oracle::meets(int64_t(p[i]) - p[j], c.bound);
             bool hasValue = p[x] == value * oracle::kUnit;
@@ -310,7 +316,7 @@ TEST_F(UnpackedRegionTest, IntersectAndHullBySampling) {
             EXPECT_EQ(oracle::matrixOf(*both), meet);
         }
         EXPECT_EQ(oracle::matrixOf(*hull), join);
-        for (const Point& p : oracle::quarterGrid(d)) {
+        for (const Point& p : oracle::wideGrid(d)) {
             bool inA = contains(*a, p), inB = contains(*b, p);
             if (nonEmpty) {
                 ASSERT_EQ(contains(*both, p), inA && inB);
@@ -336,7 +342,7 @@ TEST_F(UnpackedRegionTest, RelationAgreesWithInclusion) {
         }
         if (b->isEmpty()) continue;
         bool aInB = true, bInA = true;
-        for (const Point& p : oracle::quarterGrid(d)) {
+        for (const Point& p : oracle::wideGrid(d)) {
             bool inA = contains(*a, p), inB = contains(*b, p);
             aInB &= !inA || inB;
             bInA &= !inB || inA;
@@ -382,7 +388,7 @@ TEST_F(UnpackedRegionTest, ExtrapolationContainsTheZone) {
         for (int k = 1; k < d; ++k) {
             EXPECT_EQ(byMax->get(0, k), z->get(0, k));
         }
-        for (const Point& p : oracle::quarterGrid(d)) {
+        for (const Point& p : oracle::wideGrid(d)) {
             if (!contains(*z, p)) continue;
             ASSERT_TRUE(contains(*byMax, p)) << round;
             ASSERT_TRUE(contains(*byActive, p)) << round;
@@ -485,6 +491,18 @@ TEST_F(UnpackedRegionTest, InitialZone) {
     EXPECT_EQ(t->get(3, 0), kNoBound);
     EXPECT_EQ(t->get(0, 3), kLessEqualZero);
     EXPECT_TRUE(isClosed(*t));
+
+    // Assignment through the interface copies bounds and marks.
+    ZonePtr other = fresh(4);
+    other->touch(2);
+    Region& target = *t;
+    target = *other;
+    EXPECT_EQ(oracle::matrixOf(*t), oracle::matrixOf(*other));
+    EXPECT_TRUE(t->isTouched());
+    ZonePtr again = fresh(4);
+    again->assign(*t);
+    again->close();
+    EXPECT_EQ(again->relation(*fresh(4)), 4);
 }
 
 TEST_F(UnpackedRegionTest, IsUnbounded) {

@@ -91,6 +91,13 @@ inline const std::vector<Point>& quarterGrid(int d) {
     return grids[d];
 }
 
+// The quarter grid on [0, 8]: every random zone below has points in it.
+inline const std::vector<Point>& wideGrid(int d) {
+    static std::vector<Point> grids[5];
+    if (grids[d].empty()) grids[d] = grid(d, 2, 64);
+    return grids[d];
+}
+
 // A random non-trivial zone over d clocks with constants up to 3, closed (possibly empty).
 inline UnpackedRegion* randomZone(std::mt19937& rng, int d, int tightenings) {
     UnpackedRegion* z = UnpackedRegion::create(d, true);

@@ -1,0 +1,387 @@
+#include "constraints/CddStore.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+using namespace cdd_store;
+
+namespace {
+
+// Protection discipline: a result of a recursive call has no count of its own and is
+// protected (ref) before anything else can allocate; the node constructors count
+// their children before they allocate. A failed sub-operation (an interval list wider
+// than the package allows) returns SENTINEL, and every frame gives its protections
+// back on the way out.
+
+void dropFrame(uint32_t frame) {
+  WorkStack& st = pkg.stack;
+  for (uint32_t k = frame; k < st.top; k++) deref(st.items[k].child);
+  st.top = frame;
+}
+
+// A sub-result that is handed upwards: its protection goes without releasing children
+// when it was the only hold (t == v in a boolean node).
+inline void releaseBelow(Edge result, Edge protectedChild) {
+  if (result == protectedChild) unprotect(protectedChild);
+  else deref(protectedChild);
+}
+
+inline bool terminalCase(Edge a, Edge b, uint32_t op, Edge& out) {
+  if (op == CDD_AND) {
+    if (a == b || b == TRUE_EDGE) return out = a, true;
+    if (a == FALSE_EDGE || b == FALSE_EDGE || a == (b ^ 1u)) return out = FALSE_EDGE, true;
+    if (a == TRUE_EDGE) return out = b, true;
+  } else {
+    if (a == b) return out = FALSE_EDGE, true;
+    if (a == (b ^ 1u)) return out = TRUE_EDGE, true;
+    if (a == FALSE_EDGE) return out = b, true;
+    if (b == FALSE_EDGE) return out = a, true;
+    if (a == TRUE_EDGE) return out = b ^ 1u, true;
+    if (b == TRUE_EDGE) return out = a ^ 1u, true;
+  }
+  return false;
+}
+
+// One operand of an interval merge: either a node at the top level or a constant
+// that covers every value.
+struct Cursor {
+  const Pair* list;  // null for an operand below the top level
+  Edge whole;
+  uint32_t c;
+  uint32_t k = 0;
+  Edge child() const { return list ? list[k].child ^ c : whole; }
+  int32_t upper() const { return list ? list[k].upper : CDD_NO_UPPER; }
+};
+
+inline Cursor cursorAt(Edge e, uint32_t top) {
+  if (levelOf(e) == top) return Cursor{pairs(e), 0, complement(e)};
+  return Cursor{nullptr, e, 0};
+}
+
+inline void cofactors(Edge e, uint32_t top, Edge& low, Edge& high) {
+  if (levelOf(e) != top) {
+    low = high = e;
+    return;
+  }
+  const BoolNode* n = boolNode(e);
+  low = n->low ^ complement(e);
+  high = n->high ^ complement(e);
+}
+
+Edge apply(Edge a, Edge b, uint32_t op) {
+  Edge out;
+  if (terminalCase(a, b, op, out)) return out;
+  if (a > b) std::swap(a, b);
+  CacheEntry& entry = pkg.applyCache[applySlot(op, a, b)];
+  if (entry.a == a && entry.b == b && entry.op == op) {
+    if (isDead(entry.result)) revive(entry.result);
+    return entry.result;
+  }
+  const uint32_t top = std::min(levelOf(a), levelOf(b));
+  Edge result;
+  if (levelKind(top) == CDD_LEVEL_CLOCKS) {
+    Cursor x = cursorAt(a, top);
+    Cursor y = cursorAt(b, top);
+    const uint32_t frame = pkg.stack.top;
+    Edge previous = apply(x.child(), y.child(), op);
+    if (previous == SENTINEL) return SENTINEL;
+    ref(previous);
+    for (;;) {
+      const int32_t u = std::min(x.upper(), y.upper());
+      if (u == CDD_NO_UPPER) break;
+      if (x.upper() == u) x.k++;
+      if (y.upper() == u) y.k++;
+      const Edge r = apply(x.child(), y.child(), op);
+      if (r == SENTINEL) {
+        dropFrame(frame);
+        deref(previous);
+        return SENTINEL;
+      }
+      if (r != previous) {
+        push(previous, u);
+        ref(r);
+        previous = r;
+      }
+    }
+    push(previous, CDD_NO_UPPER);
+    result = finishIntervalList(top, frame);
+    if (result == SENTINEL) return SENTINEL;
+  } else if (levelKind(top) == CDD_LEVEL_BOOLEAN) {
+    Edge al, ah, bl, bh;
+    cofactors(a, top, al, ah);
+    cofactors(b, top, bl, bh);
+    const Edge t = apply(al, bl, op);
+    if (t == SENTINEL) return SENTINEL;
+    ref(t);
+    const Edge v = apply(ah, bh, op);
+    if (v == SENTINEL) {
+      deref(t);
+      return SENTINEL;
+    }
+    result = makeBoolNode(top, t, v);
+    releaseBelow(result, t);
+  } else {
+    return SENTINEL;
+  }
+  // The entry may have been overwritten by the recursion; store afresh.
+  pkg.applyCache[applySlot(op, a, b)] = CacheEntry{result, a, b, op};
+  return result;
+}
+
+// Hands a result to the caller: the count it has from the operation goes, and when
+// nothing else holds it, it waits in the pending list for a handle to take it.
+inline cdd_edge handBack(Edge r) {
+  if (r == SENTINEL) return cdd_null;
+  unprotect(r);
+  return pub(r);
+}
+
+// Scratch records for the reduction, one per recursion depth.
+_dbm_* record(uint32_t depth) {
+  return reinterpret_cast<_dbm_*>(pkg.records.data() + static_cast<size_t>(depth) * pkg.recordWords);
+}
+
+void prepareRecords() {
+  const uint32_t words = static_cast<uint32_t>((dbm_size(pkg.clocks) + 3) / 4);
+  const size_t count = pkg.levels.size() + 2;
+  if (pkg.recordWords != words || pkg.records.size() < count * words) {
+    pkg.recordWords = words;
+    pkg.records.assign(count * words, 0);
+  }
+  for (size_t d = 0; d < count; d++) dbm_set_dim(record(static_cast<uint32_t>(d)), pkg.clocks);
+}
+
+Edge reduce(Edge e, _dbm_* zone, uint32_t depth) {
+  if (isTerminal(e)) return e;
+  const uint32_t c = complement(e);
+  const Edge n = regular(e);
+  const uint32_t level = levelOf(n);
+  const cdd_level_info& info = pkg.levels[level];
+  if (info.kind == CDD_LEVEL_BOOLEAN) {
+    const Edge t = reduce(boolNode(n)->low, zone, depth);
+    if (t == SENTINEL) return SENTINEL;
+    ref(t);
+    const Edge v = reduce(boolNode(n)->high, zone, depth);
+    if (v == SENTINEL) {
+      deref(t);
+      return SENTINEL;
+    }
+    const Edge r = makeBoolNode(level, t, v);
+    releaseBelow(r, t);
+    return r ^ c;
+  }
+  if (info.kind != CDD_LEVEL_CLOCKS) return SENTINEL;
+  dbm_close(zone);
+  _dbm_* copy = record(depth + 1);
+  const Pair* list = pairs(n);
+  const uint32_t width = widthOf(n);
+  const uint32_t frame = pkg.stack.top;
+  Edge previous = SENTINEL;
+  int32_t lower = CDD_NO_LOWER;
+  for (uint32_t k = 0; k < width; lower = list[k].upper, k++) {
+    dbm_copy(copy, zone);
+    dbm_constrain_interval(copy, info.clock_i, info.clock_j, lower, list[k].upper);
+    if (dbm_is_empty(copy)) {
+      // The feasible values of x_i - x_j form one interval.
+      if (previous != SENTINEL) break;
+      continue;
+    }
+    const Edge r = reduce(list[k].child ^ c, copy, depth + 1);
+    if (r == SENTINEL) {
+      dropFrame(frame);
+      return SENTINEL;
+    }
+    if (r == previous) {
+      pkg.stack.items[pkg.stack.top - 1].upper = list[k].upper;
+    } else {
+      ref(r);
+      push(r, list[k].upper);
+      previous = r;
+    }
+  }
+  // A path that no valuation takes (only possible below an empty zone).
+  if (previous == SENTINEL) return FALSE_EDGE;
+  pkg.stack.items[pkg.stack.top - 1].upper = CDD_NO_UPPER;
+  return finishIntervalList(level, frame);
+}
+
+Edge fromDbm(_dbm_* zone) {
+  if (dbm_is_empty(zone)) return FALSE_EDGE;
+  const int d = dbm_dimension(zone);
+  pkg.matrix.resize(static_cast<size_t>(d) * d);
+  int32_t* m = pkg.matrix.data();
+  dbm_minimal_graph(zone, m);
+  Edge current = TRUE_EDGE;
+  for (size_t level = pkg.levels.size(); level-- > 0;) {
+    const cdd_level_info& info = pkg.levels[level];
+    if (info.kind != CDD_LEVEL_CLOCKS || info.clock_i >= d) continue;
+    const int i = info.clock_i;
+    const int j = info.clock_j;
+    const bool upperKept = m[i * d + j] != 0;
+    const bool lowerKept = m[j * d + i] != 0;
+    if (!upperKept && !lowerKept) continue;
+    const uint32_t frame = pkg.stack.top;
+    ref(current);  // the frame's protection
+    if (!lowerKept) {
+      push(current, dbm_get_raw(zone, i, j));
+      push(FALSE_EDGE, CDD_NO_UPPER);
+    } else {
+      push(FALSE_EDGE, 1 - dbm_get_raw(zone, j, i));
+      if (upperKept) {
+        push(current, dbm_get_raw(zone, i, j));
+        push(FALSE_EDGE, CDD_NO_UPPER);
+      } else {
+        push(current, CDD_NO_UPPER);
+      }
+    }
+    const Edge next = finishIntervalList(static_cast<uint32_t>(level), frame);
+    ref(next);
+    deref(current);
+    current = next;
+  }
+  return current;  // holds one protection
+}
+
+// Guards the operands of a public call: they may be unheld results.
+struct Guard {
+  Edge e;
+  explicit Guard(Edge edge) : e(edge) { ref(e); }
+  ~Guard() { deref(e); }
+  Guard(const Guard&) = delete;
+  Guard& operator=(const Guard&) = delete;
+};
+
+inline bool usable(cdd_edge e) { return pkg.initialised && e != cdd_null; }
+
+// Runs body with the operands guarded and hands its result back.
+template <typename Body>
+cdd_edge guarded(std::initializer_list<cdd_edge> operands, Body body) {
+  for (cdd_edge e : operands)
+    if (!usable(e)) return cdd_null;
+  Edge r;
+  {
+    Edge held[3];
+    size_t n = 0;
+    for (cdd_edge e : operands) ref(held[n++] = raw(e));
+    r = body();
+    if (r != SENTINEL) ref(r);
+    while (n > 0) deref(held[--n]);
+  }
+  return handBack(r);
+}
+
+}  // namespace
+
+cdd_edge cdd_apply(cdd_edge a, cdd_edge b, int op) {
+  if (op != CDD_AND && op != CDD_XOR) return cdd_null;
+  return guarded({a, b}, [&] { return apply(raw(a), raw(b), static_cast<uint32_t>(op)); });
+}
+
+cdd_edge cdd_reduce(cdd_edge e) {
+  return guarded({e}, [&] {
+    prepareRecords();
+    dbm_unconstrained(record(0));
+    return reduce(raw(e), record(0), 0);
+  });
+}
+
+cdd_edge cdd_from_dbm(_dbm_* zone) {
+  if (!pkg.initialised) return cdd_null;
+  return handBack(fromDbm(zone));
+}
+
+cdd_edge cdd_extract_dbm(cdd_edge e, _dbm_* zone) {
+  if (!usable(e)) return cdd_null;
+  dbm_unconstrained(zone);
+  Edge n = raw(e);
+  while (!isTerminal(n)) {
+    const uint32_t c = complement(n);
+    const cdd_level_info& info = pkg.levels[levelOf(n)];
+    if (info.kind == CDD_LEVEL_BOOLEAN) {
+      const Edge low = boolNode(n)->low ^ c;
+      n = low != FALSE_EDGE ? low : boolNode(n)->high ^ c;
+      continue;
+    }
+    const Pair* list = pairs(n);
+    const uint32_t width = widthOf(n);
+    int32_t lower = CDD_NO_LOWER;
+    uint32_t k = 0;
+    while (k + 1 < width && (list[k].child ^ c) == FALSE_EDGE) lower = list[k++].upper;
+    dbm_constrain_interval(zone, info.clock_i, info.clock_j, lower, list[k].upper);
+    n = list[k].child ^ c;
+  }
+  return guarded({e}, [&] {
+    const Edge z = fromDbm(zone);
+    const Edge r = apply(raw(e), z ^ 1u, CDD_AND);
+    if (r != SENTINEL) ref(r);
+    deref(z);
+    if (r != SENTINEL) unprotect(r);
+    return r;
+  });
+}
+
+cdd_edge cdd_bdd_var(int level) {
+  if (!pkg.initialised) return cdd_null;
+  const Edge r = makeBoolNode(static_cast<uint32_t>(level), FALSE_EDGE, TRUE_EDGE);
+  ref(r);
+  return handBack(r);
+}
+
+namespace {
+
+Edge makeList(uint32_t level, std::initializer_list<Pair> list) {
+  const uint32_t frame = pkg.stack.top;
+  for (const Pair& p : list) {
+    ref(p.child);
+    push(p.child, p.upper);
+  }
+  return finishIntervalList(level, frame);
+}
+
+inline int32_t negateBound(int32_t raw) { return static_cast<int32_t>(1 - static_cast<int64_t>(raw)); }
+
+}  // namespace
+
+cdd_edge cdd_interval(int level, int32_t lower, int32_t upper) {
+  if (!pkg.initialised) return cdd_null;
+  const bool noLower = lower <= CDD_NO_LOWER;
+  if (!noLower && lower >= upper) return cdd_false;
+  const auto l = static_cast<uint32_t>(level);
+  Edge r;
+  if (noLower && upper == CDD_NO_UPPER) return cdd_true;
+  if (noLower) r = makeList(l, {{TRUE_EDGE, upper}, {FALSE_EDGE, CDD_NO_UPPER}});
+  else if (upper == CDD_NO_UPPER) r = makeList(l, {{FALSE_EDGE, lower}, {TRUE_EDGE, CDD_NO_UPPER}});
+  else r = makeList(l, {{FALSE_EDGE, lower}, {TRUE_EDGE, upper}, {FALSE_EDGE, CDD_NO_UPPER}});
+  if (r == SENTINEL) return cdd_null;
+  ref(r);
+  return handBack(r);
+}
+
+cdd_edge cdd_upper_bound(int level, int32_t raw) {
+  if (raw == CDD_NO_UPPER) return pkg.initialised ? cdd_true : cdd_null;
+  if (raw <= CDD_NO_LOWER) return pkg.initialised ? cdd_false : cdd_null;
+  return cdd_interval(level, CDD_NO_LOWER, raw);
+}
+
+cdd_edge cdd_clock_interval(int i, int j, int32_t lower, int32_t upper) {
+  if (!pkg.initialised) return cdd_null;
+  if (i == j) {
+    // x_i - x_i is 0.
+    const bool above = lower <= CDD_NO_LOWER || lower < 1;
+    return above && upper >= 1 ? cdd_true : cdd_false;
+  }
+  if (i > j) return cdd_interval(cdd_pair_level(i, j), lower, upper);
+  const int32_t l = upper == CDD_NO_UPPER ? CDD_NO_LOWER : negateBound(upper);
+  const int32_t u = lower <= CDD_NO_LOWER ? CDD_NO_UPPER : negateBound(lower);
+  return cdd_interval(cdd_pair_level(j, i), l, u);
+}
+
+cdd_edge cdd_constraint(int i, int j, int32_t raw) {
+  if (!pkg.initialised) return cdd_null;
+  if (raw == CDD_NO_UPPER) return cdd_true;
+  if (i == j) return raw >= 1 ? cdd_true : cdd_false;
+  if (raw <= CDD_NO_LOWER) return cdd_false;
+  if (i > j) return cdd_upper_bound(cdd_pair_level(i, j), raw);
+  return cdd_neg(cdd_upper_bound(cdd_pair_level(j, i), negateBound(raw)));
+}

@@ -1,0 +1,340 @@
+#include "constraints/Cdd.h"
+
+#include "tests/constraints/CddOracle.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <random>
+#include <set>
+#include <vector>
+
+using namespace cdd_oracle;
+using cdd_store::checkStore;
+
+namespace {
+
+constexpr int DIM = 4;  // clock 0 and three clocks
+constexpr int MAX = 4;  // constants in [-MAX, MAX]; the grid reaches MAX + 1/2
+
+cdd orOf(const cdd& a, const cdd& b) { return cdd_neg(cdd_apply(cdd_neg(a), cdd_neg(b), CDD_AND)); }
+cdd andOf(const cdd& a, const cdd& b) { return cdd_apply(a, b, CDD_AND); }
+cdd minus(const cdd& a, const cdd& b) { return cdd_apply(a, cdd_neg(b), CDD_AND); }
+
+class CddTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(cdd_init(64, 10000, 10000), 0);
+    cdd_set_gc_handler(nullptr);
+    cdd_set_rehash_handler(nullptr);
+    cdd_add_clocks(DIM);
+    points = grid(DIM, MAX);
+  }
+  void TearDown() override { cdd_done(); }
+
+  cdd zoneCdd(const Zone& z) {
+    Record r(DIM);
+    toDbm(z, r.get(), DIM);
+    return cdd_from_dbm(r.get());
+  }
+
+  // Membership of every grid point.
+  std::vector<bool> sample(cdd_edge e) {
+    std::vector<bool> in;
+    for (const auto& p : points) in.push_back(evaluate(e, p));
+    return in;
+  }
+  std::vector<bool> sample(const Zone& z) {
+    std::vector<bool> in;
+    for (const auto& p : points) in.push_back(z.contains(p));
+    return in;
+  }
+
+  std::vector<std::vector<int64_t>> points;
+};
+
+TEST_F(CddTest, ConstraintsAndIntervalsHoldExactlyWhereTheirBoundsDo) {
+  const int32_t raws[] = {CDD_NO_LOWER, -9, -8, -1, 0, 1, 2, 3, 6, 7, 10, CDD_NO_UPPER};
+  for (int i = 0; i < DIM; i++) {
+    for (int j = 0; j < DIM; j++) {
+      for (int32_t raw : raws) {
+        cdd c = cdd_constraint(i, j, raw);
+        for (const auto& p : points) {
+          const bool expected = raw != CDD_NO_LOWER && satisfies(p[i] - p[j], raw);
+          ASSERT_EQ(evaluate(c, p), expected) << i << " " << j << " " << raw;
+        }
+        for (int32_t upper : raws) {
+          if (upper == CDD_NO_LOWER) continue;  // not an upper bound
+          cdd iv = cdd_clock_interval(i, j, raw, upper);
+          for (const auto& p : points) {
+            const int64_t d = p[i] - p[j];
+            const bool expected = upper != CDD_NO_LOWER && satisfies(d, upper) &&
+                                  (raw == CDD_NO_LOWER || !satisfies(d, raw));
+            ASSERT_EQ(evaluate(iv, p), expected) << i << " " << j << " (" << raw << ", " << upper << "]";
+          }
+        }
+      }
+    }
+  }
+  EXPECT_EQ(cdd_upper_bound(0, CDD_NO_UPPER), cdd_true);
+  EXPECT_EQ(cdd_upper_bound(0, CDD_NO_LOWER), cdd_false);
+}
+
+TEST_F(CddTest, ZonesConvertExactly) {
+  std::mt19937 rng(7);
+  for (int round = 0; round < 300; round++) {
+    const Zone z = randomZone(rng, DIM, MAX, round % 7);
+    cdd d = zoneCdd(z);
+    ASSERT_EQ(sample(d), sample(z)) << "round " << round;
+    // Canonical: the same zone given with redundant constraints is the same edge.
+    Zone redundant = z;
+    redundant.constraints.insert(redundant.constraints.end(), z.constraints.begin(), z.constraints.end());
+    EXPECT_EQ(zoneCdd(redundant).edge(), d.edge());
+  }
+}
+
+TEST_F(CddTest, EmptyRecordIsFalse) {
+  Record r(DIM);
+  dbm_init(r.get());
+  dbm_constrain(r.get(), 1, 0, dbm_raw_le(2));
+  dbm_constrain(r.get(), 0, 1, dbm_raw_le(-3));
+  EXPECT_EQ(cdd_from_dbm(r.get()), cdd_false);
+}
+
+TEST_F(CddTest, InitialZoneIsOneLowerBoundPerClock) {
+  Record r(3);
+  dbm_init(r.get());
+  cdd d = cdd_from_dbm(r.get());
+  // Root: x_1 - x_0 < 0 is false, the rest continues with x_2 - x_0.
+  const cdd_edge x2 = cdd_interval(cdd_pair_level(2, 0), CDD_NO_LOWER, 0);
+  cdd below = cdd_neg(x2);
+  const cdd_pair list[2] = {{cdd_false, 0}, {below, CDD_NO_UPPER}};
+  EXPECT_EQ(d.edge(), cdd_make_interval_node(cdd_pair_level(1, 0), list, 2));
+  EXPECT_EQ(d.edge(), cdd_apply(cdd_constraint(0, 1, 1), cdd_constraint(0, 2, 1), CDD_AND));
+}
+
+TEST_F(CddTest, ApplyWithNegation) {
+  std::mt19937 rng(3);
+  for (int round = 0; round < 20; round++) {
+    cdd a = orOf(zoneCdd(randomZone(rng, DIM, MAX, 3)), zoneCdd(randomZone(rng, DIM, MAX, 4)));
+    EXPECT_EQ(cdd_apply(a, cdd_neg(a), CDD_AND), cdd_false);
+    EXPECT_EQ(cdd_apply(a, cdd_neg(a), CDD_XOR), cdd_true);
+    EXPECT_EQ(cdd_apply(a, a, CDD_XOR), cdd_false);
+    EXPECT_EQ(cdd_apply(a, cdd_true, CDD_XOR), cdd_neg(a));
+  }
+}
+
+// Random set expressions over random zones, against the same expression over point
+// membership.
+TEST_F(CddTest, SetExpressionsMatchPointMembership) {
+  std::mt19937 rng(11);
+  for (int round = 0; round < 60; round++) {
+    std::vector<Zone> zones;
+    std::vector<cdd> diagrams;
+    for (int k = 0; k < 5; k++) {
+      zones.push_back(randomZone(rng, DIM, MAX, 1 + static_cast<int>(rng() % 5)));
+      diagrams.push_back(zoneCdd(zones.back()));
+    }
+    std::function<std::pair<cdd, std::vector<bool>>(int)> build = [&](int depth) {
+      if (depth == 0 || rng() % 4 == 0) {
+        const size_t k = rng() % zones.size();
+        return std::make_pair(diagrams[k], sample(zones[k]));
+      }
+      auto [a, sa] = build(depth - 1);
+      auto [b, sb] = build(depth - 1);
+      std::vector<bool> s(sa.size());
+      cdd r;
+      switch (rng() % 5) {
+        case 0:
+          r = andOf(a, b);
+          for (size_t p = 0; p < s.size(); p++) s[p] = sa[p] && sb[p];
+          break;
+        case 1:
+          r = orOf(a, b);
+          for (size_t p = 0; p < s.size(); p++) s[p] = sa[p] || sb[p];
+          break;
+        case 2:
+          r = cdd_apply(a, b, CDD_XOR);
+          for (size_t p = 0; p < s.size(); p++) s[p] = sa[p] != sb[p];
+          break;
+        case 3:
+          r = minus(a, b);
+          for (size_t p = 0; p < s.size(); p++) s[p] = sa[p] && !sb[p];
+          break;
+        default:
+          r = cdd_neg(a);
+          for (size_t p = 0; p < s.size(); p++) s[p] = !sa[p];
+      }
+      return std::make_pair(r, s);
+    };
+    auto [d, expected] = build(5);
+    ASSERT_EQ(sample(d), expected) << "round " << round;
+    cdd reduced = cdd_reduce(d);
+    ASSERT_EQ(sample(reduced), expected) << "round " << round;
+    // Reduction keeps the set: nothing of the difference is feasible.
+    EXPECT_EQ(cdd_reduce(cdd_apply(d, reduced, CDD_XOR)), cdd_false);
+    std::vector<cdd_edge> roots(diagrams.begin(), diagrams.end());
+    roots.push_back(d);
+    roots.push_back(reduced);
+    ASSERT_EQ(checkStore(roots), "");
+  }
+}
+
+TEST_F(CddTest, SameSetInAnyOrderIsTheSameEdge) {
+  std::mt19937 rng(5);
+  for (int round = 0; round < 50; round++) {
+    cdd a = zoneCdd(randomZone(rng, DIM, MAX, 3));
+    cdd b = zoneCdd(randomZone(rng, DIM, MAX, 3));
+    cdd c = zoneCdd(randomZone(rng, DIM, MAX, 4));
+    EXPECT_EQ(orOf(orOf(a, b), c).edge(), orOf(a, orOf(c, b)).edge());
+    EXPECT_EQ(andOf(a, orOf(b, c)).edge(), orOf(andOf(a, b), andOf(c, a)).edge());
+    EXPECT_EQ(minus(a, orOf(b, c)).edge(), minus(minus(a, c), b).edge());
+    EXPECT_EQ(cdd_apply(cdd_apply(a, b, CDD_XOR), c, CDD_XOR), cdd_apply(a, cdd_apply(c, b, CDD_XOR), CDD_XOR));
+    EXPECT_EQ(cdd_neg(andOf(a, b)), orOf(cdd_neg(a), cdd_neg(b)).edge());
+  }
+}
+
+TEST_F(CddTest, ReductionDropsIntervalsNoValuationReaches) {
+  // x_2 <= 3 and x_1 >= 0 leave no room for 5 < x_2 - x_1 <= 10.
+  cdd path = andOf(cdd_constraint(2, 0, dbm_raw_le(3)), cdd_constraint(0, 1, dbm_raw_le(0)));
+  cdd far = cdd_clock_interval(2, 1, dbm_raw_le(5), dbm_raw_le(10));
+  cdd near = cdd_constraint(2, 1, dbm_raw_le(1));
+  EXPECT_NE(andOf(path, far).edge(), cdd_false);
+  EXPECT_EQ(cdd_reduce(andOf(path, far)), cdd_false);
+  cdd d = andOf(path, orOf(far, near));
+  cdd r = cdd_reduce(d);
+  EXPECT_EQ(r.edge(), cdd_reduce(andOf(path, near)));
+  EXPECT_NE(r.edge(), d.edge());
+  EXPECT_EQ(cdd_reduce(cdd_true), cdd_true);
+  EXPECT_EQ(cdd_reduce(cdd_false), cdd_false);
+}
+
+// Extraction lists disjoint zones whose union is the diagram.
+TEST_F(CddTest, ExtractedZonesPartitionTheDiagram) {
+  std::mt19937 rng(21);
+  for (int round = 0; round < 40; round++) {
+    cdd d;
+    d = cdd_false;
+    for (int k = 0; k < 4; k++) d = orOf(d, zoneCdd(randomZone(rng, DIM, MAX, 2 + k)));
+    if (round % 3 == 0) d = minus(d, zoneCdd(randomZone(rng, DIM, MAX, 3)));
+    const std::vector<bool> expected = sample(d);
+    std::vector<int> hits(points.size(), 0);
+    cdd rest = cdd_reduce(d);
+    int zones = 0;
+    Record r(DIM);
+    while (rest.edge() != cdd_false) {
+      ASSERT_LT(++zones, 1000);
+      rest = cdd_reduce(cdd_extract_dbm(rest, r.get()));
+      ASSERT_FALSE(dbm_is_empty(r.get()));
+      for (size_t p = 0; p < points.size(); p++) {
+        bool in = true;
+        for (int i = 0; i < DIM && in; i++)
+          for (int j = 0; j < DIM && in; j++)
+            if (i != j) in = satisfies(points[p][i] - points[p][j], dbm_get_raw(r.get(), i, j));
+        hits[p] += in;
+      }
+      ASSERT_EQ(checkStore({d, rest}), "");
+    }
+    for (size_t p = 0; p < points.size(); p++) {
+      ASSERT_LE(hits[p], 1) << "zones overlap, round " << round;
+      ASSERT_EQ(hits[p] == 1, expected[p]) << "round " << round;
+    }
+  }
+}
+
+TEST_F(CddTest, TwoDisjointZonesComeBackInTwoExtractions) {
+  Zone low{{{1, 0, dbm_raw_le(2)}, {2, 0, dbm_raw_le(1)}}};
+  Zone high{{{0, 1, dbm_raw_le(-4)}, {1, 0, dbm_raw_le(6)}, {2, 1, dbm_raw_lt(0)}}};
+  cdd d = orOf(zoneCdd(low), zoneCdd(high));
+  Record r(DIM);
+  std::vector<cdd> found;
+  cdd rest = cdd_reduce(d);
+  rest = cdd_reduce(cdd_extract_dbm(rest, r.get()));
+  found.push_back(cdd_from_dbm(r.get()));
+  ASSERT_NE(rest.edge(), cdd_false);
+  rest = cdd_reduce(cdd_extract_dbm(rest, r.get()));
+  found.push_back(cdd_from_dbm(r.get()));
+  EXPECT_EQ(rest.edge(), cdd_false);
+  cdd lowCdd = zoneCdd(low), highCdd = zoneCdd(high);
+  EXPECT_EQ(std::set<cdd_edge>(found.begin(), found.end()), (std::set<cdd_edge>{lowCdd, highCdd}));
+}
+
+// Tiny pages and a collector that runs whenever a table runs dry and holds any dead
+// node: collections happen in the middle of operations.
+TEST_F(CddTest, CollectionsInsideOperationsKeepTheStoreConsistent) {
+  cdd_store::pkg.pageNodeLimit = 3;
+  cdd_store::pkg.deadPercent = 0;
+  std::mt19937 rng(99);
+  std::vector<Zone> zones;
+  std::vector<std::vector<bool>> truth;
+  std::vector<cdd> held(8);
+  std::vector<std::vector<bool>> heldTruth(8);
+  for (int k = 0; k < 8; k++) {
+    zones.push_back(randomZone(rng, DIM, MAX, 3));
+    truth.push_back(sample(zones.back()));
+    held[k] = zoneCdd(zones.back());
+    heldTruth[k] = truth.back();
+  }
+  uint32_t collections = 0;
+  for (int step = 0; step < 400; step++) {
+    const size_t a = rng() % 8, b = rng() % 8, to = rng() % 8;
+    std::vector<bool> s(points.size());
+    switch (rng() % 5) {
+      case 0:
+        held[to] = andOf(held[a], held[b]);
+        for (size_t p = 0; p < s.size(); p++) s[p] = heldTruth[a][p] && heldTruth[b][p];
+        break;
+      case 1:
+        held[to] = orOf(held[a], held[b]);
+        for (size_t p = 0; p < s.size(); p++) s[p] = heldTruth[a][p] || heldTruth[b][p];
+        break;
+      case 2:
+        held[to] = cdd_reduce(minus(held[a], held[b]));
+        for (size_t p = 0; p < s.size(); p++) s[p] = heldTruth[a][p] && !heldTruth[b][p];
+        break;
+      case 3: {
+        const size_t z = rng() % zones.size();
+        held[to] = zoneCdd(zones[z]);
+        s = truth[z];
+        break;
+      }
+      default: {
+        if (cdd_reduce(held[a]) == cdd_false) continue;
+        Record r(DIM);
+        held[to] = cdd_reduce(cdd_extract_dbm(cdd_reduce(held[a]), r.get()));
+        for (size_t p = 0; p < s.size(); p++) {
+          bool in = true;
+          for (int i = 0; i < DIM && in; i++)
+            for (int j = 0; j < DIM && in; j++)
+              if (i != j) in = satisfies(points[p][i] - points[p][j], dbm_get_raw(r.get(), i, j));
+          s[p] = heldTruth[a][p] && !in;
+        }
+      }
+    }
+    heldTruth[to] = s;
+    ASSERT_EQ(sample(held[to]), heldTruth[to]) << "step " << step;
+    std::vector<cdd_edge> roots(held.begin(), held.end());
+    ASSERT_EQ(checkStore(roots), "") << "step " << step;
+    cdd_table_stats st;
+    collections = 0;
+    for (int w = 0; w <= 64; w++)
+      if (cdd_table_statistics(w, &st)) collections += st.collections;
+  }
+  EXPECT_GT(collections, 10u);
+  for (size_t k = 0; k < held.size(); k++) EXPECT_EQ(sample(held[k]), heldTruth[k]);
+}
+
+TEST_F(CddTest, HandlesCountReferences) {
+  cdd a = cdd_constraint(1, 0, 5);
+  {
+    cdd b = a;
+    cdd c;
+    c = b;
+    EXPECT_EQ(checkStore({a, b, c}), "");
+  }
+  EXPECT_EQ(checkStore({a}), "");
+  a = a.edge();
+  EXPECT_EQ(checkStore({a}), "");
+}
+
+}  // namespace
