@@ -2,7 +2,12 @@
 
 #include <new>
 
+#include "model/GlobalState.h"
 #include "model/PoisonMemory.h"
+
+// Compact states are placed straight into these blocks.
+static_assert(NewChunkAllocator::kAlignment >= GlobalState::kAlignment);
+static_assert(NewChunkAllocator::kAlignment >= alignof(void*));
 
 namespace {
 
