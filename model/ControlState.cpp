@@ -17,7 +17,9 @@ void ControlState::resizeChannelSets() {
     urgentChannels = ChannelSet(ChannelInfo::size());
 }
 
-void ControlState::addUrgentBinary(Ref<Transition> edge) { urgentBinary.push_back(std::move(edge)); }
+void ControlState::addUrgentBinary(Ref<Transition> edge) {
+    urgentBinary.push_back(std::move(edge));
+}
 
 void ControlState::addUrgentBroadcast(Ref<Transition> edge) {
     urgentBroadcast.push_back(std::move(edge));
@@ -37,4 +39,6 @@ void ControlState::printInvariant(std::ostream& out) const {
     out << "}\n";
 }
 
-void ControlState::accept(ModelVisitor* visitor) { visitor->visitControlState(this); }
+void ControlState::accept(ModelVisitor* visitor) {
+    visitor->visitControlState(this);
+}

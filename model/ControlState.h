@@ -48,7 +48,9 @@ public:
     // Null when the location has no invariant.
     const Ref<AbstractTCTLExpression>& getInvariant() const { return invariant; }
     // Null when there is no text.
-    const char* getInvariantText() const { return invariantText ? invariantText->c_str() : nullptr; }
+    const char* getInvariantText() const {
+        return invariantText ? invariantText->c_str() : nullptr;
+    }
     // Stores the formula and a copy of the text (null text gives null).
     void setInvariant(Ref<AbstractTCTLExpression> formula, const char* text);
     // "{ ", the invariant text when present and not empty, "}", line end.

@@ -32,7 +32,8 @@ std::vector<int> components(int n, const std::vector<bool>& inGraph, EdgeOk edge
         while (!frames.empty()) {
             auto& [u, next] = frames.back();
             int v = next;
-            while (v < n && (v == u || !inGraph[v] || !edgeOk(u, v))) ++v;
+            while (v < n && (v == u || !inGraph[v] || !edgeOk(u, v)))
+                ++v;
             if (v < n) {
                 next = v + 1;
                 if (order[v] < 0) {
@@ -47,7 +48,8 @@ std::vector<int> components(int n, const std::vector<bool>& inGraph, EdgeOk edge
             }
             int done = u;
             frames.pop_back();
-            if (!frames.empty()) low[frames.back().first] = std::min(low[frames.back().first], low[done]);
+            if (!frames.empty())
+                low[frames.back().first] = std::min(low[frames.back().first], low[done]);
             if (low[done] == order[done]) {
                 int w;
                 do {
@@ -78,7 +80,9 @@ void Process::setControlState(int location, Ref<ControlState> state) {
     locations[location] = std::move(state);
 }
 
-void Process::setTransitions(const std::vector<Ref<Transition>>& edges) { transitions = edges; }
+void Process::setTransitions(const std::vector<Ref<Transition>>& edges) {
+    transitions = edges;
+}
 
 void Process::addOutgoing(int location, Ref<Transition> edge) {
     outgoing[location].push_back(std::move(edge));
@@ -99,7 +103,9 @@ bool Process::isCovering(int location) const {
     return (covering[location / 32] >> (location % 32) & 1) != 0;
 }
 
-void Process::setCovering(int location) { covering[location / 32] |= uint32_t{1} << (location % 32); }
+void Process::setCovering(int location) {
+    covering[location / 32] |= uint32_t{1} << (location % 32);
+}
 
 std::vector<uint8_t> Process::edgeKindMatrix() const {
     const std::size_t n = locations.size();
@@ -160,10 +166,12 @@ void Process::analyse() {
         if (!locations[i]) throw Bug("Process %s has no location %d", getName(), i);
     if (initial < 0 || initial >= n)
         throw Bug("Process %s has no valid initial location", getName());
+    // Built first: it refuses edges outside the process before anything is changed.
+    const std::vector<uint8_t> matrix = edgeKindMatrix();
     analysed = true;
 
-    for (const Ref<ControlState>& location : locations) location->resizeChannelSets();
-    const std::vector<uint8_t> matrix = edgeKindMatrix();
+    for (const Ref<ControlState>& location : locations)
+        location->resizeChannelSets();
     for (const Ref<Transition>& t : transitions) {
         t->setProcess(this);
         addOutgoing(t->getSource(), t);
@@ -183,11 +191,12 @@ void Process::analyse() {
 //
 // The walk keeps an explicit stack instead of recursing, so that a long chain of locations
 // cannot exhaust the call stack.
-void Process::findCoveringLocations(const std::vector<uint8_t>& matrix, std::vector<bool>& visited) {
+void Process::findCoveringLocations(const std::vector<uint8_t>& matrix,
+                                    std::vector<bool>& visited) {
     const int n = getLocationCount();
     auto entry = [&](int s, int d) { return matrix[static_cast<std::size_t>(s) * n + d]; };
-    std::vector<int> path;               // back is the front of the path
-    std::vector<int> position(n, -1);    // where a location stands on the path
+    std::vector<int> path;                    // back is the front of the path
+    std::vector<int> position(n, -1);         // where a location stands on the path
     std::vector<std::pair<int, int>> frames;  // (location, next j to try)
 
     auto enter = [&](int cur) {
@@ -204,7 +213,8 @@ void Process::findCoveringLocations(const std::vector<uint8_t>& matrix, std::vec
     while (!frames.empty()) {
         auto& [cur, next] = frames.back();
         int j = next;
-        while (j < n && (j == cur || entry(cur, j) == kNoEdge)) ++j;
+        while (j < n && (j == cur || entry(cur, j) == kNoEdge))
+            ++j;
         if (j == n) {
             position[cur] = -1;
             path.pop_back();
@@ -248,9 +258,11 @@ void Process::coverRemainingCycles(const std::vector<uint8_t>& matrix,
     auto entry = [&](int s, int d) { return matrix[static_cast<std::size_t>(s) * n + d]; };
     std::vector<bool> open(n);
     for (;;) {
-        for (int v = 0; v < n; ++v) open[v] = visited[v] && !isCovering(v);
+        for (int v = 0; v < n; ++v)
+            open[v] = visited[v] && !isCovering(v);
 
-        std::vector<int> comp = components(n, open, [&](int u, int v) { return entry(u, v) != kNoEdge; });
+        std::vector<int> comp =
+            components(n, open, [&](int u, int v) { return entry(u, v) != kNoEdge; });
         int mark = -1;
         for (int u = 0; u < n && mark < 0; ++u) {
             if (!open[u]) continue;
@@ -295,6 +307,7 @@ void Process::print(std::ostream& out) const {
 void Process::accept(ModelVisitor* visitor) {
     for (const Ref<ControlState>& location : locations)
         if (location) location->accept(visitor);
-    for (const Ref<Transition>& t : transitions) t->accept(visitor);
+    for (const Ref<Transition>& t : transitions)
+        t->accept(visitor);
     visitor->visitProcess(this);
 }

@@ -45,8 +45,12 @@ public:
     void setTransitions(const std::vector<Ref<Transition>>& edges);
     const std::vector<Ref<Transition>>& getTransitions() const { return transitions; }
 
-    const std::vector<Ref<Transition>>& getOutgoing(int location) const { return outgoing[location]; }
-    const std::vector<Ref<Transition>>& getIncoming(int location) const { return incoming[location]; }
+    const std::vector<Ref<Transition>>& getOutgoing(int location) const {
+        return outgoing[location];
+    }
+    const std::vector<Ref<Transition>>& getIncoming(int location) const {
+        return incoming[location];
+    }
     void addOutgoing(int location, Ref<Transition> edge);
     void addIncoming(int location, Ref<Transition> edge);
 

@@ -20,13 +20,17 @@ bool RegionRecorder::constrain(int32_t i, int32_t j, int32_t raw) {
     return true;
 }
 
-void RegionRecorder::reset(int32_t clock, int32_t value) { resets.push_back({clock, value}); }
+void RegionRecorder::reset(int32_t clock, int32_t value) {
+    resets.push_back({clock, value});
+}
 
 void RegionRecorder::addCost(int32_t amount) {
     cost = static_cast<int32_t>(static_cast<uint32_t>(cost) + static_cast<uint32_t>(amount));
 }
 
-int32_t RegionRecorder::getLocation(int32_t process) { return state->getLocation(process); }
+int32_t RegionRecorder::getLocation(int32_t process) {
+    return state->getLocation(process);
+}
 
 GlobalState* RegionRecorder::getGlobalState() {
     throw Bug("RegionRecorder cannot return GlobalState");

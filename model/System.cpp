@@ -55,7 +55,8 @@ void System::analyse() {
     for (std::size_t i = 0; i < processes.size(); ++i)
         if (!processes[i]) throw Bug("System has no process %d", static_cast<int>(i));
     analysed = true;
-    for (const Ref<Process>& p : processes) p->analyse();
+    for (const Ref<Process>& p : processes)
+        p->analyse();
 }
 
 bool System::isTransient(const Transition* const* transitions, const GlobalState* state) const {
@@ -67,9 +68,13 @@ bool System::isTransient(const Transition* const* transitions, const GlobalState
     return true;
 }
 
-void System::addBeforeUpdate(Ref<Expression> expression) { chain(beforeUpdate, std::move(expression)); }
+void System::addBeforeUpdate(Ref<Expression> expression) {
+    chain(beforeUpdate, std::move(expression));
+}
 
-void System::addAfterUpdate(Ref<Expression> expression) { chain(afterUpdate, std::move(expression)); }
+void System::addAfterUpdate(Ref<Expression> expression) {
+    chain(afterUpdate, std::move(expression));
+}
 
 const ControlState& System::location(PublicState* state, int i) const {
     return *processes[i]->getControlState(state->getLocation(i));
@@ -125,7 +130,8 @@ bool System::mayDelay(PublicState* state) const {
 GlobalState* System::initialState() const {
     GlobalState* state = GlobalState::create(getProcessCount());
     try {
-        for (int i = 0; i < getProcessCount(); ++i) state->setLocation(i, processes[i]->getInitial());
+        for (int i = 0; i < getProcessCount(); ++i)
+            state->setLocation(i, processes[i]->getInitial());
         UnpackedRegion* zone = UnpackedRegion::create(ClockInfo::size(), false);
         zone->makeInitial();
         state->setZone(zone);
@@ -161,8 +167,10 @@ void System::predecessor(GlobalState* state, const Transition* const* transition
         const Ref<AbstractTCTLExpression>& invariant = location(&recorder, i).getInvariant();
         if (invariant) invariant->evaluate(&recorder);
     }
-    for (const Transition* const* t = transitions; *t; ++t) (*t)->evaluateClockGuard(&recorder);
-    for (const Transition* const* t = transitions; *t; ++t) (*t)->apply(&recorder);
+    for (const Transition* const* t = transitions; *t; ++t)
+        (*t)->evaluateClockGuard(&recorder);
+    for (const Transition* const* t = transitions; *t; ++t)
+        (*t)->apply(&recorder);
 
     // Backwards: undo the resets, last first, then add the constraints of the source.
     const int dimension = zone->getDimension();
@@ -220,11 +228,15 @@ void System::printState(std::ostream& out, GlobalState* state) const {
 }
 
 void System::print(std::ostream& out) const {
-    out << "The system has " << getProcessCount() << " processes." << "\n\n";
-    for (const Ref<Process>& p : processes) p->print(out);
+    out << "The system has " << getProcessCount() << " processes."
+        << "\n\n";
+    for (const Ref<Process>& p : processes)
+        p->print(out);
 }
 
-void System::printClockName(int clock) { std::cerr << ' ' << ClockInfo::getName(clock); }
+void System::printClockName(int clock) {
+    std::cerr << ' ' << ClockInfo::getName(clock);
+}
 
 void System::accept(ModelVisitor* visitor) {
     for (const Ref<Process>& p : processes)

@@ -75,7 +75,9 @@ bool Transition::evaluateClockGuard(PublicState* state) const {
     }
 }
 
-int32_t Transition::evaluateSync(PublicState* state) const { return evalScratch(*sync, state); }
+int32_t Transition::evaluateSync(PublicState* state) const {
+    return evalScratch(*sync, state);
+}
 
 void Transition::apply(PublicState* state) const {
     if (assign) evalScratch(*assign, state);
@@ -92,12 +94,14 @@ void Transition::printRef(std::ostream& out) const {
 }
 
 void Transition::printEdge(std::ostream& out, int indent) const {
-    for (int i = 0; i < indent; ++i) out << '\t';
+    for (int i = 0; i < indent; ++i)
+        out << '\t';
     printLocation(out, process, source);
     out << "->";
     printLocation(out, process, target);
     out << " { ";
-    for (int i = 0; i < indent; ++i) out << '\t';
+    for (int i = 0; i < indent; ++i)
+        out << '\t';
     out << (guardText && !guardText->empty() ? guardText->c_str() : "true") << ", ";
     if (syncText) out << *syncText;
     if (assignText && !assignText->empty()) out << ", " << *assignText;
@@ -108,4 +112,6 @@ void Transition::print(std::ostream&) const {
     throw Bug("Transition::print() should NOT be used !!");
 }
 
-void Transition::accept(ModelVisitor* visitor) { visitor->visitTransition(this); }
+void Transition::accept(ModelVisitor* visitor) {
+    visitor->visitTransition(this);
+}

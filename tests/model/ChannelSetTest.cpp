@@ -23,12 +23,11 @@ TEST(ChannelSetTest, ComplementsTable) {
         bool expected;
     };
     const Case cases[] = {
-        {3, kSend, 3, kReceive, 3, true},    {3, kReceive, 3, kSend, 3, true},
-        {3, kSend, 3, kSend, 3, false},      {3, kReceive, 3, kReceive, 3, false},
-        {3, kSend, 2, kReceive, 3, false},   {3, kNone, 1, kNone, 1, false},
+        {3, kSend, 3, kReceive, 3, true},     {3, kReceive, 3, kSend, 3, true},
+        {3, kSend, 3, kSend, 3, false},       {3, kReceive, 3, kReceive, 3, false},
+        {3, kSend, 2, kReceive, 3, false},    {3, kNone, 1, kNone, 1, false},
         {40, kSend, 33, kReceive, 33, true},  // second word
-        {40, kSend, 32, kReceive, 33, false},
-        {64, kReceive, 64, kSend, 64, true},
+        {40, kSend, 32, kReceive, 33, false}, {64, kReceive, 64, kSend, 64, true},
     };
     for (const Case& c : cases) {
         ChannelSet a = with(c.channels, c.a, c.ka), b = with(c.channels, c.b, c.kb);

@@ -74,12 +74,16 @@ public:
     char tag;
 };
 
-inline Ref<Expression> constant(int32_t v) { return Ref<Expression>(new Constant(v)); }
+inline Ref<Expression> constant(int32_t v) {
+    return Ref<Expression>(new Constant(v));
+}
 inline Ref<AbstractTCTLExpression> alwaysTrue() {
     return Ref<AbstractTCTLExpression>(new TCTLExpressionAdaptor(constant(1)));
 }
 // Synchronisation on channel k: +k send, -k receive, 0 none.
-inline Ref<Expression> sync(int32_t value) { return constant(value); }
+inline Ref<Expression> sync(int32_t value) {
+    return constant(value);
+}
 
 // An edge with the constants model loading uses for empty labels.
 inline Ref<Transition> edge(int from, int to, Ref<Expression> synchronisation = sync(0),
@@ -96,9 +100,9 @@ inline Ref<Transition> edge(int from, int to, Ref<Expression> synchronisation = 
 }
 
 // Locations L0, L1, ...; committed and urgent list location indices.
-inline Ref<Process> process(const char* name, int locations, const std::vector<Ref<Transition>>& edges,
-                            int initial = 0, const std::set<int>& committed = {},
-                            const std::set<int>& urgent = {}) {
+inline Ref<Process> process(const char* name, int locations,
+                            const std::vector<Ref<Transition>>& edges, int initial = 0,
+                            const std::set<int>& committed = {}, const std::set<int>& urgent = {}) {
     Ref<Process> p(new Process(static_cast<int16_t>(locations), name));
     for (int i = 0; i < locations; ++i) {
         std::string n = "L" + std::to_string(i);
@@ -112,15 +116,18 @@ inline Ref<Process> process(const char* name, int locations, const std::vector<R
 
 inline Ref<System> system(const std::vector<Ref<Process>>& processes) {
     Ref<System> s(new System(static_cast<int>(processes.size())));
-    for (std::size_t i = 0; i < processes.size(); ++i) s->setProcess(static_cast<int>(i), processes[i]);
+    for (std::size_t i = 0; i < processes.size(); ++i)
+        s->setProcess(static_cast<int>(i), processes[i]);
     return s;
 }
 
 // A heap state of the system with the given locations, a fresh zone over the ClockInfo
 // clocks and the initial values. Released by the holder.
 struct State {
-    explicit State(const std::vector<int>& locations) : state(GlobalState::create(static_cast<int>(locations.size()))) {
-        for (std::size_t i = 0; i < locations.size(); ++i) state->setLocation(static_cast<int>(i), locations[i]);
+    explicit State(const std::vector<int>& locations)
+        : state(GlobalState::create(static_cast<int>(locations.size()))) {
+        for (std::size_t i = 0; i < locations.size(); ++i)
+            state->setLocation(static_cast<int>(i), locations[i]);
         state->setZone(UnpackedRegion::create(ClockInfo::size(), true));
         state->setValuation(IntegerVector::create(IntegerInfo::size(), true));
     }

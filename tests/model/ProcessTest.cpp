@@ -42,7 +42,8 @@ struct EdgeSpec {
 
 std::vector<Ref<Transition>> edgesOf(const std::vector<EdgeSpec>& specs) {
     std::vector<Ref<Transition>> edges;
-    for (const EdgeSpec& e : specs) edges.push_back(edge(e.from, e.to, new Probe(e.lo, e.lo, e.hi)));
+    for (const EdgeSpec& e : specs)
+        edges.push_back(edge(e.from, e.to, new Probe(e.lo, e.lo, e.hi)));
     return edges;
 }
 
@@ -69,15 +70,16 @@ TEST_F(ProcessTest, EdgeKindMatrixTable) {
         {{recv, tau}, Process::kInternal},
         {{tau, recv}, Process::kInternal},  // receive-only only from no edge
         {{send, recv}, Process::kSending},
-        {{send, tau}, Process::kSending},   // a send is never overwritten
+        {{send, tau}, Process::kSending},  // a send is never overwritten
         {{tau, send}, Process::kSending},
         {{recv, send}, Process::kSending},
-        {{mixed}, Process::kSending},       // the maximum decides
+        {{mixed}, Process::kSending},  // the maximum decides
         {{recvOrNone}, Process::kInternal},
     };
     for (std::size_t c = 0; c < cases.size(); ++c) {
         std::vector<EdgeSpec> specs;
-        for (const int32_t* r : cases[c].edges) specs.push_back({0, 1, r[0], r[1]});
+        for (const int32_t* r : cases[c].edges)
+            specs.push_back({0, 1, r[0], r[1]});
         Ref<Process> p = process("P", 2, edgesOf(specs));
         std::vector<uint8_t> m = p->edgeKindMatrix();
         EXPECT_EQ(m[1], cases[c].expected) << "case " << c;
@@ -95,10 +97,10 @@ std::string bits(const ChannelSet& s) {
 }
 
 TEST_F(ProcessTest, UrgentListsAndChannelSetsTable) {
-    ChannelInfo::add(true, false, "u");    // 1 urgent binary
-    ChannelInfo::add(true, true, "ub");    // 2 urgent broadcast
-    ChannelInfo::add(false, false, "c");   // 3 binary
-    ChannelInfo::add(false, true, "b");    // 4 broadcast
+    ChannelInfo::add(true, false, "u");   // 1 urgent binary
+    ChannelInfo::add(true, true, "ub");   // 2 urgent broadcast
+    ChannelInfo::add(false, false, "c");  // 3 binary
+    ChannelInfo::add(false, true, "b");   // 4 broadcast
     struct Case {
         int32_t lo, hi;
         bool binary, broadcast;
@@ -117,7 +119,7 @@ TEST_F(ProcessTest, UrgentListsAndChannelSetsTable) {
         {1, 3, false, true, "s1 s3 ", "s1 "},     // an index over u, ub and c
         {-3, -1, false, false, "r1 r3 ", "r1 "},  // receive-only with a broadcast among them
         {-1, 1, true, false, "s1 r1 ", "s1 r1 "},
-        {5, 9, false, false, "", ""},             // outside the channel table
+        {5, 9, false, false, "", ""},  // outside the channel table
         {INT_MIN, INT_MAX, false, true, "s1 r1 s3 r3 ", "s1 r1 "},
     };
     for (const Case& c : cases) {
@@ -172,7 +174,13 @@ TEST_F(ProcessTest, CoveringLocationsOfSmallGraphs) {
         {"cycle missed by the search",
          5,
          0,
-         {{0, 1, 0, 0}, {1, 2, 0, 0}, {2, 2, 0, 0}, {2, 4, 0, 0}, {4, 1, 0, 0}, {1, 3, 0, 0}, {3, 4, 0, 0}},
+         {{0, 1, 0, 0},
+          {1, 2, 0, 0},
+          {2, 2, 0, 0},
+          {2, 4, 0, 0},
+          {4, 1, 0, 0},
+          {1, 3, 0, 0},
+          {3, 4, 0, 0}},
          {1, 2}},
     };
     for (const Case& c : cases) {
@@ -189,7 +197,8 @@ TEST_F(ProcessTest, CoveringLocationsOfSmallGraphs) {
 }
 
 // Every simple cycle, as its location sequence, among the locations 0..n-1.
-void simpleCycles(int n, const std::vector<uint8_t>& m, const std::function<void(const std::vector<int>&)>& f) {
+void simpleCycles(int n, const std::vector<uint8_t>& m,
+                  const std::function<void(const std::vector<int>&)>& f) {
     std::vector<int> path;
     std::vector<bool> on(n, false);
     std::function<void(int, int)> dfs = [&](int start, int v) {
@@ -261,7 +270,8 @@ TEST_F(ProcessTest, RandomGraphsHaveACoveringLocationOnEveryCycleThatIsNotExempt
         for (int e = 0; e < edges; ++e) {
             int32_t kind = static_cast<int32_t>(rng() % 4);  // internal twice as often
             int32_t value = kind == 0 ? 1 : kind == 1 ? -1 : 0;
-            specs.push_back({static_cast<int>(rng() % n), static_cast<int>(rng() % n), value, value});
+            specs.push_back(
+                {static_cast<int>(rng() % n), static_cast<int>(rng() % n), value, value});
         }
         Ref<Process> full = analysed(n, specs);
         Ref<SearchOnly> plain(new SearchOnly(static_cast<int16_t>(n), "P"));
@@ -273,8 +283,10 @@ TEST_F(ProcessTest, RandomGraphsHaveACoveringLocationOnEveryCycleThatIsNotExempt
         ASSERT_EQ(uncoveredCycles(*full, m), 0) << "round " << round;
         std::set<int> a = coveringSet(*full), b = coveringSet(*plain);
         std::vector<bool> seen = reachable(n, 0, m);
-        for (int v : a) EXPECT_TRUE(seen[v]) << "round " << round;
-        for (int v : b) EXPECT_TRUE(a.count(v)) << "round " << round;
+        for (int v : a)
+            EXPECT_TRUE(seen[v]) << "round " << round;
+        for (int v : b)
+            EXPECT_TRUE(a.count(v)) << "round " << round;
         // Where the search already covers every cycle its covering set stays as it is.
         if (uncoveredCycles(*plain, m) == 0)
             EXPECT_EQ(a, b) << "round " << round;
@@ -342,11 +354,14 @@ struct Recorder : ModelVisitor {
     void visitSystem(System*) override { log += "S"; }
     void visitProcess(Process* p) override { log += std::string("P") + p->getName() + " "; }
     void visitControlState(ControlState* l) override { log += std::string(l->getName()) + " "; }
-    void visitTransition(Transition* t) override { log += "T" + std::to_string(t->getIndex()) + " "; }
+    void visitTransition(Transition* t) override {
+        log += "T" + std::to_string(t->getIndex()) + " ";
+    }
 };
 
 TEST_F(ProcessTest, WalkReportsElementsBeforeTheirProcessAndProcessesBeforeTheSystem) {
-    Ref<System> s = system({process("A", 2, {edge(0, 1), edge(1, 0)}), process("B", 1, {edge(0, 0)})});
+    Ref<System> s =
+        system({process("A", 2, {edge(0, 1), edge(1, 0)}), process("B", 1, {edge(0, 0)})});
     Recorder r;
     s->accept(&r);
     EXPECT_EQ(r.log, "L0 L1 T0 T1 PA L0 T0 PB S");

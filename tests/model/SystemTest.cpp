@@ -63,8 +63,8 @@ TEST_F(SystemTest, DelayRuleTestsUrgentThenCommittedThenUrgentSynchronisation) {
     }
     Ref<Probe> send(new Probe(1, 1, 1));
     Ref<Probe> sendGuard(new Probe(1, 0, 1));
-    Ref<System> s = system({process("A", 3, edges, 0, {2}, {1}),
-                            process("B", 1, {edge(0, 0, send, sendGuard)})});
+    Ref<System> s = system(
+        {process("A", 3, edges, 0, {2}, {1}), process("B", 1, {edge(0, 0, send, sendGuard)})});
     s->analyse();
 
     struct Case {
@@ -77,10 +77,8 @@ TEST_F(SystemTest, DelayRuleTestsUrgentThenCommittedThenUrgentSynchronisation) {
         bool syncTested;
     };
     const Case cases[] = {
-        {0, true, false, 0, true, false, true},
-        {0, false, false, 0, false, true, true},
-        {1, true, true, 0, true, false, false},
-        {2, true, false, 1, true, false, false},
+        {0, true, false, 0, true, false, true},    {0, false, false, 0, false, true, true},
+        {1, true, true, 0, true, false, false},    {2, true, false, 1, true, false, false},
         {2, false, false, 1, false, false, false},
     };
     for (const Case& c : cases) {
@@ -124,7 +122,8 @@ TEST_F(SystemTest, UrgentSynchronisationTable) {
             if (value != 0) e.push_back(edge(0, 0, sync(value), constant(guard)));
             return e;
         };
-        Ref<System> s = system({process("A", 1, edges(c.a, c.aGuard)), process("B", 1, edges(c.b, c.bGuard))});
+        Ref<System> s =
+            system({process("A", 1, edges(c.a, c.aGuard)), process("B", 1, edges(c.b, c.bGuard))});
         s->analyse();
         State state({0, 0});
         EXPECT_EQ(s->hasUrgentSync(state), c.expected) << c.what;
@@ -134,7 +133,8 @@ TEST_F(SystemTest, UrgentSynchronisationTable) {
 TEST_F(SystemTest, UrgentSynchronisationNeedsTwoProcessesAndChannels) {
     // Without channels nothing is evaluated.
     Ref<Probe> value(new Probe(1, 1, 1));
-    Ref<System> none = system({process("A", 1, {edge(0, 0, value)}), process("B", 1, {edge(0, 0, value)})});
+    Ref<System> none =
+        system({process("A", 1, {edge(0, 0, value)}), process("B", 1, {edge(0, 0, value)})});
     none->analyse();
     State two({0, 0});
     EXPECT_FALSE(none->hasUrgentSync(two));
@@ -150,14 +150,16 @@ TEST_F(SystemTest, UrgentSynchronisationNeedsTwoProcessesAndChannels) {
 
 TEST_F(SystemTest, SynchronisationThatCannotBeEvaluatedSkipsOnlyItsEdge) {
     addChannels();
-    Ref<System> s = system({process("A", 1, {edge(0, 0, new Probe(1, 1, 1, true)), edge(0, 0, sync(1))}),
-                            process("B", 1, {edge(0, 0, sync(-1))})});
+    Ref<System> s =
+        system({process("A", 1, {edge(0, 0, new Probe(1, 1, 1, true)), edge(0, 0, sync(1))}),
+                process("B", 1, {edge(0, 0, sync(-1))})});
     s->analyse();
     State state({0, 0});
     Warnings::setEnabled(true);
     testing::internal::CaptureStderr();
     EXPECT_TRUE(s->hasUrgentSync(state));
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Cannot evaluate synchronisation: probe 1 fails\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Cannot evaluate synchronisation: probe 1 fails\n");
 }
 
 TEST_F(SystemTest, InitialState) {
@@ -224,7 +226,8 @@ TEST_F(SystemTest, InvariantsConstrainTheZoneOrFail) {
         Warnings::setEnabled(true);
         testing::internal::CaptureStderr();
         EXPECT_FALSE(s->checkInvariants(state));
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), "Cannot evaluate invariant: probe 2 fails\n");
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  "Cannot evaluate invariant: probe 2 fails\n");
     }
 }
 
@@ -273,7 +276,8 @@ TEST_F(SystemTest, PredecessorOfGuardAndReset) {
     ClockInfo::addClock("t(0)");
     const int x = ClockInfo::addClock("x");
     const int y = ClockInfo::addClock("y");
-    Ref<Transition> t = edge(0, 1, sync(0), constant(1), formula({{0, x, -2, false}}), new ClockAssign(constant(x), 0));
+    Ref<Transition> t = edge(0, 1, sync(0), constant(1), formula({{0, x, -2, false}}),
+                             new ClockAssign(constant(x), 0));
     Ref<System> s = system({process("A", 2, {t})});
     s->analyse();
     State state({0});
@@ -302,8 +306,10 @@ TEST_F(SystemTest, PredecessorSeesUpdatesOfEarlierEdgesAndLeavesTheStateAlone) {
     const int x = ClockInfo::addClock("x");
     IntegerInfo::addVariable("v", 0, 5, 0);
     // A sets v := 3, then B resets x := v: the target x == 3 is reached from everywhere.
-    Ref<Transition> a = edge(0, 0, sync(1), constant(1), alwaysTrue(), new IntegerAssign(constant(0), constant(3)));
-    Ref<Transition> b = edge(0, 0, sync(-1), constant(1), alwaysTrue(), new ClockAssign(constant(x), new Dereference(constant(0))));
+    Ref<Transition> a =
+        edge(0, 0, sync(1), constant(1), alwaysTrue(), new IntegerAssign(constant(0), constant(3)));
+    Ref<Transition> b = edge(0, 0, sync(-1), constant(1), alwaysTrue(),
+                             new ClockAssign(constant(x), new Dereference(constant(0))));
     Ref<System> s = system({process("A", 1, {a}), process("B", 1, {b})});
     s->analyse();
     State state({0, 0});
@@ -328,7 +334,8 @@ TEST_F(SystemTest, PredecessorSeesUpdatesOfEarlierEdgesAndLeavesTheStateAlone) {
 TEST_F(SystemTest, PredecessorBySampling) {
     const int d = 3;
     std::mt19937 rng(11);
-    std::uniform_int_distribution<int> clock(0, d - 1), realClock(1, d - 1), constant(-1, 3), coin(0, 1), value(0, 2);
+    std::uniform_int_distribution<int> clock(0, d - 1), realClock(1, d - 1), constant(-1, 3),
+        coin(0, 1), value(0, 2);
     auto atoms = [&](int most) {
         std::vector<Atom> out;
         for (int k = static_cast<int>(rng() % (most + 1)); k > 0; --k) {
@@ -354,10 +361,12 @@ TEST_F(SystemTest, PredecessorBySampling) {
             Ref<Expression> update;
             for (int k = static_cast<int>(rng() % 3); k > 0; --k) {
                 resets.back().push_back({realClock(rng), value(rng)});
-                Ref<Expression> r(new ClockAssign(fixture::constant(resets.back().back().first), resets.back().back().second));
+                Ref<Expression> r(new ClockAssign(fixture::constant(resets.back().back().first),
+                                                  resets.back().back().second));
                 update = update ? Ref<Expression>(new CommaExpression(update, r)) : r;
             }
-            edges.push_back(edge(0, 0, sync(0), fixture::constant(1), formula(guards.back()), update));
+            edges.push_back(
+                edge(0, 0, sync(0), fixture::constant(1), formula(guards.back()), update));
             processes.push_back(process(e == 0 ? "A" : "B", 1, {edges.back()}));
         }
         processes[0]->getControlState(0)->setInvariant(formula(invariant), "inv");
@@ -368,16 +377,19 @@ TEST_F(SystemTest, PredecessorBySampling) {
         UnpackedRegion* zone = target->copy();
         State state(std::vector<int>(edges.size(), 0));
         std::vector<const Transition*> list;
-        for (auto& t : edges) list.push_back(t.get());
+        for (auto& t : edges)
+            list.push_back(t.get());
         list.push_back(nullptr);
         s->predecessor(state, list.data(), zone);
 
         for (const oracle::Point& p : oracle::quarterGrid(d)) {
             bool in = all(invariant, p);
-            for (const auto& g : guards) in = in && all(g, p);
+            for (const auto& g : guards)
+                in = in && all(g, p);
             oracle::Point q = p;
             for (const auto& r : resets)
-                for (auto [c, v] : r) q[c] = v * oracle::kUnit;
+                for (auto [c, v] : r)
+                    q[c] = v * oracle::kUnit;
             in = in && oracle::contains(*target, q);
             ASSERT_EQ(oracle::contains(*zone, p), in) << "round " << round;
         }
@@ -409,15 +421,17 @@ TEST_F(SystemTest, TransientStatesMovedOnlyIntoLocationsThatAreNotCovering) {
 }
 
 TEST_F(SystemTest, CanSynchronise) {
-    Ref<System> none = system({process("A", 1, {edge(0, 0, sync(1))}), process("B", 1, {edge(0, 0, sync(-1))})});
+    Ref<System> none =
+        system({process("A", 1, {edge(0, 0, sync(1))}), process("B", 1, {edge(0, 0, sync(-1))})});
     none->analyse();
     State state({0, 0});
     EXPECT_TRUE(none->canSynchronise(state, 1, 1));
     EXPECT_FALSE(none->canSynchronise(state, 0, 1));
 
     ChannelInfo::add(false, false, "c");
-    Ref<System> s = system({process("A", 1, {edge(0, 0, sync(1))}), process("B", 1, {edge(0, 0, sync(-1))}),
-                            process("C", 1, {edge(0, 0, sync(1))})});
+    Ref<System> s =
+        system({process("A", 1, {edge(0, 0, sync(1))}), process("B", 1, {edge(0, 0, sync(-1))}),
+                process("C", 1, {edge(0, 0, sync(1))})});
     s->analyse();
     State three({0, 0, 0});
     EXPECT_TRUE(s->canSynchronise(three, 0, 1));
@@ -428,7 +442,8 @@ TEST_F(SystemTest, CanSynchronise) {
 TEST_F(SystemTest, StateSizeIsTheCompactBlock) {
     ClockInfo::addClock("t(0)");
     ClockInfo::addClock("x");
-    for (const char* v : {"a", "b", "c"}) IntegerInfo::addVariable(v, 0, 1, 0);
+    for (const char* v : {"a", "b", "c"})
+        IntegerInfo::addVariable(v, 0, 1, 0);
     Ref<System> s = system({process("A", 1, {}), process("B", 1, {})});
     EXPECT_EQ(s->stateSize(), static_cast<int>(GlobalState::compactBytes(2, 3, 2)));
 }

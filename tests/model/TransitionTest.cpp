@@ -10,8 +10,8 @@
 #include "model/CommaExpression.h"
 #include "model/Dereference.h"
 #include "model/IntegerAssign.h"
-#include "model/ResetIndicator.h"
 #include "model/RegionRecorder.h"
+#include "model/ResetIndicator.h"
 
 namespace {
 
@@ -58,8 +58,8 @@ TEST_F(TransitionTest, GuardsAndUpdatesEvaluateOnTheState) {
     EXPECT_FALSE(lower->evaluateClockGuard(state));
 
     // apply runs the assignment for its effect; without one it does nothing.
-    Ref<Transition> assign = edge(0, 0, sync(0), constant(1), alwaysTrue(),
-                                  new IntegerAssign(constant(0), constant(4)));
+    Ref<Transition> assign =
+        edge(0, 0, sync(0), constant(1), alwaysTrue(), new IntegerAssign(constant(0), constant(4)));
     assign->apply(state);
     EXPECT_EQ((*state->getValuation())[0], 4);
     edge(0, 0)->apply(state);
@@ -79,8 +79,9 @@ TEST_F(TransitionTest, FindResetsReportsClockValuesAndLeavesTheStateAlone) {
     State state({0});
 
     // v := 5, then y := v: the reset sees the updated copy of the values.
-    Ref<Expression> update = new CommaExpression(new IntegerAssign(constant(0), constant(5)),
-                                                 new ClockAssign(constant(2), new Dereference(constant(0))));
+    Ref<Expression> update =
+        new CommaExpression(new IntegerAssign(constant(0), constant(5)),
+                            new ClockAssign(constant(2), new Dereference(constant(0))));
     Ref<Transition> t = edge(0, 0, sync(0), constant(1), alwaysTrue(), update);
     float out[3] = {-1, -1, -1};
     t->findResets(state, out);
