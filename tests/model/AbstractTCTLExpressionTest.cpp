@@ -158,6 +158,37 @@ TEST_F(ClockFormulaTest, ConstrainKeepsExactlyThePointsWhereTheFormulaHolds) {
     }
 }
 
+// Disjunctions of clock atoms: the parts left by constrain cover the formula exactly, and no
+// part contains another.
+TEST_F(ClockFormulaTest, DisjunctionPartsAreIncomparable) {
+    std::mt19937 rng(7);
+    std::function<F(int)> tree = [&](int depth) -> F {
+        if (depth == 0 || (rng() % 3) == 0) {
+            int i = std::uniform_int_distribution<int>(0, 2)(rng);
+            int j = (i + std::uniform_int_distribution<int>(1, 2)(rng)) % 3;
+            return atom(i, j, std::uniform_int_distribution<int>(-3, 5)(rng), rng() & 1);
+        }
+        return disj(tree(depth - 1), tree(depth - 1));
+    };
+    GlobalState* start = state({0, 0}, {});
+    bound(start, 1, 0, 6);
+    bound(start, 2, 0, 6);
+    for (int k = 0; k < 200; ++k) {
+        F f = tree(3);
+        checkConstrain(f, start, "disjunction " + std::to_string(k));
+        AbstractTCTLExpression::StateList list{start->copyInto(allocator->allocate())};
+        f->constrain(list, allocator.get());
+        for (GlobalState* a : list) {
+            for (GlobalState* b : list) {
+                if (a != b) {
+                    EXPECT_EQ(a->relation(*b), 0) << "disjunction " << k;
+                }
+            }
+        }
+        for (GlobalState* s : list) allocator->deallocate(s);
+    }
+}
+
 TEST_F(ClockFormulaTest, NegationOfAnAtom) {
     F f = atom(1, 2, 3, false);
     F n = f->negate();
