@@ -599,9 +599,13 @@ int cdd_init(int max_width, int cache_size, int stack_size) {
   pkg.maxWidth = max_width;
   pkg.gcHandler = defaultGcPrinter;
   pkg.rehashHandler = defaultRehashPrinter;
+  if (cdd_cache_init_all(cache_size) != 0) {
+    // The cache allocation has reported the failure.
+    releaseAll();
+    return CDD_ERR_MEMORY;
+  }
   bool ok = true;
   try {
-    if (cdd_cache_init_all(cache_size) != 0) throw std::bad_alloc();
     pkg.stack.items = static_cast<Pair*>(std::malloc(sizeof(Pair) * std::max(stack_size, 1)));
     if (!pkg.stack.items) throw std::bad_alloc();
     pkg.stack.capacity = static_cast<uint32_t>(std::max(stack_size, 1));

@@ -261,10 +261,12 @@ TEST_F(CddTest, TwoDisjointZonesComeBackInTwoExtractions) {
 
 // Tiny pages and a collector that runs whenever a table runs dry and holds any dead
 // node: collections happen in the middle of operations.
-TEST_F(CddTest, CollectionsInsideOperationsKeepTheStoreConsistent) {
+class CddStressTest : public CddTest, public ::testing::WithParamInterface<unsigned> {};
+
+TEST_P(CddStressTest, CollectionsInsideOperationsKeepTheStoreConsistent) {
   cdd_store::pkg.pageNodeLimit = 3;
   cdd_store::pkg.deadPercent = 0;
-  std::mt19937 rng(99);
+  std::mt19937 rng(GetParam());
   std::vector<Zone> zones;
   std::vector<std::vector<bool>> truth;
   std::vector<cdd> held(8);
@@ -279,7 +281,17 @@ TEST_F(CddTest, CollectionsInsideOperationsKeepTheStoreConsistent) {
   for (int step = 0; step < 400; step++) {
     const size_t a = rng() % 8, b = rng() % 8, to = rng() % 8;
     std::vector<bool> s(points.size());
-    switch (rng() % 5) {
+    switch (rng() % 7) {
+      case 5:
+        held[to] = cdd_apply_reduce(held[a], held[b], CDD_AND);
+        for (size_t p = 0; p < s.size(); p++) s[p] = heldTruth[a][p] && heldTruth[b][p];
+        break;
+      case 6: {
+        const size_t c = rng() % 8;
+        held[to] = cdd_ite(held[a], held[b], held[c]);
+        for (size_t p = 0; p < s.size(); p++) s[p] = heldTruth[a][p] ? heldTruth[b][p] : heldTruth[c][p];
+        break;
+      }
       case 0:
         held[to] = andOf(held[a], held[b]);
         for (size_t p = 0; p < s.size(); p++) s[p] = heldTruth[a][p] && heldTruth[b][p];
@@ -323,6 +335,8 @@ TEST_F(CddTest, CollectionsInsideOperationsKeepTheStoreConsistent) {
   EXPECT_GT(collections, 10u);
   for (size_t k = 0; k < held.size(); k++) EXPECT_EQ(sample(held[k]), heldTruth[k]);
 }
+
+INSTANTIATE_TEST_SUITE_P(Seeds, CddStressTest, ::testing::Values(99u, 1234u, 5u));
 
 TEST_F(CddTest, HandlesCountReferences) {
   cdd a = cdd_constraint(1, 0, 5);
