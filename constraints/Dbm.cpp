@@ -89,17 +89,51 @@ void touch(_dbm_* dbm, int i, int j) {
   }
 }
 
-// One new bound (i, j) on a record that was closed before it.
+// A copy of one row, so that the hot loops read it contiguously. Reused between calls.
+const int32_t* loadRow(const _dbm_* dbm, int row) {
+  thread_local std::vector<int32_t> buffer;
+  const int d = dbm->dim;
+  if (buffer.size() < static_cast<size_t>(d)) buffer.resize(d);
+  const int32_t* raw = dbm->raw;
+  // Row r is contiguous below the diagonal (r*r + k) and strided above it (k*k + k + r).
+  for (int k = 0; k < row && k < d; ++k) buffer[k] = raw[static_cast<size_t>(row) * row + k];
+  size_t index = dbm_index(row, row);
+  for (int k = row; k < d; ++k) {
+    buffer[k] = raw[index];
+    index += 2 * static_cast<size_t>(k) + 2;
+  }
+  return buffer.data();
+}
+
+inline void relax(int32_t& slot, int32_t via, int32_t step) {
+  const int32_t candidate = dbm_raw_sum(via, step);
+  if (candidate < slot) slot = candidate;
+}
+
+// x_r - x_k := min(x_r - x_k, via + other[k]) for every k, in increasing k.
+void relaxRow(_dbm_* dbm, int r, int32_t via, const int32_t* other) {
+  const int d = dbm->dim;
+  int32_t* below = dbm->raw + static_cast<size_t>(r) * r;
+  for (int k = 0; k < r; ++k) relax(below[k], via, other[k]);
+  size_t index = dbm_index(r, r);
+  for (int k = r; k < d; ++k) {
+    relax(dbm->raw[index], via, other[k]);
+    index += 2 * static_cast<size_t>(k) + 2;
+  }
+}
+
+// One new bound (i, j) on a record that was closed before it. Row j cannot change
+// here: that would take a negative diagonal, and dbm_constrain excluded that cycle.
 void closeOneBound(_dbm_* dbm, int i, int j) {
   const int d = dbm->dim;
   const int32_t b = dbm_get_raw(dbm, i, j);
-  for (int k = 0; k < d; ++k) tighten(dbm, i, k, dbm_raw_sum(b, dbm_get_raw(dbm, j, k)));
+  const int32_t* rowJ = loadRow(dbm, j);
+  relaxRow(dbm, i, b, rowJ);
   for (int k = 0; k < d; ++k) {
     const int32_t viaNew = dbm_raw_sum(dbm_get_raw(dbm, k, i), b);
     if (viaNew < dbm_get_raw(dbm, k, j)) {
       dbm_put_raw(dbm, k, j, viaNew);
-      for (int l = 0; l < d; ++l)
-        tighten(dbm, k, l, dbm_raw_sum(dbm_get_raw(dbm, k, j), dbm_get_raw(dbm, j, l)));
+      relaxRow(dbm, k, viaNew, rowJ);
     }
   }
 }
@@ -107,37 +141,39 @@ void closeOneBound(_dbm_* dbm, int i, int j) {
 // Both bounds of the pair (i, j) changed on a record that was closed before.
 void closeOnePair(_dbm_* dbm, int i, int j) {
   const int d = dbm->dim;
-  for (int k = 0; k < d; ++k)
-    tighten(dbm, k, j, dbm_raw_sum(dbm_get_raw(dbm, k, i), dbm_get_raw(dbm, i, j)));
-  for (int k = 0; k < d; ++k)
-    tighten(dbm, j, k, dbm_raw_sum(dbm_get_raw(dbm, j, i), dbm_get_raw(dbm, i, k)));
-  for (int l = 0; l < d; ++l) {
-    const int32_t jl = dbm_get_raw(dbm, j, l);
-    if (jl == DBM_INFINITY) continue;
-    for (int k = 0; k < d; ++k) tighten(dbm, k, l, dbm_raw_sum(dbm_get_raw(dbm, k, j), jl));
+  const int32_t ij = dbm_get_raw(dbm, i, j);
+  for (int k = 0; k < d; ++k) tighten(dbm, k, j, dbm_raw_sum(dbm_get_raw(dbm, k, i), ij));
+  relaxRow(dbm, j, dbm_get_raw(dbm, j, i), loadRow(dbm, i));
+  // Full pivot on j. Neither row nor column j changes during it, so the order of the
+  // updates does not matter; no bound on x_j - x_l leaves column l alone.
+  const int32_t* rowJ = loadRow(dbm, j);
+  for (int k = 0; k < d; ++k) {
+    const int32_t kj = dbm_get_raw(dbm, k, j);
+    if (kj != DBM_INFINITY) relaxRow(dbm, k, kj, rowJ);
   }
 }
 
-// Shortest paths through the marked clocks only. Returns false on a negative cycle.
+// Shortest paths through the marked clocks only. Returns false on a negative cycle,
+// found when the row reaches its own column; the closure stops right there.
 bool closeMarked(_dbm_* dbm) {
   const int d = dbm->dim;
   const uint32_t* words = touchedWords(dbm);
   int32_t* raw = dbm->raw;
   for (int p = 0; p < d; ++p) {
     if (!isMarked(words, p)) continue;
+    // Row p does not change while p is the pivot (the pivot row is skipped).
+    const int32_t* rowP = loadRow(dbm, p);
     for (int r = 0; r < d; ++r) {
       if (r == p) continue;
       const int32_t rp = raw[dbm_index(r, p)];
       if (rp == DBM_INFINITY) continue;
-      for (int k = 0; k < d; ++k) {
-        const int32_t pk = raw[dbm_index(p, k)];
-        if (k == r) {
-          if (dbm_raw_sum(rp, pk) <= 0) return false;
-          continue;
-        }
-        const int32_t viaP = dbm_raw_sum(rp, pk);
-        int32_t& rk = raw[dbm_index(r, k)];
-        if (viaP < rk) rk = viaP;
+      int32_t* below = raw + static_cast<size_t>(r) * r;
+      for (int k = 0; k < r; ++k) relax(below[k], rp, rowP[k]);
+      if (dbm_raw_sum(rp, rowP[r]) <= 0) return false;
+      size_t index = dbm_index(r, r + 1);
+      for (int k = r + 1; k < d; ++k) {
+        relax(raw[index], rp, rowP[k]);
+        index += 2 * static_cast<size_t>(k) + 2;
       }
     }
   }
@@ -187,7 +223,7 @@ void dbm_copy(_dbm_* dst, const _dbm_* src) {
     dst->status |= DBM_EMPTY | DBM_EMPTINESS_DECIDED;
     return;
   }
-  std::memcpy(dst, src, dbm_size(dst->dim));
+  if (dst != src) std::memcpy(dst, src, dbm_size(dst->dim));
 }
 
 void dbm_constrain(_dbm_* dbm, int i, int j, int32_t raw) {
