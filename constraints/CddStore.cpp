@@ -309,6 +309,14 @@ void kill(Edge n) {
 }
 
 void deref(Edge e) {
+  // Most releases leave the node alive: no walk needed.
+  NodeHead* top = head(e);
+  const uint32_t count = (top->info & COUNT_MASK) >> COUNT_SHIFT;
+  if (count == MAX_COUNT) return;
+  if (count > 1) {
+    top->info -= 1u << COUNT_SHIFT;
+    return;
+  }
   std::vector<Edge>& walk = pkg.walk;
   const size_t base = walk.size();
   walk.push_back(regular(e));

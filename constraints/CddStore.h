@@ -114,6 +114,9 @@ struct WorkStack {
 };
 
 struct Package {
+  // A handle released during static destruction, after the package itself, must
+  // find it uninitialised.
+  ~Package() { initialised = false; }
   bool initialised = false;
   uint32_t generation = 0;
   int maxWidth = 0;
