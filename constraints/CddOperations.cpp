@@ -14,6 +14,10 @@ namespace {
 // than the package allows) returns SENTINEL, and every frame gives its protections
 // back on the way out.
 
+// The bound on x_j - x_i that complements a bound on x_i - x_j, in 64 bits so that
+// the most negative bound does not overflow.
+inline int32_t negateBound(int32_t raw) { return static_cast<int32_t>(1 - static_cast<int64_t>(raw)); }
+
 void dropFrame(uint32_t frame) {
   WorkStack& st = pkg.stack;
   for (uint32_t k = frame; k < st.top; k++) deref(st.items[k].child);
@@ -227,7 +231,7 @@ Edge fromDbm(_dbm_* zone) {
       push(current, dbm_get_raw(zone, i, j));
       push(FALSE_EDGE, CDD_NO_UPPER);
     } else {
-      push(FALSE_EDGE, 1 - dbm_get_raw(zone, j, i));
+      push(FALSE_EDGE, negateBound(dbm_get_raw(zone, j, i)));
       if (upperKept) {
         push(current, dbm_get_raw(zone, i, j));
         push(FALSE_EDGE, CDD_NO_UPPER);
@@ -242,15 +246,6 @@ Edge fromDbm(_dbm_* zone) {
   }
   return current;  // holds one protection
 }
-
-// Guards the operands of a public call: they may be unheld results.
-struct Guard {
-  Edge e;
-  explicit Guard(Edge edge) : e(edge) { ref(e); }
-  ~Guard() { deref(e); }
-  Guard(const Guard&) = delete;
-  Guard& operator=(const Guard&) = delete;
-};
 
 inline bool usable(cdd_edge e) { return pkg.initialised && e != cdd_null; }
 
@@ -338,8 +333,6 @@ Edge makeList(uint32_t level, std::initializer_list<Pair> list) {
   }
   return finishIntervalList(level, frame);
 }
-
-inline int32_t negateBound(int32_t raw) { return static_cast<int32_t>(1 - static_cast<int64_t>(raw)); }
 
 }  // namespace
 

@@ -71,8 +71,12 @@ TEST_F(CddStoreTest, LevelsFollowClockPairs) {
     EXPECT_EQ(cdd_level(l)->pair, l);
     EXPECT_EQ(cdd_pair_level(expected[l][0], expected[l][1]), l);
   }
-  // More clocks extend the pairs; boolean levels follow.
+  // More clocks extend the pairs of existing tables; boolean levels follow.
+  cdd before = cdd_constraint(1, 0, 3);
   cdd_add_clocks(1);
+  cdd after = cdd_constraint(3, 2, 3);
+  EXPECT_EQ(cdd_level_count(), 6);
+  EXPECT_EQ(checkStore({before, after}), "");
   EXPECT_EQ(cdd_level_count(), 6);
   EXPECT_EQ(cdd_pair_level(3, 0), 3);
   EXPECT_EQ(cdd_pair_level(3, 2), 5);
@@ -132,6 +136,24 @@ TEST_F(CddStoreTest, WidthAboveMaximumReports) {
   cdd c = cdd_apply(a, cdd_interval(0, 2, 9), CDD_AND);
   EXPECT_EQ(c.edge(), cdd_interval(0, 2, 3));
   EXPECT_EQ(checkStore({a, b, c}), "");
+}
+
+// A one-entry cache and a one-pair work stack: the stack grows, collisions only cost time.
+TEST(CddSmallPackage, WorkStackGrowsAndTinyCacheStaysCorrect) {
+  ASSERT_EQ(cdd_init(64, 1, 1), 0);
+  cdd_add_clocks(3);
+  cdd u = cdd_false;
+  for (int k = 0; k < 20; k++) {
+    cdd piece = cdd_clock_interval(2, 1, 4 * k, 4 * k + 1);  // x_2 - x_1 = 2k
+    u = cdd_neg(cdd_apply(cdd_neg(u), cdd_neg(piece), CDD_AND));
+  }
+  for (int64_t d = -2; d < 90; d++) {
+    std::vector<int64_t> v{0, 0, d};
+    const bool expected = d >= 0 && d % 4 == 0 && d < 80;
+    ASSERT_EQ(cdd_oracle::evaluate(u, v), expected) << d;
+  }
+  EXPECT_EQ(checkStore({u}), "");
+  cdd_done();
 }
 
 TEST_F(CddStoreTest, SubtableGrowsAtItsKey1025) {
