@@ -271,17 +271,38 @@ TEST_P(CddStressTest, CollectionsInsideOperationsKeepTheStoreConsistent) {
   std::vector<std::vector<bool>> truth;
   std::vector<cdd> held(8);
   std::vector<std::vector<bool>> heldTruth(8);
+  while (zones.size() < 24) {
+    const Zone z = randomZone(rng, DIM, MAX, 2 + static_cast<int>(zones.size() % 4));
+    if (zoneCdd(z).edge() == cdd_false) continue;
+    zones.push_back(z);
+    truth.push_back(sample(z));
+  }
   for (int k = 0; k < 8; k++) {
-    zones.push_back(randomZone(rng, DIM, MAX, 3));
-    truth.push_back(sample(zones.back()));
-    held[k] = zoneCdd(zones.back());
-    heldTruth[k] = truth.back();
+    held[k] = zoneCdd(zones[k]);
+    heldTruth[k] = truth[k];
   }
   uint32_t collections = 0;
   for (int step = 0; step < 400; step++) {
     const size_t a = rng() % 8, b = rng() % 8, to = rng() % 8;
     std::vector<bool> s(points.size());
-    switch (rng() % 7) {
+    switch (rng() % 10) {
+      case 7:
+        held[to] = cdd_merge_intervals(held[a]);
+        s = heldTruth[a];
+        break;
+      case 8: {
+        const int swap[DIM] = {0, 3, 2, 1};
+        held[to] = cdd_replace(cdd_replace(held[a], nullptr, swap), nullptr, swap);
+        s = heldTruth[a];
+        break;
+      }
+      case 9: {
+        int clocks[DIM] = {0, 0, 0, 0};
+        clocks[1 + rng() % (DIM - 1)] = 1;
+        held[to] = cdd_exist(held[a], nullptr, clocks);
+        s = sample(held[to]);  // checked against the oracle elsewhere; here the store counts
+        break;
+      }
       case 5:
         held[to] = cdd_apply_reduce(held[a], held[b], CDD_AND);
         for (size_t p = 0; p < s.size(); p++) s[p] = heldTruth[a][p] && heldTruth[b][p];
@@ -325,6 +346,12 @@ TEST_P(CddStressTest, CollectionsInsideOperationsKeepTheStoreConsistent) {
     }
     heldTruth[to] = s;
     ASSERT_EQ(sample(held[to]), heldTruth[to]) << "step " << step;
+    // Keep the diagrams from collapsing to constants.
+    while (cdd_is_terminal(held[to])) {
+      const size_t z = rng() % zones.size();
+      held[to] = cdd_apply(held[to], zoneCdd(zones[z]), CDD_XOR);
+      for (size_t p = 0; p < s.size(); p++) heldTruth[to][p] = heldTruth[to][p] != truth[z][p];
+    }
     std::vector<cdd_edge> roots(held.begin(), held.end());
     ASSERT_EQ(checkStore(roots), "") << "step " << step;
     cdd_table_stats st;
@@ -332,7 +359,7 @@ TEST_P(CddStressTest, CollectionsInsideOperationsKeepTheStoreConsistent) {
     for (int w = 0; w <= 64; w++)
       if (cdd_table_statistics(w, &st)) collections += st.collections;
   }
-  EXPECT_GT(collections, 10u);
+  EXPECT_GT(collections, 50u);
   for (size_t k = 0; k < held.size(); k++) EXPECT_EQ(sample(held[k]), heldTruth[k]);
 }
 
