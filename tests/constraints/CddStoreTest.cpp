@@ -233,6 +233,30 @@ TEST_F(CddStoreTest, DeadNodesAreRevivedUntilCollected) {
   EXPECT_EQ(checkStore({rebuilt}), "");
 }
 
+// cdd_gc collects only a table that is nearly full and holds many dead nodes.
+TEST_F(CddStoreTest, ExplicitCollectionNeedsAFullTableWithDeadNodes) {
+  const int perPage = 65528 / 24;
+  std::vector<cdd> held;
+  for (int k = 0; k < perPage - 10; k++) held.emplace_back(cdd_upper_bound(k % 6, 2 * (k / 6) + 1));
+  held.resize(held.size() / 2);
+  cdd_table_stats s;
+  ASSERT_TRUE(cdd_table_statistics(2, &s));
+  EXPECT_EQ(s.pages, 1);
+  EXPECT_GT(s.dead_nodes, s.total_nodes / 5);
+  cdd_gc();
+  ASSERT_TRUE(cdd_table_statistics(2, &s));
+  EXPECT_EQ(s.dead_nodes, 0);
+  EXPECT_EQ(s.collections, 1);
+  // Now half the table is free: dead nodes alone do not make it collect.
+  held.resize(held.size() / 2);
+  cdd_gc();
+  ASSERT_TRUE(cdd_table_statistics(2, &s));
+  EXPECT_GT(s.dead_nodes, 0);
+  EXPECT_EQ(s.collections, 1);
+  std::vector<cdd_edge> roots(held.begin(), held.end());
+  EXPECT_EQ(checkStore(roots), "");
+}
+
 TEST_F(CddStoreTest, UnheldResultsAreReclaimed) {
   for (int k = 0; k < 50; k++) (void)cdd_apply(cdd_constraint(1, 0, 2 * k + 1), cdd_constraint(3, 2, 5), CDD_AND);
   cdd kept = cdd_constraint(1, 0, 1001);
