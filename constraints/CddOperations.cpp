@@ -141,19 +141,24 @@ inline cdd_edge handBack(Edge r) {
   return pub(r);
 }
 
-// Scratch records for the reduction, one per recursion depth.
+// Scratch records for the recursions over zones, one per depth, of the package's
+// clock count.
 _dbm_* record(uint32_t depth) {
-  return reinterpret_cast<_dbm_*>(pkg.records.data() + static_cast<size_t>(depth) * pkg.recordWords);
+  std::vector<std::unique_ptr<uint32_t[]>>& pool = pkg.records;
+  while (pool.size() <= depth) {
+    pool.emplace_back(new uint32_t[pkg.recordWords]);
+    dbm_set_dim(reinterpret_cast<_dbm_*>(pool.back().get()), pkg.clocks);
+  }
+  return reinterpret_cast<_dbm_*>(pool[depth].get());
 }
 
+// Drops the pool when the clock count changed since it was made.
 void prepareRecords() {
   const uint32_t words = static_cast<uint32_t>((dbm_size(pkg.clocks) + 3) / 4);
-  const size_t count = pkg.levels.size() + 2;
-  if (pkg.recordWords != words || pkg.records.size() < count * words) {
+  if (pkg.recordWords != words) {
+    pkg.records.clear();
     pkg.recordWords = words;
-    pkg.records.assign(count * words, 0);
   }
-  for (size_t d = 0; d < count; d++) dbm_set_dim(record(static_cast<uint32_t>(d)), pkg.clocks);
 }
 
 Edge reduce(Edge e, _dbm_* zone, uint32_t depth) {

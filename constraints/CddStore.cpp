@@ -279,7 +279,7 @@ void releaseAll() {
   pkg.levels = {};
   pkg.pairLevel = {};
   pkg.matrix = {};
-  pkg.records = {};
+  pkg.records.clear();
 }
 
 }  // namespace
