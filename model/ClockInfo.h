@@ -30,6 +30,9 @@ public:
     static int size();
     static const char* getName(int index);
     static int getId(int index);
+    // Whether the clock is the reference clock (id 0). Clocks beyond the table (zones
+    // built without a model) count by index.
+    static bool isReference(int index) { return index == 0 || (index < size() && getId(index) == 0); }
 
     // Index of the internal clock "#tau", -1 when the model has none. Not touched by clear:
     // the loaded model sets and resets it.

@@ -18,9 +18,7 @@ namespace {
 
 int exactRelation = 1;
 
-bool isReference(int clock) {
-    return clock == 0 || (clock < ClockInfo::size() && ClockInfo::getId(clock) == 0);
-}
+bool isReference(int clock) { return ClockInfo::isReference(clock); }
 
 const char* clockName(int clock) { return clock < ClockInfo::size() ? ClockInfo::getName(clock) : "?"; }
 

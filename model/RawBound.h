@@ -12,9 +12,13 @@ constexpr int32_t kLessEqualZero = 1;
 // Largest finite raw bound.
 constexpr int32_t kLargestBound = 0x7ffffffd;
 
+// The raw bound of x_i - x_j < c (strict) or <= c. Constants beyond the raw range
+// saturate: too large is no bound, too small the tightest bound.
 constexpr int32_t rawBound(int32_t c, bool strict) {
-    // Done in unsigned arithmetic: constants beyond +-2^30 wrap instead of being undefined.
-    return static_cast<int32_t>((static_cast<uint32_t>(c) << 1) | (strict ? 0u : 1u));
+    int64_t raw = 2 * int64_t(c) + (strict ? 0 : 1);
+    if (raw > kLargestBound) return kNoBound;
+    if (raw < INT32_MIN) return INT32_MIN;
+    return static_cast<int32_t>(raw);
 }
 constexpr int32_t rawConstant(int32_t raw) { return raw >> 1; }
 constexpr bool rawIsStrict(int32_t raw) { return (raw & 1) == 0; }

@@ -16,19 +16,14 @@
 
 namespace {
 
-// The reference clock's row is the one of the clock whose id is 0. Ids equal indices in
-// every table the loader builds; clocks beyond the table (bare zones in tools and tests)
-// count by index.
-bool isReference(int clock) {
-    return clock == 0 || (clock < ClockInfo::size() && ClockInfo::getId(clock) == 0);
-}
+bool isReference(int clock) { return ClockInfo::isReference(clock); }
 
 const char* clockName(int clock) { return clock < ClockInfo::size() ? ClockInfo::getName(clock) : "?"; }
 
 // -2m as a raw bound (x_i - x_j < -m), clamped into the int range.
 int32_t strictlyBelowMinus(int32_t m) {
     int64_t raw = -2 * int64_t(m);
-    if (raw > kLargestBound) return kLargestBound;
+    if (raw > kLargestBound) return kNoBound;
     if (raw < INT32_MIN) return INT32_MIN;
     return static_cast<int32_t>(raw);
 }
@@ -199,8 +194,8 @@ void UnpackedRegion::closeTouched() {
         }
         if (!(word & (1u << (i & 31)))) continue;
         const int32_t* row = m + i * dim;
-        // Rows from the last down, as the closure has always walked them; the result is
-        // the same in any order.
+        // Rows from the last down. Within one pivot the order changes only where an empty
+        // zone is noticed.
         for (int j = dim - 1; j >= 0; --j) {
             int32_t ji = m[j * dim + i];
             if (ji == kNoBound) continue;

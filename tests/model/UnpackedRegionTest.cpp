@@ -169,6 +169,14 @@ TEST_F(UnpackedRegionTest, ArithmeticNearTheLimitsSaturates) {
     EXPECT_FALSE(z->isEmpty());
     EXPECT_EQ(rawSum(kLargestBound, kLargestBound), kNoBound);
     EXPECT_EQ(rawSum(INT32_MIN, INT32_MIN), INT32_MIN);
+    EXPECT_EQ(rawBound(0x3ffffffe, false), kLargestBound);
+    EXPECT_EQ(rawBound(0x40000000, false), kNoBound);
+    EXPECT_EQ(rawBound(-0x40000000, true), INT32_MIN);
+    EXPECT_EQ(rawBound(-0x50000000, false), INT32_MIN);
+    // A huge guard constant loosens nothing and empties nothing.
+    ZonePtr g = fresh(2);
+    EXPECT_TRUE(g->tighten(1, 0, 0x60000000, false));
+    EXPECT_EQ(g->get(1, 0), kNoBound);
 }
 
 TEST_F(UnpackedRegionTest, DelayAndPastByPointSampling) {
