@@ -163,6 +163,9 @@ public:
     struct Node;
 
 private:
+    static expression_t make(const position_t& position, int32_t kind, const std::vector<expression_t>& children,
+                             type_t type, int32_t value);
+
     Node* node = nullptr;
 };
 

@@ -69,6 +69,7 @@ public:
 
 private:
     explicit symbol_t(Record* r) noexcept : record(r) {}
+    static symbol_t make(const scope_t& owner, type_t type, const std::string& name);
     void* dataAs(SymbolData kind) const;
     void setDataAs(void* data, SymbolData kind);
     friend class scope_t;

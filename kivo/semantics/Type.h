@@ -100,7 +100,6 @@ public:
 private:
     // Takes over one count of the record.
     constexpr explicit type_t(Record* r) noexcept : record(r) {}
-    friend struct TypeAccess;
 
     Record* record = nullptr;
 };
