@@ -228,8 +228,9 @@ int32_t expression_t::getPrecedence() const { return node ? kindPrecedence(node-
 int32_t expression_t::getDepth() const { return node ? node->depth : 0; }
 
 bool expression_t::operator<(const expression_t& other) const {
+    // The empty handle sorts last, so that it is never less and the order stays total.
     if (node == nullptr) return false;
-    if (other.node == nullptr) return false;
+    if (other.node == nullptr) return true;
     return node->serial < other.node->serial;
 }
 

@@ -154,8 +154,8 @@ public:
     // assignmentForm prints opAssign as " := " at every depth.
     std::string toString(bool assignmentForm = false) const;
 
-    // Identity of nodes; less-than by the node's creation serial, an empty handle never
-    // less than another.
+    // Identity of nodes; less-than by the node's creation serial, the empty handle after
+    // every node (so it is never less than another).
     bool operator==(const expression_t& other) const { return node == other.node; }
     bool operator!=(const expression_t& other) const { return node != other.node; }
     bool operator<(const expression_t& other) const;

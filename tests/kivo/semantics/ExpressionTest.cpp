@@ -347,7 +347,30 @@ TEST_F(ExpressionTest, DepthAndOrder) {
     EXPECT_TRUE(first < second);
     EXPECT_FALSE(second < first);
     EXPECT_FALSE(expression_t() < first);
-    EXPECT_FALSE(first < expression_t());
+    EXPECT_TRUE(first < expression_t());
+    EXPECT_FALSE(expression_t() < expression_t());
+}
+
+TEST_F(ExpressionTest, TreesAsDeepAsTheBuilderAllowsAreWalkedSafely) {
+    // Every recursive walker must cope with the deepest tree the builder lets through.
+    const int32_t operators[] = {opAdd, opMultiply, opAssign, opAnd, nodeComma, nodeIndex};
+    expression_t e = id("a"), f = id("a");
+    for (int32_t i = 1; i < 1000; ++i) {
+        int32_t k = operators[i % 6];
+        e = bin(k, e, num(i));
+        f = bin(k, f, num(i));
+    }
+    e = un(opNot, e);
+    f = un(opNot, f);
+    EXPECT_EQ(e.getDepth(), 1001);
+    EXPECT_TRUE(e.equal(f));
+    EXPECT_GT(e.toString(true).size(), 4000u);
+    SymbolSet a{vars["a"]};
+    EXPECT_TRUE(e.dependsOn(a));
+    EXPECT_FALSE(e.changesVariable(a));
+    SymbolSet writes;
+    e.collectPossibleWrites(writes);
+    EXPECT_FALSE(e.isReferenceTo(a));
 }
 
 TEST_F(ExpressionTest, DesignatedSymbol) {

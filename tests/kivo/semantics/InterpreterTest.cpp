@@ -246,5 +246,22 @@ TEST_F(InterpreterValuationTest, ChainOfDoublingConstantsIsComputedOncePerConsta
     EXPECT_EQ(interpreter.evaluate(id(previous)), 0);
 }
 
+TEST_F(InterpreterValuationTest, LongChainsOfConstantsFailCleanly) {
+    // Ck = C(k-1) + 1: each link nests two evaluations.
+    auto chain = [&](int length) {
+        symbol_t previous = constant("L0", type_t::kindInt, num(0));
+        for (int k = 1; k < length; ++k) previous = constant("L", type_t::kindInt, bin(opAdd, id(previous), num(1)));
+        return previous;
+    };
+    symbol_t fits = chain(Interpreter::maxNesting / 2 - 10);
+    EXPECT_EQ(Interpreter(valuation).evaluate(id(fits)), Interpreter::maxNesting / 2 - 11);
+    symbol_t tooLong = chain(100000);
+    Interpreter interpreter(valuation);
+    EXPECT_THROW(interpreter.evaluate(id(tooLong)), InterpreterException);
+    // The interpreter is still usable afterwards.
+    EXPECT_EQ(interpreter.evaluate(num(4)), 4);
+    EXPECT_EQ(interpreter.evaluate(id(fits)), Interpreter::maxNesting / 2 - 11);
+}
+
 } // namespace
 } // namespace KIVO
