@@ -21,11 +21,11 @@ const std::string printedAtStartUp = type_t::kindChannel.toString();
 expression_t num(int32_t v) { return expression_t::createConstant(at, v); }
 
 std::vector<type_t> allKinds() {
-    return {type_t::kindUnknown, type_t::kindVoid,      type_t::kindClock,    type_t::kindInt,
-            type_t::kindBool,    type_t::kindLocation,  type_t::kindChannel,  type_t::kindTemplate,
-            type_t::kindInstance, type_t::kindFunction, type_t::kindArray,    type_t::kindRecord,
-            type_t::kindProcess, type_t::kindTypeName,  type_t::kindInvariant, type_t::kindGuard,
-            type_t::kindDiff,    type_t::kindConstraint};
+    return {type_t::kindUnknown,  type_t::kindVoid,      type_t::kindClock,     type_t::kindInt,
+            type_t::kindBool,     type_t::kindLocation,  type_t::kindChannel,   type_t::kindTemplate,
+            type_t::kindInstance, type_t::kindFunction,  type_t::kindArray,     type_t::kindRecord,
+            type_t::kindProcess,  type_t::kindTypeName,  type_t::kindInvariant, type_t::kindGuard,
+            type_t::kindDiff,     type_t::kindConstraint};
 }
 
 TEST(TypeTest, BaseKindsAreDistinctAndTheirOwnBase) {
