@@ -490,6 +490,7 @@ public:
 
 private:
     void child(const expression_t& e, bool parenthesised) {
+        parenthesised = parenthesised && !e.empty();
         if (parenthesised) out += "(";
         print(e);
         if (parenthesised) out += ")";
