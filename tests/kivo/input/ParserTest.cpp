@@ -1,6 +1,11 @@
 #include "RecordingBuilder.h"
 
 #include "kivo/input/Parser.h"
+#include "kivo/input/ScanBuffer.h"
+#include "kivo/semantics/ExpressionBuilder.h"
+#include "kivo/semantics/TimedAutomataSystem.h"
+
+#include <stdexcept>
 
 #include <gtest/gtest.h>
 
@@ -480,5 +485,52 @@ namespace
         Parsed parsed = parseText(builder, "", oldSyntax, -1);
         EXPECT_EQ(parsed.result, -1);
         EXPECT_EQ(parsed.errors, std::vector<std::string>{"1:1-1:1 syntax error, unexpected $end"});
+    }
+
+    TEST(Parser, OtherExceptionsOfACallbackLeaveTheParse)
+    {
+        RecordingBuilder builder;
+        builder.throwIn = "pushNat";
+        builder.throwOther = true;
+        EXPECT_THROW(parseText(builder, "x + 1", newSyntax, partExpression), std::runtime_error);
+        EXPECT_EQ(parserBuilder(), nullptr);
+        EXPECT_EQ(parserErrorHandler(), nullptr);
+
+        // The next parse starts afresh.
+        RecordingBuilder next;
+        Parsed parsed = parseText(next, "2", newSyntax, partExpression);
+        EXPECT_EQ(parsed.result, 0);
+        EXPECT_EQ(parsed.calls, "pushNat(2)");
+    }
+
+    // With the expression builder, every expression form leaves exactly one entry on
+    // its stack, also when an error form or a failing callback is involved.
+    TEST(Parser, ExpressionBuilderStackStaysInStep)
+    {
+        const std::pair<const char*, std::vector<std::string>> cases[] = {
+            {"1 + 2 * 3", {}},
+            {"y + 1", {"1:1-1:2 Unknown identifier: y"}},
+            {"f(1, 2)", {"1:1-1:3 Unknown identifier: f"}},
+            {"f(1,)",
+             {"1:1-1:3 Unknown identifier: f", "1:5-1:6 syntax error, unexpected ')'",
+              "1:5-1:6 one more argument expression expected"}},
+            {"(1)[;]", {"1:5-1:6 syntax error, unexpected ';'", "1:5-1:6 expression expected"}},
+            {"(;) - 1", {"1:2-1:3 syntax error, unexpected ';'", "1:2-1:3 expression expected"}},
+        };
+        for (const auto& [text, expected] : cases) {
+            TimedAutomataSystem system;
+            ExpressionBuilder builder(&system);
+            ErrorHandler errors;
+            {
+                ScanBuffer input(text);
+                EXPECT_EQ(runParser(&builder, &errors, true, partExpression), 0) << text;
+            }
+            EXPECT_EQ(builder.getExpressions().size(), 1u) << text;
+            std::vector<std::string> recorded;
+            for (const KIVO::error_t& error : errors.getErrors()) {
+                recorded.push_back(describe(error));
+            }
+            EXPECT_EQ(recorded, expected) << text;
+        }
     }
 }
