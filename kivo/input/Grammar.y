@@ -1219,8 +1219,6 @@ void kivo_error(const char* message)
 
 namespace KIVO
 {
-    int32_t syntaxMask = syntaxModel | syntaxOld;
-
     namespace
     {
         constexpr int newStartTokens[] = {
