@@ -299,6 +299,15 @@ namespace
                       // and the error form's message goes to the first error's location.
                       {"1:25-1:26 syntax error, unexpected ';'", "1:25-1:26 invariant expression expected",
                        "1:25-1:26 one more state declaration expected"}},
+            ParseCase{"NewEdgeErrors", newSyntax, partDeclaration,
+                      "process P() { state a, b; commit a, ; init a; trans a -> b { sync c? assign x = 1; }, -> { }; }", 0,
+                      "templateBegin(P,0) locationDecl(a,0) locationDecl(b,0) committedLocation(a) initialLocation(a) "
+                      "pushIdentifier(c) transitionSync(0) pushIdentifier(x) pushNat(1) pushAssignment(40) "
+                      "transitionAssign() transitionDecl(a,b) templateEnd()",
+                      {"1:37-1:38 syntax error, unexpected ';', expecting T_ID",
+                       "1:37-1:38 one more state identifier expected",
+                       "1:70-1:76 syntax error, unexpected T_ASSIGN, expecting ';'", "1:70-1:76 ';' expected",
+                       "1:90-1:91 syntax error, unexpected '{', expecting T_ID", "1:90-1:91 state identifier expected"}},
             ParseCase{"Instantiation", newSyntax, partInstantiation, "P1 = P(1, 2); P2 := Q();", 0,
                       "instanceBegin(P1,P) pushNat(1) callArgument(0) pushNat(2) callArgument(1) instanceEnd(P1,P,2) "
                       "instanceBegin(P2,Q) instanceEnd(P2,Q,0)", {}},
@@ -441,6 +450,17 @@ namespace
             parseText(builder, text, newSyntax, partDeclaration);
             EXPECT_EQ(builder.positionOf("pushNat(1)"), expected) << text;
         }
+    }
+
+    TEST(Parser, GuardWithJunkSpansTheExpressionAndTheJunk)
+    {
+        RecordingBuilder builder;
+        Parsed parsed = parseText(builder, "process P() { state a, b; init a; trans a -> b { guard x > 1 2; }; }",
+                                  newSyntax, partDeclaration);
+        EXPECT_EQ(parsed.result, 0);
+        EXPECT_EQ(builder.positionOf("transitionGuard"), (position_t{1, 56, 1, 63}));
+        EXPECT_EQ(parsed.errors,
+                  (std::vector<std::string>{"1:62-1:63 syntax error, unexpected T_NAT", "1:62-1:63 ';' expected"}));
     }
 
     TEST(Parser, TypeExceptionOfACallbackBecomesAnErrorAndParsingGoesOn)
