@@ -30,6 +30,14 @@ void Model::check() {
     system.accept(checker);
 }
 
+std::vector<expression_t> Model::parseMore(const std::string& text, int32_t part, bool newSyntax) {
+    SystemBuilder builder(&system);
+    yy_buffer_state* buffer = kivo__scan_string(text.c_str());
+    parseResult = runParser(&builder, &errors, newSyntax, part);
+    kivo__delete_buffer(buffer);
+    return builder.getExpressions();
+}
+
 std::vector<std::string> Model::errorLines() const {
     std::vector<std::string> lines;
     for (const error_t& e : errors.getErrors()) lines.push_back(describe(e));
@@ -67,8 +75,8 @@ variable_t* Model::variable(const std::string& name) {
     return nullptr;
 }
 
-std::vector<std::string> diagnose(const std::string& text, bool newSyntax) {
-    Model model(text, newSyntax);
+std::vector<std::string> diagnose(const std::string& text, bool newSyntax, int32_t part) {
+    Model model(text, newSyntax, part);
     if (!model.errors.hasErrors()) model.check();
     std::vector<std::string> lines = model.errorLines();
     for (const std::string& w : model.warningLines()) lines.push_back("warning: " + w);

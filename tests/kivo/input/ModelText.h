@@ -26,6 +26,10 @@ struct Model {
     explicit Model(const std::string& text, bool newSyntax = true, int32_t part = partFile);
     // Runs the type checker over the system, as the parse entry points do.
     void check();
+    // Parses more text into the same system (names resolve in the global scope) and
+    // answers the expressions the builder was left with, such as the one of part 10.
+    std::vector<expression_t> parseMore(const std::string& text, int32_t part = partExpression,
+                                        bool newSyntax = true);
 
     // "message @path line:column-line:column" per error or warning, in order.
     std::vector<std::string> errorLines() const;
@@ -39,7 +43,7 @@ struct Model {
 };
 
 // Parses and checks; answers the errors, then the warnings (marked "warning: ").
-std::vector<std::string> diagnose(const std::string& text, bool newSyntax = true);
+std::vector<std::string> diagnose(const std::string& text, bool newSyntax = true, int32_t part = partDeclaration);
 
 std::string describe(const error_t& error);
 
