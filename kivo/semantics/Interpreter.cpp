@@ -65,7 +65,31 @@ int32_t Interpreter::evaluateScalar(const expression_t& e) const {
     return cells[0];
 }
 
+namespace {
+
+// Counts the nesting of evaluations on one interpreter and refuses it past the limit.
+class NestingGuard {
+public:
+    NestingGuard(int32_t& depth, int32_t limit) : depth(depth) {
+        if (++depth > limit) {
+            --depth;
+            throw InterpreterException();
+        }
+    }
+    ~NestingGuard() { --depth; }
+    NestingGuard(const NestingGuard&) = delete;
+    NestingGuard& operator=(const NestingGuard&) = delete;
+
+private:
+    int32_t& depth;
+};
+
+} // namespace
+
+// The cases that need locals live in their own functions, so that the frame of every
+// level of a deep evaluation stays small.
 void Interpreter::evaluate(const expression_t& e, std::vector<int32_t>& cells) const {
+    NestingGuard guard(nesting, maxNesting);
     if (e.empty()) throw InterpreterException();
     int32_t k = e.getKind();
     if (isBinaryOperatorKind(k)) {
@@ -76,75 +100,70 @@ void Interpreter::evaluate(const expression_t& e, std::vector<int32_t>& cells) c
         return;
     }
     switch (k) {
-    case nodeConstant:
-        cells.push_back(e.getValue());
-        return;
-    case nodeIdentifier: {
-        symbol_t s = e.getSymbol();
-        auto known = memo.find(s);
-        if (known != memo.end()) {
-            cells.insert(cells.end(), known->second.begin(), known->second.end());
-            return;
-        }
-        auto bound = valuation.find(s);
-        if (bound == valuation.end()) throw InterpreterException();
-        std::vector<int32_t> value;
-        evaluate(bound->second, value);
-        cells.insert(cells.end(), value.begin(), value.end());
-        memo.emplace(s, std::move(value));
-        return;
-    }
-    case opNot:
-        cells.push_back(evaluateScalar(e[0]) == 0 ? 1 : 0);
-        return;
-    case nodeNegate:
-        cells.push_back(wrap(0u - static_cast<uint32_t>(evaluateScalar(e[0]))));
-        return;
-    case nodeInlineIf:
-        evaluate(evaluateScalar(e[0]) != 0 ? e[1] : e[2], cells);
-        return;
+    case nodeConstant: cells.push_back(e.getValue()); return;
+    case nodeIdentifier: evaluateIdentifier(e, cells); return;
+    case opNot: cells.push_back(evaluateScalar(e[0]) == 0 ? 1 : 0); return;
+    case nodeNegate: cells.push_back(wrap(0u - static_cast<uint32_t>(evaluateScalar(e[0])))); return;
+    case nodeInlineIf: evaluate(evaluateScalar(e[0]) != 0 ? e[1] : e[2], cells); return;
     case nodeList:
         for (int32_t i = 0; i < e.getSize(); ++i) evaluate(e[i], cells);
         return;
-    case nodeIndex: {
-        type_t array = e[0].getType();
-        if (array.getBase() != type_t::kindArray) throw InterpreterException();
-        int32_t n = evaluate(array.getArraySize());
-        if (n < 1) throw InterpreterException();
-        int32_t c = sizeOfType(array.getSub());
-        int32_t total = checkedProduct(n, c);
-        size_t start = cells.size();
-        evaluate(e[0], cells);
-        if (cells.size() - start != static_cast<size_t>(total)) throw InterpreterException();
-        int32_t i = evaluateScalar(e[1]);
-        if (i < 0 || i >= n) throw InterpreterException();
-        size_t first = start + static_cast<size_t>(i) * static_cast<size_t>(c);
-        cells.erase(cells.begin() + static_cast<std::ptrdiff_t>(first + static_cast<size_t>(c)), cells.end());
-        cells.erase(cells.begin() + static_cast<std::ptrdiff_t>(start),
-                    cells.begin() + static_cast<std::ptrdiff_t>(first));
-        return;
-    }
-    case nodeMember: {
-        type_t record = e[0].getType();
-        if (record.getBase() != type_t::kindRecord) throw InterpreterException();
-        scope_t fields = record.getFields();
-        int32_t m = e.getValue();
-        size_t start = cells.size();
-        evaluate(e[0], cells);
-        if (cells.size() - start != static_cast<size_t>(sizeOfType(record))) throw InterpreterException();
-        if (m < 0 || m >= fields.getSize()) throw InterpreterException();
-        size_t first = start;
-        for (int32_t f = 0; f < m; ++f) first += static_cast<size_t>(sizeOfType(fields[f].getType()));
-        size_t size = static_cast<size_t>(sizeOfType(fields[m].getType()));
-        cells.erase(cells.begin() + static_cast<std::ptrdiff_t>(first + size), cells.end());
-        cells.erase(cells.begin() + static_cast<std::ptrdiff_t>(start),
-                    cells.begin() + static_cast<std::ptrdiff_t>(first));
-        return;
-    }
+    case nodeIndex: evaluateIndex(e, cells); return;
+    case nodeMember: evaluateMember(e, cells); return;
     default:
         // Assignments, increments, calls, synchronisations, deadlock, queries, ...
         throw InterpreterException();
     }
+}
+
+void Interpreter::evaluateIdentifier(const expression_t& e, std::vector<int32_t>& cells) const {
+    symbol_t s = e.getSymbol();
+    auto known = memo.find(s);
+    if (known != memo.end()) {
+        cells.insert(cells.end(), known->second.begin(), known->second.end());
+        return;
+    }
+    auto bound = valuation.find(s);
+    if (bound == valuation.end()) throw InterpreterException();
+    std::vector<int32_t> value;
+    evaluate(bound->second, value);
+    cells.insert(cells.end(), value.begin(), value.end());
+    memo.emplace(s, std::move(value));
+}
+
+void Interpreter::evaluateIndex(const expression_t& e, std::vector<int32_t>& cells) const {
+    type_t array = e[0].getType();
+    if (array.getBase() != type_t::kindArray) throw InterpreterException();
+    int32_t n = evaluate(array.getArraySize());
+    if (n < 1) throw InterpreterException();
+    int32_t c = sizeOfType(array.getSub());
+    int32_t total = checkedProduct(n, c);
+    size_t start = cells.size();
+    evaluate(e[0], cells);
+    if (cells.size() - start != static_cast<size_t>(total)) throw InterpreterException();
+    int32_t i = evaluateScalar(e[1]);
+    if (i < 0 || i >= n) throw InterpreterException();
+    size_t first = start + static_cast<size_t>(i) * static_cast<size_t>(c);
+    cells.erase(cells.begin() + static_cast<std::ptrdiff_t>(first + static_cast<size_t>(c)), cells.end());
+    cells.erase(cells.begin() + static_cast<std::ptrdiff_t>(start),
+                cells.begin() + static_cast<std::ptrdiff_t>(first));
+}
+
+void Interpreter::evaluateMember(const expression_t& e, std::vector<int32_t>& cells) const {
+    type_t record = e[0].getType();
+    if (record.getBase() != type_t::kindRecord) throw InterpreterException();
+    scope_t fields = record.getFields();
+    int32_t m = e.getValue();
+    size_t start = cells.size();
+    evaluate(e[0], cells);
+    if (cells.size() - start != static_cast<size_t>(sizeOfType(record))) throw InterpreterException();
+    if (m < 0 || m >= fields.getSize()) throw InterpreterException();
+    size_t first = start;
+    for (int32_t f = 0; f < m; ++f) first += static_cast<size_t>(sizeOfType(fields[f].getType()));
+    size_t size = static_cast<size_t>(sizeOfType(fields[m].getType()));
+    cells.erase(cells.begin() + static_cast<std::ptrdiff_t>(first + size), cells.end());
+    cells.erase(cells.begin() + static_cast<std::ptrdiff_t>(start),
+                cells.begin() + static_cast<std::ptrdiff_t>(first));
 }
 
 int32_t Interpreter::evaluate(const expression_t& e) const {
@@ -155,7 +174,8 @@ int32_t Interpreter::evaluate(const expression_t& e) const {
     return cells[0];
 }
 
-std::pair<int32_t, int32_t> Interpreter::evaluateRange(const std::pair<expression_t, expression_t>& range) const {
+std::pair<int32_t, int32_t>
+Interpreter::evaluateRange(const std::pair<expression_t, expression_t>& range) const {
     int32_t upper = evaluate(range.second);
     int32_t lower = evaluate(range.first);
     return {lower, upper};

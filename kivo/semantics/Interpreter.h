@@ -38,14 +38,23 @@ public:
 
     static int32_t binop(int32_t left, int32_t op, int32_t right);
 
+    // Evaluations nest at most this deep (an expression inside the definition of a
+    // constant inside ...); deeper ones throw InterpreterException instead of exhausting
+    // the native stack on a long chain of constants defined from each other.
+    static constexpr int32_t maxNesting = 2500;
+
 private:
     int32_t evaluateScalar(const expression_t& e) const;
+    void evaluateIdentifier(const expression_t& e, std::vector<int32_t>& cells) const;
+    void evaluateIndex(const expression_t& e, std::vector<int32_t>& cells) const;
+    void evaluateMember(const expression_t& e, std::vector<int32_t>& cells) const;
 
     valuation_t valuation;
     // Values of bound symbols already computed: constants defined from each other are
     // computed once each, not once per use. Only successes are kept; the bindings never
     // change once made, so an entry stays right.
     mutable std::map<symbol_t, std::vector<int32_t>> memo;
+    mutable int32_t nesting = 0;
 };
 
 } // namespace KIVO
