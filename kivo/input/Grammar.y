@@ -86,6 +86,8 @@ namespace
 
 #define CALL(at, ...) invoke((at), [&]() { builder->__VA_ARGS__; })
 
+// Tokens come through nextToken: the start token first, and the top of the stack is
+// noted for the error token's span.
 #undef yylex
 #define yylex() nextToken(*yylsp)
 
@@ -172,6 +174,7 @@ namespace
 %type <number> TypePrefix AssignOp UnaryOp Quantifier
 %type <flag> VarInit
 
+/* The one conflict: an else binds to the nearest if (shift wins). */
 %expect 1
 %start Ostrel
 
@@ -1219,8 +1222,6 @@ void kivo_error(const char* message)
 
 namespace KIVO
 {
-    int32_t syntaxMask = syntaxModel | syntaxOld;
-
     namespace
     {
         constexpr int newStartTokens[] = {

@@ -29,7 +29,8 @@ namespace KIVO
     // builder. Returns -1 when the parse was aborted (unrecoverable syntax error, stack
     // overflow), else the parameter count for partParameters and 0 otherwise. Syntax
     // errors are recorded in the error handler. Exceptions of the builder other than
-    // TypeException, and the scanner's fatal faults, pass through.
+    // TypeException, and the scanner's fatal faults, pass through. Builder and error
+    // handler must not be null; a scanner buffer must be current (ScanBuffer).
     int32_t runParser(ParserBuilder* builder, ErrorHandler* errors, bool newSyntax, int32_t part);
 
     // Parses the current scanner buffer as query text (one query per line). Returns 0,

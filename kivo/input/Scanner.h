@@ -4,6 +4,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <iosfwd>
+
+#include "kivo/semantics/Position.h"
 
 namespace KIVO
 {
@@ -17,6 +20,10 @@ namespace KIVO
     // The mask of the current parse: syntaxModel | syntaxOld, syntaxModel | syntaxNew
     // or syntaxProperty. Written by the parse set-up before every parse.
     extern int32_t syntaxMask;
+
+    // Writes a span as line.column, line.first-last or line.column-line.column, the
+    // last column shown inclusive.
+    std::ostream& operator<<(std::ostream& out, const position_t& position);
 }
 
 // The buffer operations of the generated scanner (prefix kivo_). A buffer must be

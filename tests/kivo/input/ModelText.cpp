@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "kivo/input/Scanner.h"
+#include "kivo/input/ScanBuffer.h"
 #include "kivo/input/SystemBuilder.h"
 #include "kivo/semantics/TypeChecker.h"
 
@@ -18,9 +18,8 @@ std::string describe(const error_t& e) {
 
 Model::Model(const std::string& text, bool newSyntax, int32_t part) {
     SystemBuilder builder(&system);
-    yy_buffer_state* buffer = kivo__scan_string(text.c_str());
+    ScanBuffer buffer(text.c_str());
     parseResult = runParser(&builder, &errors, newSyntax, part);
-    kivo__delete_buffer(buffer);
     stackLeft = builder.getExpressions().size();
     typesLeft = builder.typeStackSize();
 }
@@ -32,9 +31,8 @@ void Model::check() {
 
 std::vector<expression_t> Model::parseMore(const std::string& text, int32_t part, bool newSyntax) {
     SystemBuilder builder(&system);
-    yy_buffer_state* buffer = kivo__scan_string(text.c_str());
+    ScanBuffer buffer(text.c_str());
     parseResult = runParser(&builder, &errors, newSyntax, part);
-    kivo__delete_buffer(buffer);
     return builder.getExpressions();
 }
 

@@ -1,8 +1,11 @@
 #include "RecordingBuilder.h"
 
 #include "kivo/input/Parser.h"
+#include "kivo/input/ScanBuffer.h"
 #include "kivo/input/Scanner.h"
 #include "kivo/semantics/TypeException.h"
+
+#include <stdexcept>
 
 namespace KIVO
 {
@@ -18,9 +21,11 @@ namespace KIVO
         Parsed parse(RecordingBuilder& builder, const std::string& text, Run run)
         {
             ErrorHandler errors;
-            yy_buffer_state* buffer = kivo__scan_string(text.c_str());
-            Parsed parsed{run(errors), "", {}};
-            kivo__delete_buffer(buffer);
+            Parsed parsed{0, "", {}};
+            {
+                ScanBuffer input(text.c_str());
+                parsed.result = run(errors);
+            }
             parsed.calls = builder.joined();
             for (const error_t& error : errors.getErrors()) {
                 parsed.errors.push_back(describe(error));
@@ -72,6 +77,9 @@ namespace KIVO
     {
         calls.push_back(Call{name + "(" + arguments + ")", position});
         if (name == throwIn) {
+            if (throwOther) {
+                throw std::runtime_error("other");
+            }
             throw TypeException("x");
         }
     }

@@ -24,8 +24,10 @@ namespace KIVO
         std::vector<Call> calls;
         // Answers of isTypeName; typedefDecl adds the names it declares.
         std::set<std::string> typeNames{"int", "bool", "chan", "clock", "void"};
-        // A callback of this name throws TypeException "x" after being recorded.
+        // A callback of this name throws TypeException "x" after being recorded, or
+        // std::runtime_error when throwOther is set.
         std::string throwIn;
+        bool throwOther = false;
 
         // The recorded calls separated by blanks.
         std::string joined() const;

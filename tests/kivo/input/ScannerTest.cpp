@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <sstream>
 #include <string>
 
 using namespace KIVO;
@@ -239,5 +240,17 @@ namespace
         EXPECT_TRUE(isKeyword("deadlock", 5));
         EXPECT_FALSE(isKeyword("while", 5));
         EXPECT_FALSE(isKeyword("clock", 7));
+    }
+
+    TEST(Scanner, PositionText)
+    {
+        auto text = [](const position_t& p) {
+            std::ostringstream out;
+            out << p;
+            return out.str();
+        };
+        EXPECT_EQ(text({3, 5, 3, 6}), "3.5");
+        EXPECT_EQ(text({3, 5, 3, 9}), "3.5-8");
+        EXPECT_EQ(text({3, 5, 4, 2}), "3.5-4.1");
     }
 }
