@@ -8,6 +8,7 @@
 #include "engine/pw/GlobalStateReference.h"
 #include "engine/pw/NewCompoundFilter.h"
 #include "engine/pw/PWList.h"
+#include "engine/pw/PureSink.h"
 #include "engine/pw/WaitingState.h"
 #include "model/Allocator.h"
 #include "model/GlobalState.h"
