@@ -113,6 +113,25 @@ TEST_F(LivenessCheckerTest, ZenoFreeCycle) {
     EXPECT_EQ(w[0], Witness(root, afterRoot()));
 }
 
+// Resetting x2 on a self-loop from the diagonal x1 == x2 <= 5 gives a zone that strictly
+// contains the start's: the cycle closes without the fixpoint. Without the reset the zone
+// is the start's again and the fixpoint finds it stable.
+TEST_F(LivenessCheckerTest, LargerOrEqualSuccessorClosesTheCycle) {
+    for (bool reset : {true, false}) {
+        SCOPED_TRACE(reset);
+        SetUp();
+        clocks(2);
+        Ref<Process> p = process("P", 1, {edge(0, 0, sync(0), constant(1), truth(),
+                                               reset ? resetClock(2) : Ref<Expression>())});
+        p->getControlState(0)->setInvariant(upper(1, 5), "x1<=5");
+        const auto& w = run(finish(fixture::system({p})), truth());
+        ASSERT_EQ(w.size(), 1u);
+        EXPECT_EQ(w[0], Witness(root, afterRoot()));
+        TearDown();
+        sink.witnesses.clear();
+    }
+}
+
 // A self-loop that needs a time unit while a never reset clock is bounded by 3: the path
 // zones meet, but no valuation goes around for ever; the exit is always enabled.
 TEST_F(LivenessCheckerTest, CycleWhoseFixpointEmpties) {
