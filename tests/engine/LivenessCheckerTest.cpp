@@ -135,6 +135,25 @@ TEST_F(LivenessCheckerTest, InvariantWithExit) {
     }
 }
 
+// A finished state covers a later start with the same zone, which is then not expanded;
+// setting "expression" again empties the passed list. Records of the trace store show
+// what was expanded: the one successor (into L1, outside phi) takes three words.
+TEST_F(LivenessCheckerTest, PassedListPrunesUntilANewQuery) {
+    clocks(1);
+    Ref<Process> p = process("P", 2, {edge(0, 1, sync(0), constant(1), lower(1, 3))});
+    p->getControlState(0)->setInvariant(upper(1, 5), "x<=5");
+    EXPECT_TRUE(run(finish(fixture::system({p})), at(0, 0)).empty());
+    EXPECT_EQ(store->add(nullptr, -1), root + 4);
+    checker->put(start);
+    EXPECT_EQ(store->add(nullptr, -1), root + 5);
+    Formula again = at(0, 0);
+    checker->setProperty("expression", again.get());
+    checker->init();
+    checker->put(start);
+    EXPECT_EQ(store->add(nullptr, -1), root + 9);
+    EXPECT_TRUE(sink.witnesses.empty());
+}
+
 // x >= 1, x := 0 under x <= 2: the successor has the start's zone again, so the backward
 // fixpoint decides, and it is stable.
 TEST_F(LivenessCheckerTest, ZenoFreeCycle) {
