@@ -334,6 +334,9 @@ TEST(TypeChecker, Properties) {
         checker.visitProperty(parsed[0]);
         EXPECT_EQ(m.errorLines(), c.errors) << c.text;
     }
+    // The checkers are gone: the error list must not ask them for a path any more.
+    m.errors.handleError("after");
+    EXPECT_EQ(m.errors.getErrors().back().path, "");
 }
 
 TEST(TypeChecker, AcceptedInitialisersAreRebuiltInFieldOrder) {
@@ -358,6 +361,35 @@ TEST(TypeChecker, ConstantsEnterTheValuationAsTheyAreChecked) {
     const SymbolSet& persistent = checker.getPersistentVariables();
     EXPECT_EQ(persistent.count(m.global("x")), 1u);
     EXPECT_EQ(persistent.count(m.global("N")), 0u);
+}
+
+} // namespace
+} // namespace KIVO::test
+
+namespace KIVO::test {
+namespace {
+
+TEST(TypeChecker, OldSyntaxModelChecksClean) {
+    const char* text =
+        "const N 3;\n"
+        "int x; clock c; chan a; urgent chan u;\n"
+        "process P(int v; const k) {\n"
+        "  state S { c < 3, c < k }, T;\n"
+        "  commit T;\n"
+        "  init S;\n"
+        "  trans S -> T { guard c > 1, v < 2; sync a!; assign v := v + 1, c := 0; },\n"
+        "        T -> S { sync a?; assign x := N; };\n"
+        "}\n"
+        "q = P(x, 2);\n"
+        "system q;\n";
+    Model m(text, false, partFile);
+    ASSERT_EQ(m.errorLines(), Lines{});
+    m.check();
+    EXPECT_EQ(m.errorLines(), Lines{});
+    EXPECT_EQ(m.warningLines(), Lines{});
+    transition_t& edge = m.templ(0).transitions.front();
+    EXPECT_EQ(className(edge.guard.getType()), "guard");
+    EXPECT_EQ(className(m.templ(0).locations.front().invariant.getType()), "invariant");
 }
 
 } // namespace
