@@ -180,6 +180,40 @@ TEST_F(NormalisationStageTest, DifferenceNormalisationSplitsThenExtrapolates) {
     EXPECT_EQ(zones.at(0, 1, 2), rawBound(1, false));
 }
 
+// The split loop gives the halves in the order of a chain of split stages, the largest
+// constraint first.
+TEST_F(NormalisationStageTest, SplitLoopMatchesAChainOfSplitStages) {
+    build(fixture::system({process("P", 1, {})}));
+    NormalisationInfo info;
+    info.collect(*atom(1, 2, 1));  // (1,2,3) and (2,1,0)
+    info.collect(*atom(1, 2, 3));  // (1,2,7) and (2,1,-4)
+    info.collect(*atom(2, 1, 2));  // (2,1,5) and (1,2,-2)
+    info.collect(*atom(1, 0, 100));
+    info.collect(*atom(2, 0, 100));
+    const Transition* none[] = {nullptr};
+    Zones chained;
+    chained.allocator = allocator.get();
+    std::vector<Ref<SplitFilter>> chain;
+    Sink<Successor>* first = &chained;
+    for (const Zone::Constraint& c : info.getConstraints()) {
+        chain.push_back(new SplitFilter(system, allocator.get(), c, first));
+        first = chain.back().get();
+    }
+    Successor a(state({0}, 0, 9, 0, 9), none);
+    first->put(&a);
+    Ref<NormalisationFilter> filter(new NormalisationFilter());
+    filter->setProperty("system", system.get());
+    filter->setProperty("allocator", static_cast<Allocator*>(allocator.get()));
+    filter->setProperty("normalisation_info", &info);
+    filter->setProperty("expression_info", &info);  // keeps x and y active
+    filter->connect(&zones);
+    filter->init();
+    Successor b(state({0}, 0, 9, 0, 9), none);
+    filter->put(&b);
+    EXPECT_GT(chained.zones.size(), 3u);
+    EXPECT_EQ(zones.zones, chained.zones);
+}
+
 TEST_F(NormalisationStageTest, WithoutDifferencesOneStateComesOut) {
     build(fixture::system({process("P", 1, {})}));
     NormalisationInfo info;
