@@ -1,0 +1,3 @@
+#include "model/Allocator.h"
+
+void deleteAllocator(Allocator* allocator) { delete allocator; }

@@ -1,0 +1,14 @@
+#ifndef OSTREL_MODEL_ASSIGNMENT_H
+#define OSTREL_MODEL_ASSIGNMENT_H
+
+#include "model/Expression.h"
+
+// Base of the assignments evaluated for their effect only.
+class Assignment : public Expression {
+public:
+    bool isSimple() const override { return false; }
+    Bounds getRange() const override { return {0, 0}; }
+    int32_t getSize() const override { return 1; }
+};
+
+#endif

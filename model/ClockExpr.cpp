@@ -1,0 +1,75 @@
+#include "model/ClockExpr.h"
+
+#include "model/Bug.h"
+#include "model/Constant.h"
+#include "model/IntegerOps.h"
+#include "model/Product.h"
+#include "model/PublicState.h"
+#include "model/RawBound.h"
+#include "model/Region.h"
+#include "model/TCTLVisitor.h"
+#include "model/VariableAccess.h"
+
+namespace {
+
+int32_t evalOne(Expression* e, PublicState* state) {
+    int32_t v;
+    e->eval(state, &v);
+    return v;
+}
+
+}  // namespace
+
+ClockExpr::ClockExpr(Ref<Expression> first, Ref<Expression> second, Ref<Expression> bound,
+                     bool strict)
+    : first(std::move(first)), second(std::move(second)), bound(std::move(bound)),
+      strict(strict) {}
+
+ClockExpr::ClockExpr(Ref<Expression> left, int op, Ref<Expression> right, int32_t c) {
+    switch (op) {
+        case 1:
+        case 2:
+            first = left;
+            second = right;
+            bound = new Constant(c);
+            strict = op == 2;
+            break;
+        case 0:
+        case 3:
+            first = right;
+            second = left;
+            bound = new Constant(IntegerOps::neg(c));
+            strict = op == 3;
+            break;
+        default: throw Bug("Unsupported operation for clock expression");
+    }
+}
+
+void ClockExpr::accept(TCTLVisitor* visitor) { visitor->visitClockExpr(this); }
+
+Ref<AbstractTCTLExpression> ClockExpr::negate() {
+    Ref<Expression> negated(new Product(new Constant(-1), bound));
+    return Ref<AbstractTCTLExpression>(new ClockExpr(second, first, negated, !strict));
+}
+
+bool ClockExpr::evaluate(PublicState* state) {
+    int32_t b = evalOne(bound.get(), state);
+    int32_t j = VariableAccess::checkClock(evalOne(second.get(), state));
+    int32_t i = VariableAccess::checkClock(evalOne(first.get(), state));
+    return state->constrain(i, j, rawBound(b, strict));
+}
+
+bool ClockExpr::constrainRegion(PublicState* state, Region* zone) {
+    int32_t i = VariableAccess::checkClock(evalOne(first.get(), state));
+    int32_t j = VariableAccess::checkClock(evalOne(second.get(), state));
+    int32_t b = evalOne(bound.get(), state);
+    if (!zone->tighten(i, j, b, strict && i != 0)) return false;
+    zone->close();
+    // Closing can reveal an emptiness that the single tightening did not see.
+    return !zone->isEmpty();
+}
+
+void ClockExpr::collectClocks(std::set<int32_t>& clocks) {
+    VariableAccess::addClocks(first->getRange(), clocks);
+    VariableAccess::addClocks(second->getRange(), clocks);
+}

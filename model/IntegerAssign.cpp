@@ -1,0 +1,18 @@
+#include "model/IntegerAssign.h"
+
+#include "model/ExpressionVisitor.h"
+#include "model/PublicState.h"
+#include "model/VariableAccess.h"
+
+void IntegerAssign::accept(ExpressionVisitor* visitor) {
+    target->accept(visitor);
+    value->accept(visitor);
+    visitor->visitIntegerAssign(this);
+}
+
+void IntegerAssign::eval(PublicState* state, int32_t*) {
+    int32_t i;
+    target->eval(state, &i);
+    VariableAccess::checkVariables(i, value->getSize());
+    value->eval(state, state->getVariables() + i);
+}

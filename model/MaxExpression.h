@@ -1,0 +1,16 @@
+#ifndef OSTREL_MODEL_MAX_EXPRESSION_H
+#define OSTREL_MODEL_MAX_EXPRESSION_H
+
+#include "model/BinaryExpression.h"
+
+// The larger operand (left on a tie).
+class MaxExpression : public BinaryExpression {
+public:
+    using BinaryExpression::BinaryExpression;
+
+    void accept(ExpressionVisitor* visitor) override;
+    int32_t compute(int32_t l, int32_t r) override;
+    Bounds getInnerRange(int32_t lmin, int32_t lmax, int32_t rmin, int32_t rmax) const override;
+};
+
+#endif

@@ -1,0 +1,18 @@
+#include "model/Modulus.h"
+
+#include "model/Bug.h"
+#include "model/ExpressionVisitor.h"
+#include "model/IntegerOps.h"
+
+void Modulus::accept(ExpressionVisitor* visitor) {
+    visitor->visitModulus(this);
+}
+
+int32_t Modulus::compute(int32_t l, int32_t r) {
+    if (r == 0) return IntegerOps::divisionByZero(l, right->getRange().second);
+    return IntegerOps::remainder(l, r);
+}
+
+Expression::Bounds Modulus::getInnerRange(int32_t, int32_t, int32_t, int32_t) const {
+    throw Bug("Internal error: call to Modulus::getInnerRange");
+}

@@ -1,0 +1,10 @@
+#include "model/StateExpression.h"
+
+#include "model/ExpressionVisitor.h"
+#include "model/PublicState.h"
+
+void StateExpression::accept(ExpressionVisitor* visitor) { visitor->visitStateExpression(this); }
+
+void StateExpression::eval(PublicState* state, int32_t* out) {
+    out[0] = state->getLocation(process) == location ? 1 : 0;
+}

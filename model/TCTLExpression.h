@@ -1,0 +1,9 @@
+#ifndef OSTREL_MODEL_TCTL_EXPRESSION_H
+#define OSTREL_MODEL_TCTL_EXPRESSION_H
+
+#include "model/Object.h"
+
+// Root of the formula classes.
+class TCTLExpression : public Object {};
+
+#endif
