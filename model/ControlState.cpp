@@ -1,0 +1,44 @@
+#include "model/ControlState.h"
+
+#include <ostream>
+
+#include "model/AbstractTCTLExpression.h"
+#include "model/ChannelInfo.h"
+#include "model/ModelVisitor.h"
+#include "model/Transition.h"
+
+ControlState::ControlState(int16_t index, const char* name, bool committed, bool urgent)
+    : index(index), committed(committed), urgent(urgent), name(name ? name : "") {}
+
+ControlState::~ControlState() = default;
+
+void ControlState::resizeChannelSets() {
+    channels = ChannelSet(ChannelInfo::size());
+    urgentChannels = ChannelSet(ChannelInfo::size());
+}
+
+void ControlState::addUrgentBinary(Ref<Transition> edge) {
+    urgentBinary.push_back(std::move(edge));
+}
+
+void ControlState::addUrgentBroadcast(Ref<Transition> edge) {
+    urgentBroadcast.push_back(std::move(edge));
+}
+
+void ControlState::setInvariant(Ref<AbstractTCTLExpression> formula, const char* text) {
+    invariant = std::move(formula);
+    if (text)
+        invariantText = std::string(text);
+    else
+        invariantText.reset();
+}
+
+void ControlState::printInvariant(std::ostream& out) const {
+    out << "{ ";
+    if (invariantText && !invariantText->empty()) out << *invariantText;
+    out << "}\n";
+}
+
+void ControlState::accept(ModelVisitor* visitor) {
+    visitor->visitControlState(this);
+}
