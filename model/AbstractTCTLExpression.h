@@ -47,6 +47,7 @@ public:
     // Adds the clocks the formula mentions; the default adds none.
     virtual void collectClocks(std::set<int32_t>& clocks);
     // Appends the disjunctive normal form; the default appends one conjunct of this formula.
+    // The conjuncts hold handles to the formula's parts, so it must itself be held by one.
     virtual void toDNF(DNF& conjuncts);
 };
 

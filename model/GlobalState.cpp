@@ -220,8 +220,11 @@ void GlobalState::print(std::ostream& out, int zoneFormat) const {
     int tau = ClockInfo::getTauIndex();
     int d = copy->getDimension();
     if (tau >= d) tau = -1;
+    // The minimal set is only defined for a closed, non-empty zone: the copy is closed
+    // first, and an empty zone is written with every bound instead.
+    if (zoneFormat != 0) copy->close();
     if (tau >= 0) copy->freeClock(tau);
-    if (zoneFormat != 0) {
+    if (zoneFormat != 0 && !copy->isEmpty()) {
         MinimalGraph graph;
         copy->minimalGraph(graph);
         for (int i = 0; i < d; ++i) {

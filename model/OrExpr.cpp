@@ -42,8 +42,12 @@ Ref<AbstractTCTLExpression> OrExpr::negate() {
 }
 
 bool OrExpr::evaluate(PublicState* state) {
-    if (!mentionsClocks(left.get())) return left->evaluate(state) || right->evaluate(state);
-    if (!mentionsClocks(right.get())) return right->evaluate(state) || left->evaluate(state);
+    if (leftHasClocks < 0) {
+        leftHasClocks = mentionsClocks(left.get()) ? 1 : 0;
+        rightHasClocks = mentionsClocks(right.get()) ? 1 : 0;
+    }
+    if (!leftHasClocks) return left->evaluate(state) || right->evaluate(state);
+    if (!rightHasClocks) return right->evaluate(state) || left->evaluate(state);
     throw Bug("Calling OrExpr::evaluate() is unsafe");
 }
 

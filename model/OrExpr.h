@@ -34,6 +34,10 @@ public:
 private:
     Ref<AbstractTCTLExpression> left;
     Ref<AbstractTCTLExpression> right;
+    // Which sides constrain clocks, found on the first evaluate (formulas never change):
+    // -1 not yet known, 0 no, 1 yes.
+    int8_t leftHasClocks = -1;
+    int8_t rightHasClocks = -1;
 };
 
 #endif

@@ -246,6 +246,12 @@ TEST_F(GlobalStateTest, PrintBothFormats) {
     // Printing works on copies: the zone is unchanged.
     EXPECT_EQ(printed(s, 0), printed(s, 0));
 
+    // The minimal form of a zone not yet closed is that of the closed zone.
+    GlobalState* open = state({1, 0}, {4, -2});
+    open->getZone()->tighten(1, 0, 3, false);
+    open->getZone()->tighten(0, 2, -1, false);
+    EXPECT_EQ(printed(open, 1), printed(s, 1));
+
     // Strict bounds are odd in the protocol.
     GlobalState* strict = state({0, 0}, {});
     bound(strict, 1, 0, 3, true);
