@@ -15,8 +15,12 @@ int AbstractStatementVisitor::visitForStatement(ForStatement* s) { return visitB
 int AbstractStatementVisitor::visitIterationStatement(IterationStatement* s) {
     return visitBody(s->body.get(), this);
 }
-int AbstractStatementVisitor::visitWhileStatement(WhileStatement* s) { return visitBody(s->body.get(), this); }
-int AbstractStatementVisitor::visitDoWhileStatement(DoWhileStatement* s) { return visitBody(s->body.get(), this); }
+int AbstractStatementVisitor::visitWhileStatement(WhileStatement* s) {
+    return visitBody(s->body.get(), this);
+}
+int AbstractStatementVisitor::visitDoWhileStatement(DoWhileStatement* s) {
+    return visitBody(s->body.get(), this);
+}
 
 int AbstractStatementVisitor::visitBlockStatement(BlockStatement* s) {
     int result = 0;

@@ -27,12 +27,15 @@ void ContextVisitor::setDeclarationPath() {
 void ContextVisitor::setParameterPath() { path = templatePath() + "/parameter"; }
 
 void ContextVisitor::setLabelPath(const char* element, int32_t index, const char* kind) {
-    path = templatePath() + "/" + element + "[" + std::to_string(index + 1) + "]/label[@kind=\"" + kind + "\"]";
+    path =
+        templatePath() + "/" + element + "[" + std::to_string(index + 1) + "]/label[@kind=\"" + kind + "\"]";
 }
 
 void ContextVisitor::setInvariantPath(const location_t& l) { setLabelPath("location", l.index, "invariant"); }
 void ContextVisitor::setGuardPath(const transition_t& e) { setLabelPath("transition", e.index, "guard"); }
-void ContextVisitor::setSyncPath(const transition_t& e) { setLabelPath("transition", e.index, "synchronisation"); }
+void ContextVisitor::setSyncPath(const transition_t& e) {
+    setLabelPath("transition", e.index, "synchronisation");
+}
 void ContextVisitor::setAssignmentPath(const transition_t& e) {
     setLabelPath("transition", e.index, "assignment");
 }

@@ -55,38 +55,50 @@ int32_t kindChildCount(int32_t kind) {
     case nodePreDecrement:
     case nodeNegate:
     case nodeMember:
-    case nodeSync:
-        return 1;
+    case nodeSync: return 1;
     case opLeadsTo:
     case nodeIndex:
-    case nodeComma:
-        return 2;
-    case nodeInlineIf:
-        return 3;
-    default:
-        return 0;
+    case nodeComma: return 2;
+    case nodeInlineIf: return 3;
+    default: return 0;
     }
 }
 
 int32_t kindPrecedence(int32_t kind) {
     switch (kind) {
-    case opAdd: case opSubtract: return 70;
-    case opMultiply: case opDivide: case opModulo: return 80;
+    case opAdd:
+    case opSubtract: return 70;
+    case opMultiply:
+    case opDivide:
+    case opModulo: return 80;
     case opBitAnd: return 37;
     case opBitOr: return 30;
     case opBitXor: return 35;
-    case opShiftLeft: case opShiftRight: return 60;
+    case opShiftLeft:
+    case opShiftRight: return 60;
     case opAnd: return 25;
     case opOr: return 20;
-    case opMinimum: case opMaximum: return 55;
+    case opMinimum:
+    case opMaximum: return 55;
     case opRate: return 100;
-    case opLess: case opLessEqual: case opGreaterEqual: case opGreater: return 50;
-    case opEqual: case opNotEqual: return 40;
+    case opLess:
+    case opLessEqual:
+    case opGreaterEqual:
+    case opGreater: return 50;
+    case opEqual:
+    case opNotEqual: return 40;
     case opNot: return 90;
-    case opExistsEventually: case opExistsGlobally: case opAlwaysEventually:
-    case opAlwaysGlobally: case opLeadsTo: return -1;
-    case nodeIdentifier: case nodeConstant: return 110;
-    case nodeIndex: case nodePostIncrement: case nodePreIncrement: case nodePostDecrement:
+    case opExistsEventually:
+    case opExistsGlobally:
+    case opAlwaysEventually:
+    case opAlwaysGlobally:
+    case opLeadsTo: return -1;
+    case nodeIdentifier:
+    case nodeConstant: return 110;
+    case nodeIndex:
+    case nodePostIncrement:
+    case nodePreIncrement:
+    case nodePostDecrement:
     case nodePreDecrement: return 100;
     case nodeNegate: return 90;
     case nodeList: return -1;
@@ -94,9 +106,9 @@ int32_t kindPrecedence(int32_t kind) {
     case nodeInlineIf: return 15;
     case nodeComma: return 5;
     case nodeSync: return 0;
-    case nodeDeadlock: case nodeCall: return 110;
-    default:
-        return kind >= 40 && kind <= 50 ? 10 : 0;
+    case nodeDeadlock:
+    case nodeCall: return 110;
+    default: return kind >= 40 && kind <= 50 ? 10 : 0;
     }
 }
 
@@ -142,8 +154,8 @@ expression_t::~expression_t() {
 // Makes a node over the given children. Kinds of the table get exactly their number of
 // children (missing ones stay empty), lists, calls and codes outside the table get the
 // children given, so that no reader can index past the array.
-expression_t expression_t::make(const position_t& position, int32_t kind, const std::vector<expression_t>& given,
-                                type_t type, int32_t value) {
+expression_t expression_t::make(const position_t& position, int32_t kind,
+                                const std::vector<expression_t>& given, type_t type, int32_t value) {
     expression_t e(kind, position);
     Node* n = e.node;
     int32_t count = isFixedKind(kind) ? kindChildCount(kind) : static_cast<int32_t>(given.size());
@@ -174,12 +186,13 @@ expression_t expression_t::createIdentifier(const position_t& position, symbol_t
     return e;
 }
 
-expression_t expression_t::createUnary(const position_t& position, int32_t kind, expression_t a, type_t type) {
+expression_t expression_t::createUnary(const position_t& position, int32_t kind, expression_t a,
+                                       type_t type) {
     return make(position, kind, {std::move(a)}, std::move(type), 0);
 }
 
-expression_t expression_t::createBinary(const position_t& position, int32_t kind, expression_t a, expression_t b,
-                                        type_t type) {
+expression_t expression_t::createBinary(const position_t& position, int32_t kind, expression_t a,
+                                        expression_t b, type_t type) {
     return make(position, kind, {std::move(a), std::move(b)}, std::move(type), 0);
 }
 
@@ -193,7 +206,8 @@ expression_t expression_t::createNary(const position_t& position, int32_t kind,
     return make(position, kind, children, std::move(type), static_cast<int32_t>(children.size()));
 }
 
-expression_t expression_t::createDot(const position_t& position, expression_t a, int32_t member, type_t type) {
+expression_t expression_t::createDot(const position_t& position, expression_t a, int32_t member,
+                                     type_t type) {
     return make(position, nodeMember, {std::move(a)}, std::move(type), member);
 }
 
@@ -257,9 +271,12 @@ bool intersects(const SymbolSet& a, const SymbolSet& b) {
     auto i = a.begin();
     auto j = b.begin();
     while (i != a.end() && j != b.end()) {
-        if (*i < *j) ++i;
-        else if (*j < *i) ++j;
-        else return true;
+        if (*i < *j)
+            ++i;
+        else if (*j < *i)
+            ++j;
+        else
+            return true;
     }
     return false;
 }
@@ -281,7 +298,8 @@ symbol_t expression_t::getSymbol() const {
     if (node == nullptr) return symbol_t();
     int32_t k = node->kind;
     if (k == nodeIdentifier) return node->symbol;
-    if (isAssignmentKind(k) || k == nodeIndex || k == nodePreIncrement || k == nodePreDecrement || k == nodeSync) {
+    if (isAssignmentKind(k) || k == nodeIndex || k == nodePreIncrement || k == nodePreDecrement ||
+        k == nodeSync) {
         return get(0).getSymbol();
     }
     if (k == nodeComma || k == nodeInlineIf) return get(1).getSymbol();
@@ -292,8 +310,8 @@ symbol_t expression_t::getSymbol() const {
 bool expression_t::equal(const expression_t& other) const {
     if (node == other.node) return true;
     if (node == nullptr || other.node == nullptr) return false;
-    if (node->size != other.node->size || node->kind != other.node->kind || node->value != other.node->value ||
-        node->symbol != other.node->symbol) {
+    if (node->size != other.node->size || node->kind != other.node->kind ||
+        node->value != other.node->value || node->symbol != other.node->symbol) {
         return false;
     }
     for (int32_t i = 0; i < node->size; ++i) {
@@ -422,19 +440,40 @@ public:
             return;
         }
         switch (k) {
-        case opNot: out += "!"; child(e.get(0), e.get(0).getPrecedence() < p); break;
-        case nodeNegate: out += "-"; child(e.get(0), e.get(0).getPrecedence() < p); break;
-        case nodePreIncrement: out += "++"; child(e.get(0), e.get(0).getPrecedence() < p); break;
-        case nodePreDecrement: out += "--"; child(e.get(0), e.get(0).getPrecedence() < p); break;
-        case nodePostIncrement: child(e.get(0), e.get(0).getPrecedence() < p); out += "++"; break;
-        case nodePostDecrement: child(e.get(0), e.get(0).getPrecedence() < p); out += "--"; break;
+        case opNot:
+            out += "!";
+            child(e.get(0), e.get(0).getPrecedence() < p);
+            break;
+        case nodeNegate:
+            out += "-";
+            child(e.get(0), e.get(0).getPrecedence() < p);
+            break;
+        case nodePreIncrement:
+            out += "++";
+            child(e.get(0), e.get(0).getPrecedence() < p);
+            break;
+        case nodePreDecrement:
+            out += "--";
+            child(e.get(0), e.get(0).getPrecedence() < p);
+            break;
+        case nodePostIncrement:
+            child(e.get(0), e.get(0).getPrecedence() < p);
+            out += "++";
+            break;
+        case nodePostDecrement:
+            child(e.get(0), e.get(0).getPrecedence() < p);
+            out += "--";
+            break;
         case nodeIndex:
             child(e.get(0), e.get(0).getPrecedence() < p);
             out += "[";
             print(e.get(1));
             out += "]";
             break;
-        case opRate: print(e.get(0)); out += "'"; break;
+        case opRate:
+            print(e.get(0));
+            out += "'";
+            break;
         case nodeInlineIf:
             child(e.get(0), e.get(0).getPrecedence() <= 15);
             out += " ? ";
@@ -442,7 +481,11 @@ public:
             out += " : ";
             child(e.get(2), e.get(2).getPrecedence() <= 15);
             break;
-        case nodeComma: print(e.get(0)); out += ", "; print(e.get(1)); break;
+        case nodeComma:
+            print(e.get(0));
+            out += ", ";
+            print(e.get(1));
+            break;
         case nodeList:
             out += "{ ";
             for (int32_t i = 0; i < e.getSize(); ++i) {
@@ -472,8 +515,10 @@ public:
         }
         case nodeSync:
             print(e.get(0));
-            if (e.getValue() == 0) out += "?";
-            else if (e.getValue() == 1) out += "!";
+            if (e.getValue() == 0)
+                out += "?";
+            else if (e.getValue() == 1)
+                out += "!";
             break;
         case nodeConstant: {
             char buf[16];

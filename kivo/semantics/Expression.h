@@ -71,14 +71,14 @@ enum : int32_t {
     nodePostDecrement = 517,
     nodePreDecrement = 518,
     nodeNegate = 519,
-    nodeList = 520,    // value = number of children
-    nodeMember = 521,  // value = member index in the record's or process's scope
+    nodeList = 520,   // value = number of children
+    nodeMember = 521, // value = member index in the record's or process's scope
     nodeInlineIf = 522,
     nodeComma = 523,
     // 524 is never made.
-    nodeSync = 525,    // value = direction: 0 receive, 1 send
+    nodeSync = 525, // value = direction: 0 receive, 1 send
     nodeDeadlock = 526,
-    nodeCall = 527,    // value = number of children: the callee, then the arguments
+    nodeCall = 527, // value = number of children: the callee, then the arguments
 };
 
 // Unary operator codes that the grammar passes to ParserBuilder::pushUnary, besides opNot
@@ -113,8 +113,8 @@ public:
     // Typed like the symbol, or kindUnknown for an empty symbol.
     static expression_t createIdentifier(const position_t& position, symbol_t symbol);
     static expression_t createUnary(const position_t& position, int32_t kind, expression_t a, type_t type);
-    static expression_t createBinary(const position_t& position, int32_t kind, expression_t a,
-                                     expression_t b, type_t type);
+    static expression_t createBinary(const position_t& position, int32_t kind, expression_t a, expression_t b,
+                                     type_t type);
     static expression_t createTernary(const position_t& position, int32_t kind, expression_t a,
                                       expression_t b, expression_t c, type_t type);
     // Lists and calls: value = number of children.
@@ -163,8 +163,8 @@ public:
     struct Node;
 
 private:
-    static expression_t make(const position_t& position, int32_t kind, const std::vector<expression_t>& children,
-                             type_t type, int32_t value);
+    static expression_t make(const position_t& position, int32_t kind,
+                             const std::vector<expression_t>& children, type_t type, int32_t value);
 
     Node* node = nullptr;
 };

@@ -28,7 +28,8 @@ expression_t ExpressionBuilder::pop() {
 }
 
 expression_t& ExpressionBuilder::top(int32_t i) {
-    if (i < 0 || static_cast<size_t>(i) >= expressions.size()) throw std::logic_error("expression stack is too short");
+    if (i < 0 || static_cast<size_t>(i) >= expressions.size())
+        throw std::logic_error("expression stack is too short");
     return expressions[expressions.size() - 1 - static_cast<size_t>(i)];
 }
 
@@ -164,7 +165,8 @@ void ExpressionBuilder::pushDot(const char* member) {
     if (index == -1) {
         std::string text = e.toString(true);
         push(expression_t::createDot(position, e, -1, type_t::kindUnknown));
-        if (errorHandler != nullptr) errorHandler->handleError("%s has no member named %s", text.c_str(), member);
+        if (errorHandler != nullptr)
+            errorHandler->handleError("%s has no member named %s", text.c_str(), member);
         return;
     }
     type_t memberType = fields[index].getType();

@@ -100,30 +100,16 @@ void Interpreter::evaluate(const expression_t& e, std::vector<int32_t>& cells) c
         return;
     }
     switch (k) {
-    case nodeConstant:
-        cells.push_back(e.getValue());
-        return;
-    case nodeIdentifier:
-        evaluateIdentifier(e, cells);
-        return;
-    case opNot:
-        cells.push_back(evaluateScalar(e[0]) == 0 ? 1 : 0);
-        return;
-    case nodeNegate:
-        cells.push_back(wrap(0u - static_cast<uint32_t>(evaluateScalar(e[0]))));
-        return;
-    case nodeInlineIf:
-        evaluate(evaluateScalar(e[0]) != 0 ? e[1] : e[2], cells);
-        return;
+    case nodeConstant: cells.push_back(e.getValue()); return;
+    case nodeIdentifier: evaluateIdentifier(e, cells); return;
+    case opNot: cells.push_back(evaluateScalar(e[0]) == 0 ? 1 : 0); return;
+    case nodeNegate: cells.push_back(wrap(0u - static_cast<uint32_t>(evaluateScalar(e[0])))); return;
+    case nodeInlineIf: evaluate(evaluateScalar(e[0]) != 0 ? e[1] : e[2], cells); return;
     case nodeList:
         for (int32_t i = 0; i < e.getSize(); ++i) evaluate(e[i], cells);
         return;
-    case nodeIndex:
-        evaluateIndex(e, cells);
-        return;
-    case nodeMember:
-        evaluateMember(e, cells);
-        return;
+    case nodeIndex: evaluateIndex(e, cells); return;
+    case nodeMember: evaluateMember(e, cells); return;
     default:
         // Assignments, increments, calls, synchronisations, deadlock, queries, ...
         throw InterpreterException();
@@ -159,7 +145,8 @@ void Interpreter::evaluateIndex(const expression_t& e, std::vector<int32_t>& cel
     if (i < 0 || i >= n) throw InterpreterException();
     size_t first = start + static_cast<size_t>(i) * static_cast<size_t>(c);
     cells.erase(cells.begin() + static_cast<std::ptrdiff_t>(first + static_cast<size_t>(c)), cells.end());
-    cells.erase(cells.begin() + static_cast<std::ptrdiff_t>(start), cells.begin() + static_cast<std::ptrdiff_t>(first));
+    cells.erase(cells.begin() + static_cast<std::ptrdiff_t>(start),
+                cells.begin() + static_cast<std::ptrdiff_t>(first));
 }
 
 void Interpreter::evaluateMember(const expression_t& e, std::vector<int32_t>& cells) const {
@@ -175,7 +162,8 @@ void Interpreter::evaluateMember(const expression_t& e, std::vector<int32_t>& ce
     for (int32_t f = 0; f < m; ++f) first += static_cast<size_t>(sizeOfType(fields[f].getType()));
     size_t size = static_cast<size_t>(sizeOfType(fields[m].getType()));
     cells.erase(cells.begin() + static_cast<std::ptrdiff_t>(first + size), cells.end());
-    cells.erase(cells.begin() + static_cast<std::ptrdiff_t>(start), cells.begin() + static_cast<std::ptrdiff_t>(first));
+    cells.erase(cells.begin() + static_cast<std::ptrdiff_t>(start),
+                cells.begin() + static_cast<std::ptrdiff_t>(first));
 }
 
 int32_t Interpreter::evaluate(const expression_t& e) const {
@@ -186,7 +174,8 @@ int32_t Interpreter::evaluate(const expression_t& e) const {
     return cells[0];
 }
 
-std::pair<int32_t, int32_t> Interpreter::evaluateRange(const std::pair<expression_t, expression_t>& range) const {
+std::pair<int32_t, int32_t>
+Interpreter::evaluateRange(const std::pair<expression_t, expression_t>& range) const {
     int32_t upper = evaluate(range.second);
     int32_t lower = evaluate(range.first);
     return {lower, upper};

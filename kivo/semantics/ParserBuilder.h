@@ -126,7 +126,10 @@ public:
     // Queries.
     virtual void quitRequest() {}
     // kind: a query kind 60-64.
-    virtual void property(int32_t kind, int32_t line) { (void)kind; (void)line; }
+    virtual void property(int32_t kind, int32_t line) {
+        (void)kind;
+        (void)line;
+    }
 
     virtual void beforeUpdateDecl() = 0;
     virtual void afterUpdateDecl() = 0;

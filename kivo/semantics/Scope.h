@@ -32,8 +32,7 @@ public:
     // Makes a new symbol owned by this scope. No duplicate test: callers that must refuse
     // duplicates test with getIndexOf first. A symbol with an empty name is reachable only
     // by index.
-    template <class T>
-    symbol_t addSymbol(const std::string& name, type_t type, T* data) {
+    template <class T> symbol_t addSymbol(const std::string& name, type_t type, T* data) {
         symbol_t s = addSymbol(name, std::move(type));
         s.setData(data);
         return s;

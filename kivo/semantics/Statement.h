@@ -105,7 +105,8 @@ private:
 
 class SwitchStatement : public BlockStatement {
 public:
-    SwitchStatement(scope_t frame, expression_t cond) : BlockStatement(std::move(frame)), cond(std::move(cond)) {}
+    SwitchStatement(scope_t frame, expression_t cond)
+        : BlockStatement(std::move(frame)), cond(std::move(cond)) {}
     int accept(StatementVisitor* visitor) override;
 
     expression_t cond;
@@ -113,7 +114,8 @@ public:
 
 class CaseStatement : public BlockStatement {
 public:
-    CaseStatement(scope_t frame, expression_t cond) : BlockStatement(std::move(frame)), cond(std::move(cond)) {}
+    CaseStatement(scope_t frame, expression_t cond)
+        : BlockStatement(std::move(frame)), cond(std::move(cond)) {}
     int accept(StatementVisitor* visitor) override;
 
     expression_t cond;

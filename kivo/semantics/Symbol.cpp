@@ -8,7 +8,7 @@ struct symbol_t::Record {
     int32_t count = 1;
     scope_t::Record* scope = nullptr; // not counted: the scope owns its symbols
     type_t type;
-    void* data = nullptr;              // not owned
+    void* data = nullptr; // not owned
     SymbolData dataKind = SymbolData::none;
     std::string name;
     uint64_t serial = 0;

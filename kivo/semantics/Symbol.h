@@ -51,9 +51,7 @@ public:
     uint64_t getSerial() const;
 
     // The record the symbol stands for. getData<T> answers null when the data is not a T.
-    template <class T> T* getData() const {
-        return static_cast<T*>(dataAs(SymbolDataOf<T>::value));
-    }
+    template <class T> T* getData() const { return static_cast<T*>(dataAs(SymbolDataOf<T>::value)); }
     template <class T> void setData(T* data) { setDataAs(data, SymbolDataOf<T>::value); }
     void clearData() { setDataAs(nullptr, SymbolData::none); }
     SymbolData getDataKind() const;

@@ -27,11 +27,12 @@ variable_t& appendVariable(std::list<variable_t>& list, scope_t& scope, type_t t
 
 } // namespace
 
-variable_t& TimedAutomataSystem::addVariable(declarations_t& declarations, type_t type, const std::string& name,
-                                             expression_t init) {
+variable_t& TimedAutomataSystem::addVariable(declarations_t& declarations, type_t type,
+                                             const std::string& name, expression_t init) {
     bool duplicate;
     bool constant = type.hasPrefix(prefixConst);
-    variable_t& v = appendVariable(declarations.variables, declarations.frame, std::move(type), name, duplicate);
+    variable_t& v =
+        appendVariable(declarations.variables, declarations.frame, std::move(type), name, duplicate);
     if (duplicate) throw TypeException("Duplicate definition of identifier %s", name.c_str());
     v.init = init;
     if (constant) {

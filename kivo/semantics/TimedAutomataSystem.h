@@ -24,7 +24,7 @@ struct location_t {
 
 // An edge.
 struct transition_t {
-    int32_t index = 0;           // 0-based within its template
+    int32_t index = 0;            // 0-based within its template
     location_t* source = nullptr; // of the same template
     location_t* target = nullptr;
     expression_t guard;
@@ -36,7 +36,7 @@ struct transition_t {
 struct template_t : declarations_t {
     symbol_t symbol; // type made by type_t::createTemplate
     int32_t index = 0;
-    symbol_t init;   // the initial location, empty until set
+    symbol_t init; // the initial location, empty until set
     scope_t parameters;
     std::list<location_t> locations;
     std::list<transition_t> transitions;
@@ -50,7 +50,7 @@ struct template_t : declarations_t {
 
 // An instance of a template with (some of) its parameters bound.
 struct instance_t {
-    symbol_t symbol;               // type kindInstance for instances, a process type for processes
+    symbol_t symbol; // type kindInstance for instances, a process type for processes
     template_t* templ = nullptr;
     std::map<symbol_t, expression_t> mapping; // parameter -> argument
 };

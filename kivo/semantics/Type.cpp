@@ -39,24 +39,24 @@ constinit BaseSlot baseSlots[18];
 
 } // namespace
 
-constinit const type_t type_t::kindUnknown {&baseSlots[0].record};
-constinit const type_t type_t::kindVoid {&baseSlots[1].record};
-constinit const type_t type_t::kindClock {&baseSlots[2].record};
-constinit const type_t type_t::kindInt {&baseSlots[3].record};
-constinit const type_t type_t::kindBool {&baseSlots[4].record};
-constinit const type_t type_t::kindLocation {&baseSlots[5].record};
-constinit const type_t type_t::kindChannel {&baseSlots[6].record};
-constinit const type_t type_t::kindTemplate {&baseSlots[7].record};
-constinit const type_t type_t::kindInstance {&baseSlots[8].record};
-constinit const type_t type_t::kindFunction {&baseSlots[9].record};
-constinit const type_t type_t::kindArray {&baseSlots[10].record};
-constinit const type_t type_t::kindRecord {&baseSlots[11].record};
-constinit const type_t type_t::kindProcess {&baseSlots[12].record};
-constinit const type_t type_t::kindTypeName {&baseSlots[13].record};
-constinit const type_t type_t::kindInvariant {&baseSlots[14].record};
-constinit const type_t type_t::kindGuard {&baseSlots[15].record};
-constinit const type_t type_t::kindDiff {&baseSlots[16].record};
-constinit const type_t type_t::kindConstraint {&baseSlots[17].record};
+constinit const type_t type_t::kindUnknown{&baseSlots[0].record};
+constinit const type_t type_t::kindVoid{&baseSlots[1].record};
+constinit const type_t type_t::kindClock{&baseSlots[2].record};
+constinit const type_t type_t::kindInt{&baseSlots[3].record};
+constinit const type_t type_t::kindBool{&baseSlots[4].record};
+constinit const type_t type_t::kindLocation{&baseSlots[5].record};
+constinit const type_t type_t::kindChannel{&baseSlots[6].record};
+constinit const type_t type_t::kindTemplate{&baseSlots[7].record};
+constinit const type_t type_t::kindInstance{&baseSlots[8].record};
+constinit const type_t type_t::kindFunction{&baseSlots[9].record};
+constinit const type_t type_t::kindArray{&baseSlots[10].record};
+constinit const type_t type_t::kindRecord{&baseSlots[11].record};
+constinit const type_t type_t::kindProcess{&baseSlots[12].record};
+constinit const type_t type_t::kindTypeName{&baseSlots[13].record};
+constinit const type_t type_t::kindInvariant{&baseSlots[14].record};
+constinit const type_t type_t::kindGuard{&baseSlots[15].record};
+constinit const type_t type_t::kindDiff{&baseSlots[16].record};
+constinit const type_t type_t::kindConstraint{&baseSlots[17].record};
 
 type_t::type_t(const type_t& other) noexcept : record(other.record) {
     if (record != nullptr) ++record->count;
@@ -191,14 +191,22 @@ std::string type_t::toString() const {
     }
     type_t base = t.getBase();
     std::string name;
-    if (base == kindInt) name = "int";
-    else if (base == kindBool) name = "bool";
-    else if (base == kindClock) name = "clock";
-    else if (base == kindChannel) name = "channel";
-    else if (base == kindInvariant) name = "invariant";
-    else if (base == kindGuard) name = "guard";
-    else if (base == kindDiff) name = "diff";
-    else if (base == kindConstraint) name = "constraint";
+    if (base == kindInt)
+        name = "int";
+    else if (base == kindBool)
+        name = "bool";
+    else if (base == kindClock)
+        name = "clock";
+    else if (base == kindChannel)
+        name = "channel";
+    else if (base == kindInvariant)
+        name = "invariant";
+    else if (base == kindGuard)
+        name = "guard";
+    else if (base == kindDiff)
+        name = "diff";
+    else if (base == kindConstraint)
+        name = "constraint";
     else if (base == kindRecord) {
         name = "struct { ";
         scope_t fields = t.getFields();
@@ -208,7 +216,8 @@ std::string type_t::toString() const {
             name += field.getType().toString() + " " + field.getName() + "; ";
         }
         name += "}";
-    } else name = "unknown";
+    } else
+        name = "unknown";
     return name + suffix;
 }
 

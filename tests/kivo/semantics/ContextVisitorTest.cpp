@@ -37,7 +37,8 @@ public:
 
 TEST(ContextVisitorTest, ErrorsCarryTheElementPathAndTheExpressionsPosition) {
     TimedAutomataSystem system;
-    system.addVariable(system.getGlobals(), type_t::kindInt, "g", expression_t::createConstant({1, 9, 1, 10}, 0));
+    system.addVariable(system.getGlobals(), type_t::kindInt, "g",
+                       expression_t::createConstant({1, 9, 1, 10}, 0));
     system.addTemplate("A", scope_t::createScope());
     template_t& t = system.addTemplate("B", scope_t::createScope());
     system.addVariable(t, type_t::kindInt, "l", expression_t::createConstant({2, 1, 2, 2}, 0));

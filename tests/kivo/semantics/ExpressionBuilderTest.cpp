@@ -33,15 +33,17 @@ protected:
         builder.setErrorHandler(&errors);
         system.addVariable(system.getGlobals(), type_t::kindInt, "x", expression_t());
         system.addVariable(system.getGlobals(), type_t::kindInt, "y", expression_t());
-        system.addVariable(system.getGlobals(), type_t::createArray(expression_t::createConstant(at, 3), type_t::kindBool),
-                           "arr", expression_t());
+        system.addVariable(system.getGlobals(),
+                           type_t::createArray(expression_t::createConstant(at, 3), type_t::kindBool), "arr",
+                           expression_t());
         fields = scope_t::createScope();
         fields.addSymbol("a", type_t::kindInt);
         fields.addSymbol("b", type_t::kindBool);
         system.addVariable(system.getGlobals(), type_t::createRecord(fields), "r", expression_t());
         system.addVariable(system.getGlobals(), type_t::kindChannel, "c", expression_t());
         function_t* f;
-        system.getGlobals().addFunction(type_t::createFunction(scope_t::createScope(), type_t::kindBool), "f", f);
+        system.getGlobals().addFunction(type_t::createFunction(scope_t::createScope(), type_t::kindBool), "f",
+                                        f);
     }
 
     // Runs one callback as the grammar parser does: the position is set on both, and a
@@ -125,7 +127,8 @@ TEST_F(ExpressionBuilderTest, IdentifiersThatCannotBeReferenced) {
     errors.clear();
     system.addVariable(system.getGlobals(), type_t::kindClock, "clk", expression_t());
     system.addVariable(system.getGlobals(), type_t::kindVoid, "nothing", expression_t());
-    for (const char* name : {"x", "arr", "r", "c", "clk", "nothing", "t(0)"}) run([&] { builder.pushIdentifier(name); });
+    for (const char* name : {"x", "arr", "r", "c", "clk", "nothing", "t(0)"})
+        run([&] { builder.pushIdentifier(name); });
     EXPECT_FALSE(errors.hasErrors()) << messages();
 }
 
@@ -317,7 +320,8 @@ TEST_F(ExpressionBuilderTest, OverlyDeepTreesAreRefusedWithAPositionedError) {
     }
     ASSERT_TRUE(errors.hasErrors());
     EXPECT_EQ(errors.getErrors()[0].message, "Expression is nested too deeply");
-    EXPECT_EQ(errors.getErrors()[0].position(), (position_t{1, 1, 1, 4 + 4 * (ExpressionBuilder::maxExpressionDepth - 1)}));
+    EXPECT_EQ(errors.getErrors()[0].position(),
+              (position_t{1, 1, 1, 4 + 4 * (ExpressionBuilder::maxExpressionDepth - 1)}));
     // The refused tree is replaced, so printing what is left is shallow and cheap.
     EXPECT_FALSE(stack()[0].toString().empty());
 }
@@ -333,24 +337,64 @@ TEST(AbstractBuilderTest, UnimplementedCallbacksThrowNotSupported) {
     ExpressionBuilder b(&system);
     ParserBuilder& p = b;
     std::function<void()> refused[] = {
-        [&] { p.namedType(0, "int", 0); }, [&] { p.structType(0, 1); }, [&] { p.structField("a", 0); },
-        [&] { p.structFieldEnd(); }, [&] { p.typedefDecl("t", 0); }, [&] { p.typedefDeclEnd(); },
-        [&] { p.variableDecl("v", 0, false); }, [&] { p.variableDeclEnd(); }, [&] { p.initialiserList(1); },
-        [&] { p.fieldInitialiser(""); }, [&] { p.progressDecl(false); }, [&] { p.parameterDecl("p", false, 0); },
-        [&] { p.parameterDeclEnd(); }, [&] { p.functionBegin("f", 0); }, [&] { p.functionEnd(); },
-        [&] { p.templateBegin("T", 0); }, [&] { p.templateEnd(); }, [&] { p.locationDecl("l", false); },
-        [&] { p.committedLocation("l"); }, [&] { p.urgentLocation("l"); }, [&] { p.initialLocation("l"); },
-        [&] { p.transitionDecl("a", "b"); }, [&] { p.transitionGuard(); }, [&] { p.transitionSync(1); },
-        [&] { p.transitionAssign(); }, [&] { p.blockBegin(); }, [&] { p.blockEnd(); },
-        [&] { p.emptyStatement(); }, [&] { p.forBegin(); }, [&] { p.forEnd(); }, [&] { p.iterationBegin("i"); },
-        [&] { p.iterationEnd("i"); }, [&] { p.whileBegin(); }, [&] { p.whileEnd(); }, [&] { p.doWhileBegin(); },
-        [&] { p.doWhileEnd(); }, [&] { p.ifBegin(); }, [&] { p.ifElse(); }, [&] { p.ifEnd(false); },
-        [&] { p.breakStatement(); }, [&] { p.continueStatement(); }, [&] { p.switchBegin(); },
-        [&] { p.switchEnd(); }, [&] { p.caseBegin(); }, [&] { p.caseEnd(); }, [&] { p.defaultBegin(); },
-        [&] { p.defaultEnd(); }, [&] { p.expressionStatement(); }, [&] { p.returnStatement(false); },
-        [&] { p.instanceBegin("I", "T"); }, [&] { p.instanceEnd("I", "T", 0); }, [&] { p.systemProcess("P"); },
-        [&] { p.property(opExistsEventually, 1); }, [&] { p.beforeUpdateDecl(); }, [&] { p.afterUpdateDecl(); },
-        [&] { p.priorityFirst("c"); }, [&] { p.priorityEqual("c"); }, [&] { p.priorityLess("c"); },
+        [&] { p.namedType(0, "int", 0); },
+        [&] { p.structType(0, 1); },
+        [&] { p.structField("a", 0); },
+        [&] { p.structFieldEnd(); },
+        [&] { p.typedefDecl("t", 0); },
+        [&] { p.typedefDeclEnd(); },
+        [&] { p.variableDecl("v", 0, false); },
+        [&] { p.variableDeclEnd(); },
+        [&] { p.initialiserList(1); },
+        [&] { p.fieldInitialiser(""); },
+        [&] { p.progressDecl(false); },
+        [&] { p.parameterDecl("p", false, 0); },
+        [&] { p.parameterDeclEnd(); },
+        [&] { p.functionBegin("f", 0); },
+        [&] { p.functionEnd(); },
+        [&] { p.templateBegin("T", 0); },
+        [&] { p.templateEnd(); },
+        [&] { p.locationDecl("l", false); },
+        [&] { p.committedLocation("l"); },
+        [&] { p.urgentLocation("l"); },
+        [&] { p.initialLocation("l"); },
+        [&] { p.transitionDecl("a", "b"); },
+        [&] { p.transitionGuard(); },
+        [&] { p.transitionSync(1); },
+        [&] { p.transitionAssign(); },
+        [&] { p.blockBegin(); },
+        [&] { p.blockEnd(); },
+        [&] { p.emptyStatement(); },
+        [&] { p.forBegin(); },
+        [&] { p.forEnd(); },
+        [&] { p.iterationBegin("i"); },
+        [&] { p.iterationEnd("i"); },
+        [&] { p.whileBegin(); },
+        [&] { p.whileEnd(); },
+        [&] { p.doWhileBegin(); },
+        [&] { p.doWhileEnd(); },
+        [&] { p.ifBegin(); },
+        [&] { p.ifElse(); },
+        [&] { p.ifEnd(false); },
+        [&] { p.breakStatement(); },
+        [&] { p.continueStatement(); },
+        [&] { p.switchBegin(); },
+        [&] { p.switchEnd(); },
+        [&] { p.caseBegin(); },
+        [&] { p.caseEnd(); },
+        [&] { p.defaultBegin(); },
+        [&] { p.defaultEnd(); },
+        [&] { p.expressionStatement(); },
+        [&] { p.returnStatement(false); },
+        [&] { p.instanceBegin("I", "T"); },
+        [&] { p.instanceEnd("I", "T", 0); },
+        [&] { p.systemProcess("P"); },
+        [&] { p.property(opExistsEventually, 1); },
+        [&] { p.beforeUpdateDecl(); },
+        [&] { p.afterUpdateDecl(); },
+        [&] { p.priorityFirst("c"); },
+        [&] { p.priorityEqual("c"); },
+        [&] { p.priorityLess("c"); },
     };
     for (auto& callback : refused) EXPECT_THROW(callback(), NotSupportedException);
     EXPECT_NO_THROW(p.documentEnd());

@@ -21,7 +21,8 @@ const position_t at{1, 1, 1, 2};
 class ExpressionTest : public ::testing::Test {
 protected:
     ExpressionTest() : scope(scope_t::createScope()) {
-        for (const char* n : {"a", "b", "c", "d", "e", "x", "y", "i"}) vars[n] = scope.addSymbol(n, type_t::kindInt);
+        for (const char* n : {"a", "b", "c", "d", "e", "x", "y", "i"})
+            vars[n] = scope.addSymbol(n, type_t::kindInt);
     }
 
     expression_t id(const char* n) { return expression_t::createIdentifier(at, vars.at(n)); }
@@ -29,7 +30,9 @@ protected:
     static expression_t bin(int32_t k, expression_t l, expression_t r) {
         return expression_t::createBinary(at, k, l, r, type_t::kindUnknown);
     }
-    static expression_t un(int32_t k, expression_t a) { return expression_t::createUnary(at, k, a, type_t::kindUnknown); }
+    static expression_t un(int32_t k, expression_t a) {
+        return expression_t::createUnary(at, k, a, type_t::kindUnknown);
+    }
     static expression_t ite(expression_t c, expression_t t, expression_t e) {
         return expression_t::createTernary(at, nodeInlineIf, c, t, e, type_t::kindUnknown);
     }
@@ -122,7 +125,8 @@ TEST_F(ExpressionTest, AssignmentFormChangesOnlyPlainAssignmentAtEveryDepth) {
     expression_t e = bin(opAssign, x, bin(opAdd, y, num(1)));
     EXPECT_EQ(e.toString(true), "x := y + 1");
     EXPECT_EQ(e.toString(false), "x = y + 1");
-    expression_t nested = bin(nodeComma, bin(opAssign, x, num(1)), ite(x, bin(opAssign, y, num(2)), bin(opAddAssign, y, num(3))));
+    expression_t nested = bin(nodeComma, bin(opAssign, x, num(1)),
+                              ite(x, bin(opAssign, y, num(2)), bin(opAddAssign, y, num(3))));
     EXPECT_EQ(nested.toString(true), "x := 1, x ? (y := 2) : (y += 3)");
     EXPECT_EQ(nested.toString(), "x = 1, x ? (y = 2) : (y += 3)");
 }
@@ -136,7 +140,8 @@ TEST_F(ExpressionTest, MemberAndCallPrinting) {
     EXPECT_EQ(rb.toString(), "r.b");
     EXPECT_EQ(rb.getSymbol(), fields[1]);
     // A failed member lookup (index -1) prints nothing and designates nothing.
-    expression_t bad = expression_t::createDot(at, expression_t::createIdentifier(at, r), -1, type_t::kindUnknown);
+    expression_t bad =
+        expression_t::createDot(at, expression_t::createIdentifier(at, r), -1, type_t::kindUnknown);
     EXPECT_EQ(bad.toString(), "");
     EXPECT_TRUE(bad.getSymbol().empty());
     // Not a record: nothing.
@@ -144,11 +149,14 @@ TEST_F(ExpressionTest, MemberAndCallPrinting) {
 
     symbol_t f = scope.addSymbol("f", type_t::createFunction(scope_t::createScope(), type_t::kindInt));
     expression_t call = expression_t::createNary(
-        at, nodeCall, {expression_t::createIdentifier(at, f), id("x"), bin(opAdd, id("y"), num(1))}, type_t::kindInt);
+        at, nodeCall, {expression_t::createIdentifier(at, f), id("x"), bin(opAdd, id("y"), num(1))},
+        type_t::kindInt);
     EXPECT_EQ(call.toString(), "f(x, y + 1)");
     EXPECT_EQ(call.getSize(), 3);
     EXPECT_EQ(call.getValue(), 3);
-    EXPECT_EQ(expression_t::createNary(at, nodeCall, {expression_t::createIdentifier(at, f)}, type_t()).toString(), "f()");
+    EXPECT_EQ(
+        expression_t::createNary(at, nodeCall, {expression_t::createIdentifier(at, f)}, type_t()).toString(),
+        "f()");
     EXPECT_EQ(bin(opMultiply, call, num(2)).toString(), "f(x, y + 1) * 2");
 }
 
@@ -186,14 +194,36 @@ private:
     // The binary operator at the current position, longest spelling first.
     const Op* peekBinary() {
         static const Op ops[] = {
-            {"<<=", opShiftLeftAssign}, {">>=", opShiftRightAssign}, {"<<", opShiftLeft}, {">>", opShiftRight},
-            {"<?", opMinimum},          {">?", opMaximum},           {"<=", opLessEqual}, {">=", opGreaterEqual},
-            {"==", opEqual},            {"!=", opNotEqual},          {"&&", opAnd},       {"||", opOr},
-            {"+=", opAddAssign},        {"-=", opSubtractAssign},    {"*=", opMultiplyAssign},
-            {"/=", opDivideAssign},     {"%=", opModuloAssign},      {"&=", opBitAndAssign},
-            {"|=", opBitOrAssign},      {"^=", opBitXorAssign},      {"+", opAdd},        {"-", opSubtract},
-            {"*", opMultiply},          {"/", opDivide},             {"%", opModulo},     {"&", opBitAnd},
-            {"|", opBitOr},             {"^", opBitXor},             {"<", opLess},       {">", opGreater},
+            {"<<=", opShiftLeftAssign},
+            {">>=", opShiftRightAssign},
+            {"<<", opShiftLeft},
+            {">>", opShiftRight},
+            {"<?", opMinimum},
+            {">?", opMaximum},
+            {"<=", opLessEqual},
+            {">=", opGreaterEqual},
+            {"==", opEqual},
+            {"!=", opNotEqual},
+            {"&&", opAnd},
+            {"||", opOr},
+            {"+=", opAddAssign},
+            {"-=", opSubtractAssign},
+            {"*=", opMultiplyAssign},
+            {"/=", opDivideAssign},
+            {"%=", opModuloAssign},
+            {"&=", opBitAndAssign},
+            {"|=", opBitOrAssign},
+            {"^=", opBitXorAssign},
+            {"+", opAdd},
+            {"-", opSubtract},
+            {"*", opMultiply},
+            {"/", opDivide},
+            {"%", opModulo},
+            {"&", opBitAnd},
+            {"|", opBitOr},
+            {"^", opBitXor},
+            {"<", opLess},
+            {">", opGreater},
             {"=", opAssign},
         };
         skip();
@@ -247,7 +277,8 @@ private:
         while (pos < text.size() && std::isalnum(static_cast<unsigned char>(text[pos]))) ++pos;
         std::string word = text.substr(start, pos - start);
         if (word.empty()) throw std::runtime_error("operand expected at " + text.substr(start));
-        if (std::isdigit(static_cast<unsigned char>(word[0]))) return expression_t::createConstant(at, std::stoi(word));
+        if (std::isdigit(static_cast<unsigned char>(word[0])))
+            return expression_t::createConstant(at, std::stoi(word));
         return expression_t::createIdentifier(at, vars.at(word));
     }
 
@@ -258,27 +289,24 @@ private:
 
 TEST_F(ExpressionTest, RandomTreesReadBackFromTheirText) {
     std::mt19937 rng(12345);
-    const int32_t binaries[] = {opAdd, opSubtract, opMultiply, opDivide, opModulo, opBitAnd, opBitOr,
-                                opBitXor, opShiftLeft, opShiftRight, opAnd, opOr, opMinimum, opMaximum,
-                                opLess, opLessEqual, opEqual, opNotEqual, opGreaterEqual, opGreater,
-                                opAssign, opAddAssign, opBitOrAssign, opShiftRightAssign};
+    const int32_t binaries[] = {opAdd,       opSubtract,  opMultiply,    opDivide,          opModulo,
+                                opBitAnd,    opBitOr,     opBitXor,      opShiftLeft,       opShiftRight,
+                                opAnd,       opOr,        opMinimum,     opMaximum,         opLess,
+                                opLessEqual, opEqual,     opNotEqual,    opGreaterEqual,    opGreater,
+                                opAssign,    opAddAssign, opBitOrAssign, opShiftRightAssign};
     const char* names[] = {"a", "b", "c", "d"};
     std::function<expression_t(int)> gen = [&](int depth) -> expression_t {
         int choice = depth == 0 ? 0 : static_cast<int>(rng() % 10);
         switch (choice) {
-        case 0:
-            return rng() % 2 ? num(static_cast<int32_t>(rng() % 10)) : id(names[rng() % 4]);
+        case 0: return rng() % 2 ? num(static_cast<int32_t>(rng() % 10)) : id(names[rng() % 4]);
         case 1: {
             // "--a" would read as a decrement: no negation directly over a negation.
             expression_t a = gen(depth - 1);
             return un(a.getKind() == nodeNegate ? opNot : (rng() % 2 ? opNot : nodeNegate), a);
         }
-        case 2:
-            return ite(gen(depth - 1), gen(depth - 1), gen(depth - 1));
-        case 3:
-            return bin(nodeIndex, gen(depth - 1), gen(depth - 1));
-        default:
-            return bin(binaries[rng() % std::size(binaries)], gen(depth - 1), gen(depth - 1));
+        case 2: return ite(gen(depth - 1), gen(depth - 1), gen(depth - 1));
+        case 3: return bin(nodeIndex, gen(depth - 1), gen(depth - 1));
+        default: return bin(binaries[rng() % std::size(binaries)], gen(depth - 1), gen(depth - 1));
         }
     };
     for (int i = 0; i < 2000; ++i) {
@@ -291,7 +319,8 @@ TEST_F(ExpressionTest, RandomTreesReadBackFromTheirText) {
 
 TEST_F(ExpressionTest, StructuralEquality) {
     expression_t a1 = bin(opAdd, id("a"), num(1));
-    expression_t a1again = expression_t::createBinary(position_t{7, 7, 7, 9}, opAdd, id("a"), num(1), type_t::kindBool);
+    expression_t a1again =
+        expression_t::createBinary(position_t{7, 7, 7, 9}, opAdd, id("a"), num(1), type_t::kindBool);
     EXPECT_TRUE(a1.equal(a1again)); // positions and types do not count
     EXPECT_FALSE(a1.equal(bin(opAdd, id("a"), num(2))));
     EXPECT_FALSE(a1.equal(bin(opSubtract, id("a"), num(1))));
@@ -455,8 +484,8 @@ TEST_F(ExpressionTest, CallsChangeReferenceArgumentsAndWhatTheFunctionWrites) {
     // A callee that is not a function is never read as one.
     variable_t notAFunction;
     symbol_t v = scope.addSymbol("v", type_t::kindInt, &notAFunction);
-    expression_t odd = expression_t::createNary(at, nodeCall, {expression_t::createIdentifier(at, v), id("x")},
-                                                type_t::kindVoid);
+    expression_t odd = expression_t::createNary(
+        at, nodeCall, {expression_t::createIdentifier(at, v), id("x")}, type_t::kindVoid);
     EXPECT_FALSE(odd.changesVariable(x));
     SymbolSet none;
     odd.collectPossibleWrites(none);

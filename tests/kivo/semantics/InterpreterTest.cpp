@@ -58,7 +58,8 @@ int64_t reference(int32_t l, int32_t op, int32_t r) {
 
 TEST(InterpreterTest, BinopAgainstTruncated64BitArithmetic) {
     const int32_t ops[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 20, 21, 22, 23, 24, 25};
-    std::vector<int32_t> values = {0, 1, -1, 2, -2, 31, 32, 33, -31, -32, 1000, -1000, 65535, 65536,
+    std::vector<int32_t> values = {0,      1,      -1,         2,          -2,         31,         32,
+                                   33,     -31,    -32,        1000,       -1000,      65535,      65536,
                                    intMax, intMin, intMax - 1, intMin + 1, 0x55555555, -0x55555555};
     std::mt19937 rng(7);
     for (int i = 0; i < 200; ++i) values.push_back(static_cast<int32_t>(rng()));
@@ -67,9 +68,11 @@ TEST(InterpreterTest, BinopAgainstTruncated64BitArithmetic) {
             for (int32_t r : values) {
                 bool undefined = (op == opDivide || op == opModulo) && (r == 0 || (l == intMin && r == -1));
                 if (undefined) {
-                    EXPECT_THROW(Interpreter::binop(l, op, r), InterpreterException) << l << " " << op << " " << r;
+                    EXPECT_THROW(Interpreter::binop(l, op, r), InterpreterException)
+                        << l << " " << op << " " << r;
                 } else {
-                    ASSERT_EQ(Interpreter::binop(l, op, r), reference(l, op, r)) << l << " " << op << " " << r;
+                    ASSERT_EQ(Interpreter::binop(l, op, r), reference(l, op, r))
+                        << l << " " << op << " " << r;
                 }
             }
         }
@@ -80,15 +83,29 @@ TEST(InterpreterTest, BinopEdgeValues) {
     struct Row {
         int32_t l, op, r, result;
     } rows[] = {
-        {7, opDivide, 2, 3},         {-7, opDivide, 2, -3},       {-7, opModulo, 2, -1},
-        {7, opModulo, -2, 1},        {1, opShiftLeft, 33, 2},     {-8, opShiftRight, 1, -4},
-        {1, opShiftLeft, 31, intMin}, {intMin, opShiftRight, 31, -1}, {5, opMinimum, 3, 3},
-        {5, opMaximum, 3, 5},        {intMax, opAdd, 1, intMin},  {intMin, opSubtract, 1, intMax},
-        {intMin, opMultiply, -1, intMin}, {65536, opMultiply, 65536, 0}, {2, opAnd, 3, 1},
-        {0, opOr, -5, 1},            {0, opAnd, 1, 0},            {1, opShiftLeft, -1, intMin},
+        {7, opDivide, 2, 3},
+        {-7, opDivide, 2, -3},
+        {-7, opModulo, 2, -1},
+        {7, opModulo, -2, 1},
+        {1, opShiftLeft, 33, 2},
+        {-8, opShiftRight, 1, -4},
+        {1, opShiftLeft, 31, intMin},
+        {intMin, opShiftRight, 31, -1},
+        {5, opMinimum, 3, 3},
+        {5, opMaximum, 3, 5},
+        {intMax, opAdd, 1, intMin},
+        {intMin, opSubtract, 1, intMax},
+        {intMin, opMultiply, -1, intMin},
+        {65536, opMultiply, 65536, 0},
+        {2, opAnd, 3, 1},
+        {0, opOr, -5, 1},
+        {0, opAnd, 1, 0},
+        {1, opShiftLeft, -1, intMin},
     };
-    for (const Row& r : rows) EXPECT_EQ(Interpreter::binop(r.l, r.op, r.r), r.result) << r.l << " " << r.op << " " << r.r;
-    for (int32_t bad : {14, 15, 19, 26, 30, 40, 64, 512, -1}) EXPECT_THROW(Interpreter::binop(1, bad, 1), InterpreterException);
+    for (const Row& r : rows)
+        EXPECT_EQ(Interpreter::binop(r.l, r.op, r.r), r.result) << r.l << " " << r.op << " " << r.r;
+    for (int32_t bad : {14, 15, 19, 26, 30, 40, 64, 512, -1})
+        EXPECT_THROW(Interpreter::binop(1, bad, 1), InterpreterException);
 }
 
 class InterpreterValuationTest : public ::testing::Test {
@@ -124,7 +141,8 @@ TEST_F(InterpreterValuationTest, ConstantsFromConstants) {
     EXPECT_EQ(interpreter.evaluate(expression_t::createUnary(at, opNot, num(0), type_t())), 1);
     EXPECT_EQ(interpreter.evaluate(expression_t::createUnary(at, nodeNegate, id(m), type_t())), -3);
     EXPECT_EQ(interpreter.evaluate(expression_t::createUnary(at, nodeNegate, num(intMin), type_t())), intMin);
-    EXPECT_THROW(interpreter.evaluate(bin(opDivide, num(1), bin(opSubtract, id(m), num(3)))), InterpreterException);
+    EXPECT_THROW(interpreter.evaluate(bin(opDivide, num(1), bin(opSubtract, id(m), num(3)))),
+                 InterpreterException);
 }
 
 TEST_F(InterpreterValuationTest, NonConstantKindsThrow) {
@@ -141,7 +159,8 @@ TEST_F(InterpreterValuationTest, NonConstantKindsThrow) {
         bin(nodeComma, num(1), num(2)),
         expression_t::createNary(at, nodeCall, {id(m)}, type_t::kindInt),
     };
-    for (const expression_t& e : refused) EXPECT_THROW(interpreter.evaluate(e), InterpreterException) << e.toString();
+    for (const expression_t& e : refused)
+        EXPECT_THROW(interpreter.evaluate(e), InterpreterException) << e.toString();
 }
 
 TEST_F(InterpreterValuationTest, ArraysAndRecords) {
@@ -157,7 +176,8 @@ TEST_F(InterpreterValuationTest, ArraysAndRecords) {
 
     auto index = [&](expression_t arr, expression_t i) {
         type_t t = arr.getType();
-        return expression_t::createBinary(at, nodeIndex, arr, i, t.getBase() == type_t::kindArray ? t.getSub() : type_t());
+        return expression_t::createBinary(at, nodeIndex, arr, i,
+                                          t.getBase() == type_t::kindArray ? t.getSub() : type_t());
     };
     EXPECT_EQ(interpreter.evaluate(index(id(a), num(2))), 3);
     EXPECT_EQ(interpreter.evaluate(index(id(a), num(0))), 1);
@@ -169,7 +189,8 @@ TEST_F(InterpreterValuationTest, ArraysAndRecords) {
     EXPECT_EQ(cells, (std::vector<int32_t>{99, 1, 2, 3, 1}));
 
     auto member = [&](int32_t m) {
-        return expression_t::createDot(at, id(r), m, m >= 0 && m < fields.getSize() ? fields[m].getType() : type_t());
+        return expression_t::createDot(at, id(r), m,
+                                       m >= 0 && m < fields.getSize() ? fields[m].getType() : type_t());
     };
     cells = {7};
     interpreter.evaluate(member(1), cells);
@@ -195,7 +216,8 @@ TEST_F(InterpreterValuationTest, SizeOfType) {
     type_t records = type_t::createArray(num(3), type_t::createRecord(fields));
     Interpreter interpreter(valuation);
     EXPECT_EQ(interpreter.sizeOfType(records), 9);
-    for (type_t one : {type_t::kindInt, type_t::kindBool, type_t::kindClock, type_t::kindChannel, type_t::kindLocation}) {
+    for (type_t one :
+         {type_t::kindInt, type_t::kindBool, type_t::kindClock, type_t::kindChannel, type_t::kindLocation}) {
         EXPECT_EQ(interpreter.sizeOfType(one), 1);
     }
     EXPECT_EQ(interpreter.sizeOfType(type_t::kindVoid), 0);
@@ -250,7 +272,8 @@ TEST_F(InterpreterValuationTest, LongChainsOfConstantsFailCleanly) {
     // Ck = C(k-1) + 1: each link nests two evaluations.
     auto chain = [&](int length) {
         symbol_t previous = constant("L0", type_t::kindInt, num(0));
-        for (int k = 1; k < length; ++k) previous = constant("L", type_t::kindInt, bin(opAdd, id(previous), num(1)));
+        for (int k = 1; k < length; ++k)
+            previous = constant("L", type_t::kindInt, bin(opAdd, id(previous), num(1)));
         return previous;
     };
     symbol_t fits = chain(Interpreter::maxNesting / 2 - 10);

@@ -27,8 +27,10 @@ TEST(RangeTest, Operations) {
         {{0, 10}, {3, 4}, {0, 10}, {3, 4}},
         {{0, 10}, {5, 11}, {0, 11}, {5, 10}},
         {{-5, -1}, {1, 5}, {-5, 5}, {1, -1}},
-        {{std::numeric_limits<int32_t>::min(), 0}, {0, std::numeric_limits<int32_t>::max()},
-         {std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()}, {0, 0}},
+        {{std::numeric_limits<int32_t>::min(), 0},
+         {0, std::numeric_limits<int32_t>::max()},
+         {std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()},
+         {0, 0}},
     };
     for (const Row& r : rows) {
         EXPECT_EQ(r.a.join(r.b), r.join);

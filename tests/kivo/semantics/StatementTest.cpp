@@ -65,8 +65,8 @@ TEST(StatementTest, DefaultWalkVisitsInOrder) {
 
     LeafRecorder v;
     EXPECT_EQ(body->accept(&v), -1); // the block answers its last statement's result
-    std::vector<std::string> expected = {"expr 1", "expr 2", "expr 3", "expr 4", "leaf", "leaf", "leaf",
-                                         "expr 5", "expr 6", "return", "return 7"};
+    std::vector<std::string> expected = {"expr 1", "expr 2", "expr 3", "expr 4", "leaf",    "leaf",
+                                         "leaf",   "expr 5", "expr 6", "return", "return 7"};
     EXPECT_EQ(v.log, expected);
     delete body;
 

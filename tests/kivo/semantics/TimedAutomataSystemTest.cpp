@@ -15,8 +15,7 @@ const position_t at{1, 1, 1, 2};
 
 expression_t num(int32_t v) { return expression_t::createConstant(at, v); }
 
-template <class F>
-std::string thrownMessage(F f) {
+template <class F> std::string thrownMessage(F f) {
     try {
         f();
     } catch (const TypeException& e) {
@@ -32,8 +31,11 @@ TEST(TimedAutomataSystemTest, NewSystemHasTheBuiltInNames) {
     struct Row {
         const char* name;
         type_t named;
-    } rows[] = {{"bool", type_t::kindBool}, {"int", type_t::kindInt}, {"chan", type_t::kindChannel},
-                {"clock", type_t::kindClock}, {"void", type_t::kindVoid}};
+    } rows[] = {{"bool", type_t::kindBool},
+                {"int", type_t::kindInt},
+                {"chan", type_t::kindChannel},
+                {"clock", type_t::kindClock},
+                {"void", type_t::kindVoid}};
     for (int i = 0; i < 5; ++i) {
         symbol_t s;
         ASSERT_TRUE(global.resolve(rows[i].name, s));
@@ -54,7 +56,8 @@ TEST(TimedAutomataSystemTest, NewSystemHasTheBuiltInNames) {
 
 TEST(TimedAutomataSystemTest, ConstantsEnterTheValuation) {
     TimedAutomataSystem system;
-    variable_t& n = system.addVariable(system.getGlobals(), type_t::kindInt.setPrefix(true, prefixConst), "N", num(5));
+    variable_t& n =
+        system.addVariable(system.getGlobals(), type_t::kindInt.setPrefix(true, prefixConst), "N", num(5));
     variable_t& x = system.addVariable(system.getGlobals(), type_t::kindInt, "x", num(1));
     EXPECT_EQ(system.getConstants().count(n.symbol), 1u);
     EXPECT_EQ(system.getConstants().count(x.symbol), 0u);
@@ -69,7 +72,8 @@ TEST(TimedAutomataSystemTest, DuplicateVariableThrowsAndTheLaterOneAnswers) {
     TimedAutomataSystem system;
     system.addVariable(system.getGlobals(), type_t::kindInt, "x", num(1));
     EXPECT_EQ(thrownMessage([&] {
-                  system.addVariable(system.getGlobals(), type_t::kindBool.setPrefix(true, prefixConst), "x", num(2));
+                  system.addVariable(system.getGlobals(), type_t::kindBool.setPrefix(true, prefixConst), "x",
+                                     num(2));
               }),
               "Duplicate definition of identifier x");
     symbol_t s;
@@ -248,18 +252,18 @@ TEST(TimedAutomataSystemTest, VisitingOrderIsFixed) {
     RecordingVisitor all;
     system.accept(all);
     std::vector<std::string> expected = {
-        "system-before", "variable t(0)", "variable x", "function g",
-        "template P", "variable vP", "function fP", "location aP", "location bP", "edge 0", "edge 1", "end P",
-        "template Q", "variable vQ", "function fQ", "location aQ", "location bQ", "edge 0", "edge 1", "end Q",
-        "instance I", "process Q", "system-after"};
+        "system-before", "variable t(0)", "variable x",  "function g",  "template P",  "variable vP",
+        "function fP",   "location aP",   "location bP", "edge 0",      "edge 1",      "end P",
+        "template Q",    "variable vQ",   "function fQ", "location aQ", "location bQ", "edge 0",
+        "edge 1",        "end Q",         "instance I",  "process Q",   "system-after"};
     EXPECT_EQ(all.log, expected);
 
     RecordingVisitor skipping;
     skipping.skip = "P";
     system.accept(skipping);
-    expected = {"system-before", "variable t(0)", "variable x", "function g", "template P",
-                "template Q", "variable vQ", "function fQ", "location aQ", "location bQ", "edge 0", "edge 1", "end Q",
-                "instance I", "process Q", "system-after"};
+    expected = {"system-before", "variable t(0)", "variable x",  "function g",  "template P", "template Q",
+                "variable vQ",   "function fQ",   "location aQ", "location bQ", "edge 0",     "edge 1",
+                "end Q",         "instance I",    "process Q",   "system-after"};
     EXPECT_EQ(skipping.log, expected);
 
     SystemVisitor defaults; // every default does nothing and visits every template

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <string>
 #include <vector>
 
 #include "kivo/semantics/Expression.h"
@@ -13,14 +14,18 @@ namespace {
 
 const position_t at{1, 1, 1, 2};
 
+// Dynamic initialisation in another file may already use the base kinds.
+const type_t copiedAtStartUp = type_t::kindClock;
+const std::string printedAtStartUp = type_t::kindChannel.toString();
+
 expression_t num(int32_t v) { return expression_t::createConstant(at, v); }
 
 std::vector<type_t> allKinds() {
-    return {type_t::kindUnknown, type_t::kindVoid,      type_t::kindClock,    type_t::kindInt,
-            type_t::kindBool,    type_t::kindLocation,  type_t::kindChannel,  type_t::kindTemplate,
-            type_t::kindInstance, type_t::kindFunction, type_t::kindArray,    type_t::kindRecord,
-            type_t::kindProcess, type_t::kindTypeName,  type_t::kindInvariant, type_t::kindGuard,
-            type_t::kindDiff,    type_t::kindConstraint};
+    return {type_t::kindUnknown,  type_t::kindVoid,      type_t::kindClock,     type_t::kindInt,
+            type_t::kindBool,     type_t::kindLocation,  type_t::kindChannel,   type_t::kindTemplate,
+            type_t::kindInstance, type_t::kindFunction,  type_t::kindArray,     type_t::kindRecord,
+            type_t::kindProcess,  type_t::kindTypeName,  type_t::kindInvariant, type_t::kindGuard,
+            type_t::kindDiff,     type_t::kindConstraint};
 }
 
 TEST(TypeTest, BaseKindsAreDistinctAndTheirOwnBase) {
@@ -34,6 +39,11 @@ TEST(TypeTest, BaseKindsAreDistinctAndTheirOwnBase) {
     type_t made = type_t::createBase();
     EXPECT_EQ(made.getBase(), made);
     EXPECT_NE(made, type_t::kindUnknown);
+}
+
+TEST(TypeTest, BaseKindsExistBeforeDynamicInitialisation) {
+    EXPECT_EQ(copiedAtStartUp, type_t::kindClock);
+    EXPECT_EQ(printedAtStartUp, "channel");
 }
 
 TEST(TypeTest, BaseKindsSurviveCopiesAndReleases) {
