@@ -279,7 +279,7 @@ void releaseAll() {
   pkg.levels = {};
   pkg.pairLevel = {};
   pkg.matrix = {};
-  pkg.records = {};
+  pkg.records.clear();
 }
 
 }  // namespace
@@ -309,6 +309,14 @@ void kill(Edge n) {
 }
 
 void deref(Edge e) {
+  // Most releases leave the node alive: no walk needed.
+  NodeHead* top = head(e);
+  const uint32_t count = (top->info & COUNT_MASK) >> COUNT_SHIFT;
+  if (count == MAX_COUNT) return;
+  if (count > 1) {
+    top->info -= 1u << COUNT_SHIFT;
+    return;
+  }
   std::vector<Edge>& walk = pkg.walk;
   const size_t base = walk.size();
   walk.push_back(regular(e));
@@ -599,9 +607,13 @@ int cdd_init(int max_width, int cache_size, int stack_size) {
   pkg.maxWidth = max_width;
   pkg.gcHandler = defaultGcPrinter;
   pkg.rehashHandler = defaultRehashPrinter;
+  if (cdd_cache_init_all(cache_size) != 0) {
+    // The cache allocation has reported the failure.
+    releaseAll();
+    return CDD_ERR_MEMORY;
+  }
   bool ok = true;
   try {
-    if (cdd_cache_init_all(cache_size) != 0) throw std::bad_alloc();
     pkg.stack.items = static_cast<Pair*>(std::malloc(sizeof(Pair) * std::max(stack_size, 1)));
     if (!pkg.stack.items) throw std::bad_alloc();
     pkg.stack.capacity = static_cast<uint32_t>(std::max(stack_size, 1));

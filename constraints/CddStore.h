@@ -21,6 +21,7 @@
 #include "constraints/Cdd.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -114,6 +115,9 @@ struct WorkStack {
 };
 
 struct Package {
+  // A handle released during static destruction, after the package itself, must
+  // find it uninitialised.
+  ~Package() { initialised = false; }
   bool initialised = false;
   uint32_t generation = 0;
   int maxWidth = 0;
@@ -144,7 +148,8 @@ struct Package {
   // the dead share, in percent, above which allocation collects.
   // Scratch of the operations, kept between calls so that they do not allocate.
   std::vector<int32_t> matrix;
-  std::vector<uint32_t> records;
+  // Scratch records by recursion depth, made on first use; blocks never move.
+  std::vector<std::unique_ptr<uint32_t[]>> records;
   uint32_t recordWords = 0;
   uint32_t pageNodeLimit = 0;
   uint32_t deadPercent = 20;

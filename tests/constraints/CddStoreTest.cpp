@@ -71,8 +71,12 @@ TEST_F(CddStoreTest, LevelsFollowClockPairs) {
     EXPECT_EQ(cdd_level(l)->pair, l);
     EXPECT_EQ(cdd_pair_level(expected[l][0], expected[l][1]), l);
   }
-  // More clocks extend the pairs; boolean levels follow.
+  // More clocks extend the pairs of existing tables; boolean levels follow.
+  cdd before = cdd_constraint(1, 0, 3);
   cdd_add_clocks(1);
+  cdd after = cdd_constraint(3, 2, 3);
+  EXPECT_EQ(cdd_level_count(), 6);
+  EXPECT_EQ(checkStore({before, after}), "");
   EXPECT_EQ(cdd_level_count(), 6);
   EXPECT_EQ(cdd_pair_level(3, 0), 3);
   EXPECT_EQ(cdd_pair_level(3, 2), 5);
@@ -132,6 +136,24 @@ TEST_F(CddStoreTest, WidthAboveMaximumReports) {
   cdd c = cdd_apply(a, cdd_interval(0, 2, 9), CDD_AND);
   EXPECT_EQ(c.edge(), cdd_interval(0, 2, 3));
   EXPECT_EQ(checkStore({a, b, c}), "");
+}
+
+// A one-entry cache and a one-pair work stack: the stack grows, collisions only cost time.
+TEST(CddSmallPackage, WorkStackGrowsAndTinyCacheStaysCorrect) {
+  ASSERT_EQ(cdd_init(64, 1, 1), 0);
+  cdd_add_clocks(3);
+  cdd u = cdd_false;
+  for (int k = 0; k < 20; k++) {
+    cdd piece = cdd_clock_interval(2, 1, 4 * k, 4 * k + 1);  // x_2 - x_1 = 2k
+    u = cdd_neg(cdd_apply(cdd_neg(u), cdd_neg(piece), CDD_AND));
+  }
+  for (int64_t d = -2; d < 90; d++) {
+    std::vector<int64_t> v{0, 0, d};
+    const bool expected = d >= 0 && d % 4 == 0 && d < 80;
+    ASSERT_EQ(cdd_oracle::evaluate(u, v), expected) << d;
+  }
+  EXPECT_EQ(checkStore({u}), "");
+  cdd_done();
 }
 
 TEST_F(CddStoreTest, SubtableGrowsAtItsKey1025) {
@@ -209,6 +231,30 @@ TEST_F(CddStoreTest, DeadNodesAreRevivedUntilCollected) {
   EXPECT_EQ(checkStore({}), "");
   cdd rebuilt = cdd_apply(cdd_constraint(1, 0, 7), cdd_constraint(2, 1, 3), CDD_AND);
   EXPECT_EQ(checkStore({rebuilt}), "");
+}
+
+// cdd_gc collects only a table that is nearly full and holds many dead nodes.
+TEST_F(CddStoreTest, ExplicitCollectionNeedsAFullTableWithDeadNodes) {
+  const int perPage = 65528 / 24;
+  std::vector<cdd> held;
+  for (int k = 0; k < perPage - 10; k++) held.emplace_back(cdd_upper_bound(k % 6, 2 * (k / 6) + 1));
+  held.resize(held.size() / 2);
+  cdd_table_stats s;
+  ASSERT_TRUE(cdd_table_statistics(2, &s));
+  EXPECT_EQ(s.pages, 1);
+  EXPECT_GT(s.dead_nodes, s.total_nodes / 5);
+  cdd_gc();
+  ASSERT_TRUE(cdd_table_statistics(2, &s));
+  EXPECT_EQ(s.dead_nodes, 0);
+  EXPECT_EQ(s.collections, 1);
+  // Now half the table is free: dead nodes alone do not make it collect.
+  held.resize(held.size() / 2);
+  cdd_gc();
+  ASSERT_TRUE(cdd_table_statistics(2, &s));
+  EXPECT_GT(s.dead_nodes, 0);
+  EXPECT_EQ(s.collections, 1);
+  std::vector<cdd_edge> roots(held.begin(), held.end());
+  EXPECT_EQ(checkStore(roots), "");
 }
 
 TEST_F(CddStoreTest, UnheldResultsAreReclaimed) {

@@ -261,25 +261,58 @@ TEST_F(CddTest, TwoDisjointZonesComeBackInTwoExtractions) {
 
 // Tiny pages and a collector that runs whenever a table runs dry and holds any dead
 // node: collections happen in the middle of operations.
-TEST_F(CddTest, CollectionsInsideOperationsKeepTheStoreConsistent) {
+class CddStressTest : public CddTest, public ::testing::WithParamInterface<unsigned> {};
+
+TEST_P(CddStressTest, CollectionsInsideOperationsKeepTheStoreConsistent) {
   cdd_store::pkg.pageNodeLimit = 3;
   cdd_store::pkg.deadPercent = 0;
-  std::mt19937 rng(99);
+  std::mt19937 rng(GetParam());
   std::vector<Zone> zones;
   std::vector<std::vector<bool>> truth;
   std::vector<cdd> held(8);
   std::vector<std::vector<bool>> heldTruth(8);
+  while (zones.size() < 24) {
+    const Zone z = randomZone(rng, DIM, MAX, 2 + static_cast<int>(zones.size() % 4));
+    if (zoneCdd(z).edge() == cdd_false) continue;
+    zones.push_back(z);
+    truth.push_back(sample(z));
+  }
   for (int k = 0; k < 8; k++) {
-    zones.push_back(randomZone(rng, DIM, MAX, 3));
-    truth.push_back(sample(zones.back()));
-    held[k] = zoneCdd(zones.back());
-    heldTruth[k] = truth.back();
+    held[k] = zoneCdd(zones[k]);
+    heldTruth[k] = truth[k];
   }
   uint32_t collections = 0;
   for (int step = 0; step < 400; step++) {
     const size_t a = rng() % 8, b = rng() % 8, to = rng() % 8;
     std::vector<bool> s(points.size());
-    switch (rng() % 5) {
+    switch (rng() % 10) {
+      case 7:
+        held[to] = cdd_merge_intervals(held[a]);
+        s = heldTruth[a];
+        break;
+      case 8: {
+        const int swap[DIM] = {0, 3, 2, 1};
+        held[to] = cdd_replace(cdd_replace(held[a], nullptr, swap), nullptr, swap);
+        s = heldTruth[a];
+        break;
+      }
+      case 9: {
+        int clocks[DIM] = {0, 0, 0, 0};
+        clocks[1 + rng() % (DIM - 1)] = 1;
+        held[to] = cdd_exist(held[a], nullptr, clocks);
+        s = sample(held[to]);  // checked against the oracle elsewhere; here the store counts
+        break;
+      }
+      case 5:
+        held[to] = cdd_apply_reduce(held[a], held[b], CDD_AND);
+        for (size_t p = 0; p < s.size(); p++) s[p] = heldTruth[a][p] && heldTruth[b][p];
+        break;
+      case 6: {
+        const size_t c = rng() % 8;
+        held[to] = cdd_ite(held[a], held[b], held[c]);
+        for (size_t p = 0; p < s.size(); p++) s[p] = heldTruth[a][p] ? heldTruth[b][p] : heldTruth[c][p];
+        break;
+      }
       case 0:
         held[to] = andOf(held[a], held[b]);
         for (size_t p = 0; p < s.size(); p++) s[p] = heldTruth[a][p] && heldTruth[b][p];
@@ -313,6 +346,12 @@ TEST_F(CddTest, CollectionsInsideOperationsKeepTheStoreConsistent) {
     }
     heldTruth[to] = s;
     ASSERT_EQ(sample(held[to]), heldTruth[to]) << "step " << step;
+    // Keep the diagrams from collapsing to constants.
+    while (cdd_is_terminal(held[to])) {
+      const size_t z = rng() % zones.size();
+      held[to] = cdd_apply(held[to], zoneCdd(zones[z]), CDD_XOR);
+      for (size_t p = 0; p < s.size(); p++) heldTruth[to][p] = heldTruth[to][p] != truth[z][p];
+    }
     std::vector<cdd_edge> roots(held.begin(), held.end());
     ASSERT_EQ(checkStore(roots), "") << "step " << step;
     cdd_table_stats st;
@@ -320,9 +359,11 @@ TEST_F(CddTest, CollectionsInsideOperationsKeepTheStoreConsistent) {
     for (int w = 0; w <= 64; w++)
       if (cdd_table_statistics(w, &st)) collections += st.collections;
   }
-  EXPECT_GT(collections, 10u);
+  EXPECT_GT(collections, 50u);
   for (size_t k = 0; k < held.size(); k++) EXPECT_EQ(sample(held[k]), heldTruth[k]);
 }
+
+INSTANTIATE_TEST_SUITE_P(Seeds, CddStressTest, ::testing::Values(99u, 1234u, 5u));
 
 TEST_F(CddTest, HandlesCountReferences) {
   cdd a = cdd_constraint(1, 0, 5);
@@ -335,6 +376,128 @@ TEST_F(CddTest, HandlesCountReferences) {
   EXPECT_EQ(checkStore({a}), "");
   a = a.edge();
   EXPECT_EQ(checkStore({a}), "");
+}
+
+
+// Operations outside the server's road, each against the oracle or an identity.
+TEST_F(CddTest, IteApplyReduceMergeAndIntervalAgreeWithTheOracle) {
+  std::mt19937 rng(17);
+  for (int round = 0; round < 30; round++) {
+    cdd a = orOf(zoneCdd(randomZone(rng, DIM, MAX, 3)), zoneCdd(randomZone(rng, DIM, MAX, 2)));
+    cdd b = zoneCdd(randomZone(rng, DIM, MAX, 4));
+    cdd c = minus(zoneCdd(randomZone(rng, DIM, MAX, 2)), b);
+    const auto sa = sample(a), sb = sample(b), sc = sample(c);
+    std::vector<bool> ite(sa.size()), conj(sa.size());
+    for (size_t p = 0; p < sa.size(); p++) {
+      ite[p] = sa[p] ? sb[p] : sc[p];
+      conj[p] = sa[p] && sb[p];
+    }
+    EXPECT_EQ(sample(cdd_ite(a, b, c)), ite);
+    cdd ar = cdd_apply_reduce(a, b, CDD_AND);
+    EXPECT_EQ(sample(ar), conj);
+    EXPECT_EQ(cdd_reduce(cdd_apply(ar, cdd_apply(a, b, CDD_AND), CDD_XOR)), cdd_false);
+    EXPECT_EQ(sample(cdd_merge_intervals(orOf(a, c))), sample(orOf(a, c)));
+    EXPECT_EQ(cdd_and_interval(a, 0, CDD_NO_LOWER, CDD_NO_UPPER), a.edge());
+    cdd iv = cdd_interval(1, dbm_raw_le(1), dbm_raw_lt(3));
+    EXPECT_EQ(cdd_and_interval(a, 1, dbm_raw_le(1), dbm_raw_lt(3)), cdd_apply(a, iv, CDD_AND));
+    std::vector<cdd_edge> roots{a, b, c, ar, iv};
+    ASSERT_EQ(checkStore(roots), "");
+  }
+}
+
+TEST_F(CddTest, ContainmentEmptinessAndTautology) {
+  std::mt19937 rng(23);
+  for (int round = 0; round < 40; round++) {
+    const Zone za = randomZone(rng, DIM, MAX, 3);
+    cdd a = zoneCdd(za);
+    cdd b = zoneCdd(randomZone(rng, DIM, MAX, 3));
+    cdd both = orOf(a, b);
+    EXPECT_TRUE(cdd_contains(both, a));
+    EXPECT_TRUE(cdd_contains(both, b));
+    EXPECT_EQ(cdd_contains(a, both), cdd_reduce(minus(b, a)) == cdd_false);
+    EXPECT_EQ(cdd_is_empty(andOf(a, b)), cdd_reduce(andOf(a, b)) == cdd_false);
+    Record r(DIM);
+    toDbm(za, r.get(), DIM);
+    EXPECT_TRUE(cdd_is_tautology(both, r.get()));
+    if (!dbm_is_empty(r.get())) {
+      EXPECT_EQ(cdd_is_tautology(b, r.get()), cdd_reduce(minus(a, b)) == cdd_false);
+    }
+  }
+}
+
+TEST_F(CddTest, CountsMarksChecksAndLevelsOfAClock) {
+  cdd iv = cdd_interval(0, 1, 3);
+  EXPECT_EQ(cdd_node_count(iv), 2);  // the node and the terminal
+  EXPECT_EQ(cdd_edge_count(iv), 3);
+  cdd bound = cdd_constraint(3, 2, 5);
+  cdd two = andOf(iv, bound);
+  EXPECT_EQ(cdd_node_count(two), 3);
+  EXPECT_EQ(cdd_edge_count(two), 5);
+  EXPECT_EQ(cdd_mark(two), 3);
+  EXPECT_EQ(cdd_mark(bound), 0);  // already marked through two
+  cdd_unmark(two);
+  EXPECT_EQ(cdd_node_count(bound), 2);
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(cdd_node_count(cdd_null), CDD_ERR_NULL_COUNT);
+  cdd_check(two);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "CDD Error: -18\n");
+  int levels[6] = {0, 0, 0, 0, 0, 0};
+  cdd_clock_levels(levels, 2);
+  EXPECT_EQ(std::vector<int>(levels, levels + 6), (std::vector<int>{0, 1, 1, 0, 0, 1}));
+}
+
+TEST_F(CddTest, ExistentialQuantificationOfClocksAndBooleans) {
+  std::mt19937 rng(31);
+  for (int round = 0; round < 30; round++) {
+    // Non-strict bounds only, so that a witness lies on the half grid.
+    Zone z = randomZone(rng, DIM, MAX, 4);
+    for (Constraint& c : z.constraints) c.raw |= 1;
+    cdd d = zoneCdd(z);
+    const int clock = 1 + static_cast<int>(rng() % (DIM - 1));
+    int clocks[DIM] = {0, 0, 0, 0};
+    clocks[clock] = 1;
+    cdd e = cdd_exist(d, nullptr, clocks);
+    for (const auto& p : points) {
+      bool witness = false;
+      auto q = p;
+      for (int64_t v = 0; v <= 4 * MAX + 4 && !witness; v++) {
+        q[clock] = v;
+        witness = z.contains(q);
+      }
+      ASSERT_EQ(evaluate(e, p), witness) << "round " << round;
+    }
+  }
+  const int v = cdd_add_bddvars(1);
+  cdd z1 = zoneCdd(randomZone(rng, DIM, MAX, 3));
+  cdd z2 = zoneCdd(randomZone(rng, DIM, MAX, 3));
+  cdd var = cdd_bdd_var(v);
+  cdd mixed = orOf(andOf(var, z1), andOf(cdd_neg(var), z2));
+  std::vector<int> levels(cdd_level_count(), 0);
+  levels[v] = 1;
+  EXPECT_EQ(cdd_exist(mixed, levels.data(), nullptr), orOf(z1, z2).edge());
+}
+
+TEST_F(CddTest, ReplacementRenamesClocksAndBooleans) {
+  std::mt19937 rng(41);
+  const int swap[DIM] = {0, 2, 1, 3};
+  for (int round = 0; round < 30; round++) {
+    const Zone z = randomZone(rng, DIM, MAX, 4);
+    Zone swapped = z;
+    for (Constraint& c : swapped.constraints) c.i = swap[c.i], c.j = swap[c.j];
+    cdd d = orOf(zoneCdd(z), zoneCdd(randomZone(rng, DIM, MAX, 2)));
+    cdd renamed = cdd_replace(zoneCdd(z), nullptr, swap);
+    EXPECT_EQ(renamed.edge(), zoneCdd(swapped).edge());
+    EXPECT_EQ(cdd_replace(cdd_replace(d, nullptr, swap), nullptr, swap), d.edge());
+  }
+  const int v = cdd_add_bddvars(2);
+  std::vector<int> map(cdd_level_count());
+  for (size_t l = 0; l < map.size(); l++) map[l] = static_cast<int>(l);
+  map[v] = v + 1;
+  map[v + 1] = v;
+  cdd z = zoneCdd(randomZone(rng, DIM, MAX, 3));
+  cdd d = andOf(cdd_bdd_var(v), orOf(z, cdd_neg(cdd_bdd_var(v + 1))));
+  cdd expected = andOf(cdd_bdd_var(v + 1), orOf(z, cdd_neg(cdd_bdd_var(v))));
+  EXPECT_EQ(cdd_replace(d, map.data(), nullptr), expected.edge());
 }
 
 }  // namespace

@@ -1,0 +1,14 @@
+#ifndef OSTREL_ENGINE_NULLTRACESTORE_H
+#define OSTREL_ENGINE_NULLTRACESTORE_H
+
+#include "engine/TraceStore.h"
+
+// Stores nothing: used when no trace is asked for.
+class NullTraceStore : public TraceStore {
+public:
+    int add(Transition const* const* transitions, int parent) override;
+    Ref<Trace> createTrace(int to) override;
+    Ref<Trace> createTrace(int from, int to) override;
+};
+
+#endif

@@ -1,0 +1,9 @@
+#include "engine/pw/Connectable.h"
+
+#include "model/Bug.h"
+
+void Connectable::setProperty(const char* name, void*) {
+    throw Bug("Untyped value for the pipeline setting %s", name);
+}
+
+void Connectable::setProperty(const char*, const PropertyValue&) {}

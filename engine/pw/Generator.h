@@ -1,0 +1,16 @@
+#ifndef OSTREL_ENGINE_PW_GENERATOR_H
+#define OSTREL_ENGINE_PW_GENERATOR_H
+
+#include "engine/pw/Sink.h"
+
+// Something that pushes items into a next stage.
+template <class T>
+class Generator {
+public:
+    virtual void connect(Sink<T>* next) = 0;
+
+protected:
+    virtual ~Generator() = default;
+};
+
+#endif
