@@ -1,5 +1,6 @@
 #include "loading/InternalExpressionBuilder.h"
 
+#include "engine/CDDDeadlockExpr.h"
 #include "loading/BytecodeCompiler.h"
 #include "loading/LinearTerms.h"
 #include "loading/SharedConstants.h"
@@ -57,8 +58,7 @@ Ref<AbstractTCTLExpression> InternalExpressionBuilder::buildFormula(const expres
             return Ref<AbstractTCTLExpression>(new AndExpr(buildFormula(e[0]), buildFormula(e[1])));
         case opOr:
             return Ref<AbstractTCTLExpression>(new OrExpr(buildFormula(e[0]), buildFormula(e[1])));
-        // The deadlock atom (526) needs the deadlock formula of the engine, which is not
-        // built yet; until then it is refused like any other unsupported kind.
+        case nodeDeadlock: return Ref<AbstractTCTLExpression>(new CDDDeadlockExpr(system));
         default: throw Bug("Operation %d not supported.", kind);
     }
 }

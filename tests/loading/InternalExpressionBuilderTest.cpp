@@ -12,6 +12,7 @@
 #include "loading/ExpressionInterpreter.h"
 #include "loading/GuardSplit.h"
 #include "loading/SharedConstants.h"
+#include "engine/CDDDeadlockExpr.h"
 #include "model/AndExpr.h"
 #include "model/Bug.h"
 #include "model/ClockExpr.h"
@@ -116,6 +117,13 @@ TEST_F(InternalExpressionBuilderTest, FormulasOfClockAndIntegerConditions) {
     ASSERT_NE(mixed, nullptr);
     EXPECT_EQ(atom(mixed->getLeft()), "1 - 0 < 3");
     EXPECT_NE(dynamic_cast<TCTLExpressionAdaptor*>(mixed->getRight().get()), nullptr);
+
+    // The deadlock atom and its negation.
+    Ref<AbstractTCTLExpression> deadlock = builder().buildFormula(expression_t::createDeadlock(at()));
+    EXPECT_NE(dynamic_cast<CDDDeadlockExpr*>(deadlock.get()), nullptr);
+    Ref<AbstractTCTLExpression> live = builder().buildFormula(
+        un(opNot, expression_t::createDeadlock(at()), type_t::kindConstraint));
+    EXPECT_EQ(live->getType(), deadlock->negate()->getType());
 
     try {
         builder().buildFormula(bin(opAdd, id(x), num(1), type_t::kindGuard));
