@@ -192,3 +192,84 @@ TEST(CommonBuilder, RuntimeModelEvaluatesAsTheText) {
 }
 
 } // namespace
+
+namespace {
+
+struct WriteCase {
+    const char* update;
+    Names ints;
+    Names clocks;
+};
+
+// Definite writes of updates, in the context of process P1 = P(j, cs[1]).
+const WriteCase kWriteCases[] = {
+    {"x = 0, i = i + 1", {"i"}, {"x"}},
+    {"f ? (x = 0) : (y = 0)", {}, {}},              // each branch resets another clock
+    {"f ? (x = 0) : (x = 3)", {}, {"x"}},             // reset on both branches
+    {"f ? (i = 1) : ((i = 2) + (j = 2))", {"i"}, {}}, // only the common part is certain
+    {"(f = true) ? i = 1 : i = 2", {"i", "f"}, {}}, // the condition is always evaluated
+    {"(i = 1) && (j = 2)", {"i"}, {}},               // the right operand may be skipped
+    {"(i = 0) || (j = 2)", {"i"}, {}},
+    {"a[1] = 1", {"a[1]"}, {}},
+    {"a[N] = 1", {"a[2]"}, {}},                      // a constant index
+    {"a[n] = 1", {}, {}},                            // n may be 0, 1 or 2
+    {"m[1][2] = 1", {"m[1][2]"}, {}},
+    {"cs[2] = 0", {}, {"cs[2]"}},
+    {"r = 5", {"j"}, {}},                            // a reference parameter
+    {"rc = 0", {}, {"cs[1]"}},
+    {"i++, --j", {"i", "j"}, {}},
+    {"i = (j = 3)", {"i", "j"}, {}},
+    {"(f ? i : j) = 4", {}, {}},
+    {"(f ? i : i) = 4", {"i"}, {}},
+    {"(i = 1) = 2", {"i"}, {}},
+    {"rec.q = 1", {"rec.q"}, {}},
+    {"a[i = 1] = 0", {"i"}, {}},                     // the index is evaluated; the element is not certain
+    {"1", {}, {}},
+};
+
+std::string writeModel() {
+    std::string text =
+        "const int N = 2;\n"
+        "clock x, y;\n"
+        "int[0,100] i, j;\n"
+        "int a[3];\n"
+        "int m[2][3];\n"
+        "clock cs[3];\n"
+        "bool f;\n"
+        "int[0,2] n;\n"
+        "struct { int p; int q; } rec;\n"
+        "process P(int &r, clock &rc) {\n"
+        "  state S; init S;\n"
+        "  trans ";
+    bool first = true;
+    for (const WriteCase& c : kWriteCases) {
+        if (!first) text += ",\n    ";
+        first = false;
+        text += std::string("S -> S { assign ") + c.update + "; }";
+    }
+    text += ";\n}\nP1 = P(j, cs[1]);\nsystem P1;\n";
+    return text;
+}
+
+} // namespace
+
+TEST(CommonBuilder, CollectWritesFindsOnlyDefiniteWrites) {
+    ParsedModel m(writeModel());
+    Ref<System> system = m.build();
+    KIVO::process_t& p = m.process(0);
+    auto edge = p.templ->transitions.begin();
+    const auto& runtimeEdges = system->getProcess(0)->getTransitions();
+    for (std::size_t k = 0; k < std::size(kWriteCases); ++k, ++edge) {
+        const WriteCase& c = kWriteCases[k];
+        SCOPED_TRACE(c.update);
+        std::set<int32_t> ints, clocks;
+        m.builder->collectWrites(p, edge->assign, ints, clocks);
+        Names intNames, clockNames;
+        for (int32_t v : ints) intNames.push_back(IntegerInfo::get(v).name);
+        for (int32_t v : clocks) clockNames.push_back(ClockInfo::getName(v));
+        EXPECT_EQ(intNames, c.ints);
+        EXPECT_EQ(clockNames, c.clocks);
+        // The edge's reset set is the clock part.
+        EXPECT_EQ(runtimeEdges[k]->getResetClocks(), clocks);
+    }
+}

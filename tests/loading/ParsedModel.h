@@ -54,7 +54,9 @@ struct ParsedModel {
 
     std::vector<std::string> errorLines() const {
         std::vector<std::string> lines;
-        for (const auto& e : errors.getErrors()) lines.push_back(e.message);
+        for (const auto& e : errors.getErrors()) {
+            lines.push_back(e.message + " " + std::to_string(e.fline) + ":" + std::to_string(e.fcolumn));
+        }
         return lines;
     }
 
