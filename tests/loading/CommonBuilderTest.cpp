@@ -273,3 +273,74 @@ TEST(CommonBuilder, CollectWritesFindsOnlyDefiniteWrites) {
         EXPECT_EQ(runtimeEdges[k]->getResetClocks(), clocks);
     }
 }
+
+namespace {
+
+std::string oneProcess(const std::string& declarations, const std::string& instance = "P1 = P();") {
+    return declarations + "process P() { state S; init S; }\n" + instance + "\nsystem P1;\n";
+}
+
+// The message of the ModelLoadError that building throws, "" when none is thrown; the
+// tables are empty afterwards either way a refusal went.
+std::string refusal(ParsedModel& m, int spareClocks = 0) {
+    try {
+        m.build(spareClocks);
+    } catch (const ModelLoadError& e) {
+        EXPECT_EQ(ClockInfo::size() + IntegerInfo::size() + ChannelInfo::size() + ConstantInfo::size(), 0);
+        return e.what();
+    }
+    return "";
+}
+
+} // namespace
+
+TEST(CommonBuilder, RefusesModelsTheRuntimeCannotHold) {
+    {
+        // With the reference clock exactly the most a zone holds.
+        ParsedModel m(oneProcess("clock c[254];\n"));
+        EXPECT_EQ(refusal(m), "");
+        EXPECT_EQ(ClockInfo::size(), ClockInfo::kMaxClocks);
+    }
+    {
+        ParsedModel m(oneProcess("clock c[254];\n"));
+        EXPECT_EQ(refusal(m, 1), "Too many clocks: at most 254 are supported, the reference clock included");
+    }
+    {
+        ParsedModel m(oneProcess("int i; clock c[1000000];\n"));
+        EXPECT_EQ(refusal(m), "Too many clocks: at most 255 are supported, the reference clock included");
+    }
+    {
+        // Process-local clocks count too.
+        ParsedModel m("process P() { clock c[200]; state S; init S; }\nP1 = P(); P2 = P();\nsystem P1, P2;\n");
+        EXPECT_NE(refusal(m), "");
+    }
+}
+
+TEST(CommonBuilder, RefusesDeclarationsThatCannotBeEvaluated) {
+    struct Case {
+        std::string text;
+        bool typeCheck;
+        std::string message;
+    };
+    const Case cases[] = {
+        // A size given by a parameter is known only per process.
+        {"process P(const int n) { int a[n]; state S; init S; }\nP1 = P(0);\nsystem P1;\n", true,
+         "Array size 0 in the declaration of P1.a is not positive"},
+        {"process P(const int n) { clock a[n]; state S; init S; }\nP1 = P(-2);\nsystem P1;\n", true,
+         "Array size -2 in the declaration of P1.a is not positive"},
+        {oneProcess("int a[2] = {1, 2, 3};\n"), false, "Initialiser of the declaration of a does not match the array size"},
+        {oneProcess("int i;\nint a[i];\n"), false, "Cannot evaluate the declaration of a"},
+        {oneProcess("int i;\nint[0,i] k;\n"), false, "Cannot evaluate the declaration of k"},
+        {oneProcess("const int N = 1 / 0;\n"), false, "Cannot evaluate the declaration of N"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        ParsedModel m(c.text, true, c.typeCheck);
+        EXPECT_EQ(refusal(m), c.message);
+    }
+    // A refused model leaves nothing behind: the next one loads from empty tables.
+    ParsedModel good(oneProcess("int[0,3] k = 2;\n"));
+    good.build();
+    EXPECT_EQ(integerEntries(), Names{"k [0,3]=2"});
+    EXPECT_EQ(clockNames(), Names{"t(0)"});
+}
