@@ -62,8 +62,8 @@ range_t RangeEstimator::binaryRange(range_t a, int32_t op, range_t b) {
             return span({q(l1, l2, false), q(l1, u2, true), q(u1, l2, false), q(u1, u2, true)});
         }
         case opModulo: {
-            if (l1 == u1 && l2 == u2) {
-                if (l2 == 0) throw UndefinedRange();
+            // x % 0 has no value; it fails at run time, and the general rule below gives [0, 0].
+            if (l1 == u1 && l2 == u2 && l2 != 0) {
                 int32_t r = (l1 == INT32_MIN && l2 == -1) ? 0 : l1 % l2;
                 return range_t(r);
             }
