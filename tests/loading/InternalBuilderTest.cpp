@@ -77,6 +77,8 @@ private:
     void take(GlobalState* s, const Transition* a, const Transition* b) {
         State t(s->clone());
         if (!a->evaluateClockGuard(t.get()) || (b != nullptr && !b->evaluateClockGuard(t.get()))) return;
+        // Resets need a closed zone.
+        if (!t->closeNonEmpty()) return;
         try {
             a->apply(t.get());
             if (b != nullptr) b->apply(t.get());
