@@ -310,6 +310,14 @@ TEST(CommonBuilder, RefusesModelsTheRuntimeCannotHold) {
         EXPECT_EQ(refusal(m), "Too many clocks: at most 255 are supported, the reference clock included");
     }
     {
+        // Location indices are 16-bit in states and compiled code.
+        std::string text = "process P() { state s0";
+        for (int i = 1; i <= 32767; ++i) text += ", s" + std::to_string(i);
+        text += "; init s0; }\nP1 = P();\nsystem P1;\n";
+        ParsedModel m(text);
+        EXPECT_EQ(refusal(m), "Too many locations in process P1: at most 32767 are supported");
+    }
+    {
         // Process-local clocks count too.
         ParsedModel m("process P() { clock c[200]; state S; init S; }\nP1 = P(); P2 = P();\nsystem P1, P2;\n");
         EXPECT_NE(refusal(m), "");
