@@ -1,0 +1,20 @@
+#include "engine/DelayFilter.h"
+
+#include <cstring>
+
+#include "model/GlobalState.h"
+
+void DelayFilter::setProperty(const char* name, const PropertyValue& value) {
+    if (std::strcmp(name, "system") == 0)
+        system = value.get<System>();
+    else if (std::strcmp(name, "allocator") == 0)
+        allocator = value.get<Allocator>();
+}
+
+bool DelayFilter::put(Successor* successor) {
+    GlobalState* state = successor->first;
+    if (system->mayDelay(state)) state->delay();
+    if (system->checkInvariants(state)) return output->put(successor);
+    allocator->deallocate(state);
+    return false;
+}

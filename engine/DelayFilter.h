@@ -1,0 +1,27 @@
+#ifndef OSTREL_ENGINE_DELAYFILTER_H
+#define OSTREL_ENGINE_DELAYFILTER_H
+
+#include "engine/Successor.h"
+#include "engine/pw/AbstractFilter.h"
+#include "model/Allocator.h"
+#include "model/Ref.h"
+#include "model/Expression.h"
+#include "model/System.h"
+
+// Lets time pass where the delay rule allows it, then applies the invariants of the
+// current locations; a state whose invariants fail is dropped.
+class DelayFilter : public AbstractFilter<Successor, Successor> {
+public:
+    using Connectable::setProperty;
+    // "system", "allocator".
+    void setProperty(const char* name, const PropertyValue& value) override;
+    bool put(Successor* successor) override;
+
+    static DelayFilter* create() { return new DelayFilter(); }
+
+private:
+    Ref<System> system;
+    Ref<Allocator> allocator;
+};
+
+#endif

@@ -1,0 +1,113 @@
+#include "engine/ExpansionFilter.h"
+
+#include <cstring>
+
+#include "engine/ReductionMode.h"
+#include "engine/pw/GlobalStateReferenceWrapper.h"
+#include "model/ClockInfo.h"
+#include "model/ControlState.h"
+#include "model/IntegerInfo.h"
+#include "model/Process.h"
+#include "model/Transition.h"
+
+ExpansionFilter::ExpansionFilter() {
+    transitions = addMember(new NewTransitionFilter());
+    successors = addMember(new NewSuccessorFilter());
+    delay = addMember(new DelayFilter());
+    selection = addMember(new SelectAdapter(bindMember(this, &ExpansionFilter::select)));
+    reexpansion = addMember(new SelectAdapter(bindMember(this, &ExpansionFilter::reexpand)));
+    traceStore = addMember(new TraceStoreFilter());
+}
+
+void ExpansionFilter::setProperty(const char* name, const PropertyValue& value) {
+    NewCompoundFilter::setProperty(name, value);
+    if (std::strcmp(name, "system") == 0)
+        system = value.get<System>();
+    else if (std::strcmp(name, "traceStore") == 0)
+        hasTraceStore = value.get<TraceStore>() != nullptr;
+    else if (std::strcmp(name, "allocator") == 0)
+        allocator = value.get<Allocator>();
+}
+
+void ExpansionFilter::init() {
+    NewCompoundFilter::init();
+    transitions->connect(selection);
+    successors->connect(delay);
+    if (hasTraceStore) {
+        delay->connect(traceStore);
+        traceStore->connect(reexpansion);
+    } else {
+        delay->connect(reexpansion);
+    }
+}
+
+bool ExpansionFilter::drop(GlobalState* state) {
+    allocator->deallocate(state);
+    return false;
+}
+
+// The regenerated successors are followed with explicit stacks instead of recursion, so
+// long chains of unkept states cannot exhaust the native stack. Each frame is a state whose
+// successors have been collected; its successors are followed one by one (each fully)
+// before the state itself goes to the output, as a recursive walk would.
+bool ExpansionFilter::put(GlobalStateReference* reference) {
+    GlobalState* copy = GlobalState::placeCompact(system->getProcessCount(), IntegerInfo::size(),
+                                                  ClockInfo::size(), allocator->allocate());
+    reference->copyDiscrete(copy);
+    reference->copyZone(copy);
+    if (ReductionMode::get() == 0) return output->put(copy);
+
+    const std::size_t baseFrames = frames.size();
+    const std::size_t basePending = pending.size();
+    try {
+        transitions->put(reference);
+        frames.push_back(Frame{copy, basePending, pending.size()});
+        copy = nullptr;
+        bool result = true;
+        while (frames.size() > baseFrames) {
+            Frame& top = frames.back();
+            if (top.next < top.end) {
+                GlobalState* child = pending[top.next];
+                pending[top.next++] = nullptr;
+                const std::size_t begin = pending.size();
+                frames.push_back(Frame{child, begin, begin});
+                GlobalStateReferenceWrapper wrapper(child);
+                transitions->put(&wrapper);
+                frames.back().end = pending.size();
+            } else {
+                GlobalState* state = top.state;
+                pending.resize(top.begin);
+                frames.pop_back();
+                result = output->put(state);
+            }
+        }
+        return result;
+    } catch (...) {
+        if (copy != nullptr) allocator->deallocate(copy);
+        for (std::size_t i = baseFrames; i < frames.size(); ++i) allocator->deallocate(frames[i].state);
+        for (std::size_t i = basePending; i < pending.size(); ++i)
+            if (pending[i] != nullptr) allocator->deallocate(pending[i]);
+        frames.resize(baseFrames);
+        pending.resize(basePending);
+        throw;
+    }
+}
+
+bool ExpansionFilter::select(Successor* successor) {
+    GlobalState* state = successor->first;
+    for (const Transition* const* t = successor->second; *t != nullptr; ++t)
+        state->setLocation((*t)->getProcessIndex(), (*t)->getTarget());
+    if (ReductionMode::get() == 1) {
+        bool committed = false;
+        for (int p = 0; p < system->getProcessCount() && !committed; ++p)
+            committed = system->getProcess(p)->getControlState(state->location(p))->isCommitted();
+        if (!committed) return drop(state);
+    }
+    if (system->isTransient(successor->second, state)) return successors->put(successor);
+    return drop(state);
+}
+
+bool ExpansionFilter::reexpand(Successor* successor) {
+    pending.push_back(successor->first);
+    return true;
+}

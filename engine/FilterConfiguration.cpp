@@ -1,0 +1,59 @@
+#include "engine/FilterConfiguration.h"
+
+#include "engine/DeallocationSink.h"
+#include "engine/DelayFilter.h"
+#include "engine/LocalNormalisationFilter.h"
+#include "engine/NewProgress.h"
+#include "engine/NewSuccessorFilter.h"
+#include "engine/NewSuccessorToWaitingStateFilter.h"
+#include "engine/NewTransitionFilter.h"
+#include "engine/NormalisationFilter.h"
+#include "engine/TraceStoreFilter.h"
+#include "model/Ref.h"
+
+namespace {
+
+template <class T>
+Connectable* make() {
+    return new T();
+}
+
+}  // namespace
+
+FilterConfiguration::FilterConfiguration() {
+    set("normalisation-filter", &make<NormalisationFilter>);
+    set("difference-normalisation-filter", &make<NormalisationFilter>);
+    set("local-normalisation-filter", &make<LocalNormalisationFilter>);
+    set("delay-filter", &make<DelayFilter>);
+    set("deallocation-sink", &make<DeallocationSink>);
+    set("new-successor-filter", &make<NewSuccessorFilter>);
+    set("new-transition-filter", &make<NewTransitionFilter>);
+    set("tracestore-filter", &make<TraceStoreFilter>);
+    set("new-successor-to-waitingstate-filter", &make<NewSuccessorToWaitingStateFilter>);
+    set("progress-filter", &make<NewProgress>);
+}
+
+FilterConfiguration::~FilterConfiguration() { creators.clear(); }
+
+void FilterConfiguration::set(const char* key, Creator creator) {
+    creators.erase(key);
+    creators[key] = creator;
+}
+
+void FilterConfiguration::alias(const char* key, const char* target) {
+    auto found = creators.find(target);
+    if (found == creators.end()) throw Bug("Alias of the unregistered stage %s", target);
+    const Creator creator = found->second;
+    creators.erase(key);  // the map keeps the caller's key pointer
+    creators[key] = creator;
+}
+
+Connectable* FilterConfiguration::create(const char* key) const {
+    auto found = creators.find(key);
+    return found == creators.end() ? nullptr : found->second();
+}
+
+void FilterConfiguration::deleteStage(Connectable* stage) {
+    // A stage no handle holds yet: taking and dropping a handle deletes it.
+    Ref<Connectable> handle(stage);
+}

@@ -1,0 +1,32 @@
+#ifndef OSTREL_ENGINE_NEWSUCCESSORTOWAITINGSTATEFILTER_H
+#define OSTREL_ENGINE_NEWSUCCESSORTOWAITINGSTATEFILTER_H
+
+#include "engine/Successor.h"
+#include "engine/pw/AbstractFilter.h"
+#include "engine/pw/WaitingState.h"
+#include "model/Ref.h"
+#include "model/Expression.h"
+#include "model/System.h"
+
+// Offers a successor to the passed/waiting list: the store flag by the reduction mode and
+// the hash of the discrete part.
+class NewSuccessorToWaitingStateFilter : public AbstractFilter<Successor, WaitingState> {
+public:
+    using Connectable::setProperty;
+    // "system".
+    void setProperty(const char* name, const PropertyValue& value) override;
+    bool put(Successor* successor) override;
+
+    // The store flag of a state reached by transitions under the given reduction mode.
+    static bool storeFlag(const System& system, int mode, const Transition* const* transitions,
+                          const GlobalState* state);
+
+    static NewSuccessorToWaitingStateFilter* create() {
+        return new NewSuccessorToWaitingStateFilter();
+    }
+
+private:
+    Ref<System> system;
+};
+
+#endif

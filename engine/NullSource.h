@@ -1,0 +1,12 @@
+#ifndef OSTREL_ENGINE_NULLSOURCE_H
+#define OSTREL_ENGINE_NULLSOURCE_H
+
+#include "engine/pw/PureSource.h"
+
+// A source that has nothing to give.
+class NullSource : public PureSource<void> {
+public:
+    bool get(void*) override { return false; }
+};
+
+#endif

@@ -1,0 +1,14 @@
+#ifndef OSTREL_ENGINE_WAITINGSTATETOGLOBALSTATEFILTER_H
+#define OSTREL_ENGINE_WAITINGSTATETOGLOBALSTATEFILTER_H
+
+#include "engine/pw/AbstractFilter.h"
+#include "engine/pw/WaitingState.h"
+#include "model/GlobalState.h"
+
+// Unwraps a waiting state into its state.
+class WaitingStateToGlobalStateFilter : public AbstractFilter<WaitingState, GlobalState> {
+public:
+    bool put(WaitingState* item) override { return this->output->put(item->state); }
+};
+
+#endif
