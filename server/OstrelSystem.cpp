@@ -3,6 +3,9 @@
 #include <new>
 
 #include "constraints/Cdd.h"
+#include "engine/NewTransitionFilter.h"
+#include "engine/pw/GlobalStateReferenceWrapper.h"
+#include "engine/pw/PropertyValue.h"
 #include "model/Bug.h"
 #include "model/ChannelInfo.h"
 #include "model/ClockAssign.h"
@@ -86,9 +89,17 @@ GlobalState* OstrelSystem::getInitialState() {
     }
 }
 
-void OstrelSystem::getTransitions(GlobalState* state, std::vector<EnabledTransitions>&) {
+void OstrelSystem::getTransitions(GlobalState* state, std::vector<CollectSuccessorSink::Entry>& out) {
     if (state->getZone()->isEmpty()) return;
-    throw ProtocolError("Transition computation not available in this build");
+    GlobalStateReferenceWrapper reference(state);
+    NewTransitionFilter selection;
+    selection.setProperty("system", PropertyValue(loadedSystem.get()));
+    selection.setProperty("allocator", PropertyValue(allocator.get()));
+    EvaluateClockGuardFilter guards(allocator);
+    CollectSuccessorSink sink(&out);
+    selection.connect(&guards);
+    guards.connect(&sink);
+    selection.put(&reference);
 }
 
 GlobalState* OstrelSystem::getSuccessor(GlobalState* state, Ref<Trace>) {

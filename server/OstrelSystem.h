@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "engine/ResultSinks.h"
 #include "model/Allocator.h"
 #include "model/Expression.h"
 #include "model/Object.h"
@@ -15,14 +16,6 @@ class TimedAutomataSystem;
 class GlobalState;
 class Trace;
 class Transition;
-
-// One enabled transition combination of a state: a copy of the state restricted to where
-// the combination's clock guards hold (a block of the model's allocator, which the caller
-// gives back), and the combination's transitions, sender first.
-struct EnabledTransitions {
-    GlobalState* state;
-    std::vector<const Transition*> transitions;  // null-terminated
-};
 
 // The runtime model of the current document as the server and the verifier see it: it
 // builds the model into the process-wide tables and loadedSystem, owns the allocator of
@@ -51,9 +44,11 @@ public:
     // The model's initial state (not delayed) in a fresh block.
     GlobalState* getInitialState();
 
-    // Appends one entry per transition combination enabled in state; state itself is not
-    // changed. An empty zone has none.
-    void getTransitions(GlobalState* state, std::vector<EnabledTransitions>& out);
+    // Appends one entry per transition combination enabled in state: a copy of state
+    // restricted to where the combination's clock guards hold (a block the caller gives
+    // back with freeState) and its transitions, sender first. No move or update is
+    // applied, and state itself is not changed. An empty zone has no entry.
+    void getTransitions(GlobalState* state, std::vector<CollectSuccessorSink::Entry>& out);
     // The state reached from state along trace (time passes before and after each step),
     // in a fresh block, or null when a step cannot be taken or state's zone is empty. A
     // failure inside the replay becomes SystemException.

@@ -116,10 +116,10 @@ const Transition* readTransition(InputReader& in, const System& system) {
     return transitions[static_cast<std::size_t>(n) - 1].get();
 }
 
-void printSuccessor(std::ostream& out, const GlobalState* state, const Transition* const* transitions,
+void printSuccessor(std::ostream& out, const GlobalState* state, const std::vector<const Transition*>& transitions,
                     int zoneFormat) {
     printState(out, state, zoneFormat);
-    for (const Transition* const* t = transitions; *t != nullptr; ++t) (*t)->printRef(out);
+    for (const Transition* t : transitions) t->printRef(out);
     out << ".\n";
 }
 

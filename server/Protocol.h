@@ -38,9 +38,9 @@ void printState(std::ostream& out, const GlobalState* state, int zoneFormat);
 // checks it against the model: a reference to nothing is a ProtocolError.
 const Transition* readTransition(InputReader& in, const System& system);
 
-// A state block, one reference line per transition of the null-terminated list, ".".
+// A state block, one reference line per transition, ".".
 void printSuccessor(std::ostream& out, const GlobalState* state,
-                    const Transition* const* transitions, int zoneFormat);
+                    const std::vector<const Transition*>& transitions, int zoneFormat);
 
 // One block per record: the kind word, the element path, the four position numbers,
 // the message, ".". Paths and messages hold document text and are framed.

@@ -241,8 +241,8 @@ TEST_F(ProtocolTest, TransitionReferencesAreCheckedAgainstTheModel) {
 TEST_F(ProtocolTest, SuccessorBlockListsItsTransitionsInOrder) {
     model->analyse();
     GlobalState* s = read("1\n0\n.\n.\n0\n3\n.\n");
-    const Transition* list[] = {model->getProcess(1)->getTransitions()[0].get(),
-                                model->getProcess(0)->getTransitions()[1].get(), nullptr};
+    const std::vector<const Transition*> list = {model->getProcess(1)->getTransitions()[0].get(),
+                                                 model->getProcess(0)->getTransitions()[1].get()};
     std::ostringstream out;
     printSuccessor(out, s, list, 1);
     // The minimal form of "every clock >= 0" has no constraint.
