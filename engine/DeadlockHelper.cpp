@@ -1,0 +1,81 @@
+#include "engine/DeadlockHelper.h"
+
+#include <string_view>
+
+#include "engine/NewSuccessorFilter.h"
+#include "engine/NewTransitionFilter.h"
+#include "engine/pw/FunctionToSinkAdapter.h"
+#include "engine/pw/GlobalStateReferenceWrapper.h"
+#include "model/Bug.h"
+#include "model/GlobalState.h"
+#include "model/NewChunkAllocator.h"
+#include "model/UnpackedRegion.h"
+
+void subtractEnabled(const System& system, GlobalState* source, bool sourceMayDelay,
+                     const Transition* const* transitions, UnpackedRegion* zone, cdd& accumulated) {
+    system.predecessor(source, transitions, zone);
+    if (zone->isEmpty()) return;
+    if (sourceMayDelay) zone->wp();
+    cdd enabled = zone->asCDD();
+    accumulated = cdd_apply(accumulated, cdd_neg(enabled), CDD_AND);
+}
+
+DeadlockHelper::DeadlockHelper() {
+    auto* transitions = addMember(new NewTransitionFilter());
+    auto* successors = addMember(new NewSuccessorFilter());
+    auto* adapter = addMember(new FunctionToSinkAdapter<BoundMember<DeadlockHelper, Successor>, Successor>(
+        bindMember(this, &DeadlockHelper::removeEnabled)));
+    transitions->connect(successors);
+    successors->connect(adapter);
+    entry = transitions;
+}
+
+void DeadlockHelper::setProperty(const char* name, const PropertyValue& value) {
+    NewCompoundFilter::setProperty(name, value);
+    if (std::string_view(name) == "system") {
+        system = Ref<System>(value.get<System>());
+        if (!system) return;
+        Ref<Allocator> own(NewChunkAllocator::create(static_cast<std::size_t>(system->stateSize())));
+        allocator = own;
+        setProperty("allocator", own.get());
+    }
+}
+
+bool DeadlockHelper::put(GlobalState*) { throw Bug("Not implemented"); }
+
+cdd DeadlockHelper::computeDeadlock(GlobalState* state) {
+    if (!state->closeNonEmpty()) return cdd(cdd_false);
+    examined = state;
+    accumulated = state->getZone()->asCDD();
+    GlobalState* delayed = nullptr;
+    GlobalState* source = state;
+    if (system->mayDelay(state)) {
+        delayed = state->copyInto(allocator->allocate());
+        delayed->delay();
+        if (system->checkInvariants(delayed)) source = delayed;
+    }
+    GlobalStateReferenceWrapper reference(source);
+    try {
+        entry->put(&reference);
+    } catch (...) {
+        if (delayed) allocator->deallocate(delayed);
+        throw;
+    }
+    if (delayed) allocator->deallocate(delayed);
+    accumulated = cdd_reduce(accumulated);
+    return accumulated;
+}
+
+bool DeadlockHelper::removeEnabled(Successor* successor) {
+    GlobalState* t = successor->first;
+    try {
+        if (system->checkInvariants(t))
+            subtractEnabled(*system, examined, system->mayDelay(examined), successor->second,
+                            t->getUnpackedZone(), accumulated);
+    } catch (...) {
+        allocator->deallocate(t);
+        throw;
+    }
+    allocator->deallocate(t);
+    return true;
+}

@@ -1,0 +1,72 @@
+#include "engine/FrontStack.h"
+
+#include "engine/LoopDetector.h"
+#include "engine/pw/DiscreteHash.h"
+#include "model/Bug.h"
+#include "model/GlobalState.h"
+#include "model/ScratchZone.h"
+#include "model/UnpackedRegion.h"
+
+FrontStack::FrontStack(int bucketCount)
+    : buckets(static_cast<std::size_t>(bucketCount > 0 ? bucketCount : 1), nullptr),
+      bucketCount(bucketCount > 0 ? bucketCount : 1) {}
+
+FrontStack::~FrontStack() {
+    while (topEntry) {
+        Entry* e = topEntry;
+        topEntry = e->next;
+        delete e;
+    }
+    while (spare) {
+        Entry* e = spare;
+        spare = e->next;
+        delete e;
+    }
+}
+
+FrontStack::Entry* FrontStack::newEntry() {
+    if (!spare) return new Entry{nullptr, Step(), nullptr, nullptr, nullptr};
+    Entry* e = spare;
+    spare = e->next;
+    return e;
+}
+
+void FrontStack::push(const Step& step, const void* mark) {
+    Entry* e = newEntry();
+    e->step = step;
+    e->mark = mark;
+    e->next = topEntry;
+    Entry** head = &buckets[step.hash % static_cast<uint32_t>(bucketCount)];
+    e->nextInBucket = *head;
+    if (*head) (*head)->link = &e->nextInBucket;
+    e->link = head;
+    *head = e;
+    topEntry = e;
+}
+
+Step FrontStack::pop() {
+    if (!topEntry) return Step(nullptr, true, 0, nullptr);
+    Entry* e = topEntry;
+    *e->link = e->nextInBucket;
+    if (e->nextInBucket) e->nextInBucket->link = e->link;
+    topEntry = e->next;
+    Step result = std::move(e->step);
+    e->step = Step();
+    e->next = spare;
+    spare = e;
+    return result;
+}
+
+Step FrontStack::find(GlobalState* q, LoopDetector& detector) {
+    uint32_t hash = discreteHash(*q);
+    const UnpackedRegion* qZone = q->getUnpackedZone();
+    ScratchZone meet(qZone->getDimension(), false);
+    for (Entry* e = buckets[hash % static_cast<uint32_t>(bucketCount)]; e; e = e->nextInBucket) {
+        if (!e->step.state->sameDiscrete(*q)) continue;
+        qZone->copyTo(meet.get());
+        meet->intersect(*e->step.state->getUnpackedZone());
+        if (meet->isEmpty()) continue;
+        if (detector.closesCycle(e)) return e->step;
+    }
+    return Step();
+}

@@ -1,0 +1,125 @@
+#include "engine/LivenessChecker.h"
+
+#include <string_view>
+
+#include "engine/BackFrontFilter.h"
+#include "engine/DeadlockDetector.h"
+#include "engine/LoopDetector.h"
+#include "engine/RestrictedDelayFilter.h"
+#include "engine/Step.h"
+#include "engine/UnboundednessDetector.h"
+#include "engine/pw/GlobalStateReferenceWrapper.h"
+#include "model/GlobalState.h"
+#include "model/NewChunkAllocator.h"
+#include "model/System.h"
+
+namespace {
+
+const Transition* const kNoTransitions[1] = {nullptr};
+
+// The registry's stage for key as a T, or null when the key is missing or makes another
+// kind of stage.
+template <class T>
+T* optionalStage(const FilterConfiguration* registry, const char* key) {
+    if (!registry) return nullptr;
+    Connectable* stage = registry->create(key);
+    if (!stage) return nullptr;
+    if (T* typed = dynamic_cast<T*>(stage)) return typed;
+    Ref<Connectable> discard(stage);
+    return nullptr;
+}
+
+}  // namespace
+
+LivenessChecker::LivenessChecker(int bucketCount, Ref<PWList> passedList,
+                                 const FilterConfiguration* registry)
+    : path(new FrontStack(bucketCount)), passed(std::move(passedList)) {
+    using SuccessorStage = Filter<Successor, Successor>;
+    backFront = new BackFrontFilter(path.get(), passed);
+    transition = optionalStage<Filter<GlobalStateReference, Successor>>(registry, "new-transition-filter");
+    successor = optionalStage<SuccessorStage>(registry, "new-successor-filter");
+    traceStore = optionalStage<SuccessorStage>(registry, "tracestore-filter");
+    normalisation = optionalStage<SuccessorStage>(registry, "normalisation-filter");
+    restrictedDelay = new RestrictedDelayFilter();
+    loops = new LoopDetector(path.get());
+    deadlocks = new DeadlockDetector();
+    unbounded = new UnboundednessDetector();
+    repeater = new Repeater<Successor>();
+
+    addMember(backFront);
+    if (transition) addMember(transition);
+    addMember(restrictedDelay);
+    addMember(loops);
+    addMember(deadlocks);
+    addMember(unbounded);
+    if (successor) addMember(successor);
+    if (traceStore) addMember(traceStore);
+    addMember(repeater);
+    if (normalisation) addMember(normalisation);
+    if (!transition || !successor)
+        throw Bug("Liveness checker without transition or successor stage");
+
+    // transition -> successor -> trace store -> restricted delay -> normalisation ->
+    // repeater -> detectors, then the pending list.
+    transition->connect(successor);
+    Filter<Successor, Successor>* last = successor;
+    if (traceStore) {
+        last->connect(traceStore);
+        last = traceStore;
+    }
+    last->connect(restrictedDelay);
+    if (normalisation) {
+        restrictedDelay->connect(normalisation);
+        normalisation->connect(repeater);
+    } else {
+        restrictedDelay->connect(repeater);
+    }
+    repeater->connect(unbounded);
+    repeater->connect(deadlocks);
+    repeater->connect(loops);
+    repeater->connect(backFront);
+}
+
+void LivenessChecker::setProperty(const char* name, const PropertyValue& value) {
+    NewCompoundFilter::setProperty(name, value);
+    std::string_view key(name);
+    if (key == "system") {
+        System* system = value.get<System>();
+        if (!system) return;
+        allocator = Ref<Allocator>(
+            NewChunkAllocator::create(static_cast<std::size_t>(system->stateSize())));
+        setProperty("allocator", allocator.get());
+    } else if (key == "expression") {
+        // A new query: what a stopped search left behind belongs to the old one.
+        backFront->discard();
+        passed->clear();
+        stop = false;
+    } else if (key == "stop") {
+        stop = true;
+    }
+}
+
+void LivenessChecker::init() {
+    unbounded->connect(output);
+    deadlocks->connect(output);
+    loops->connect(output);
+    NewCompoundFilter::init();
+}
+
+bool LivenessChecker::put(GlobalState* start) {
+    if (stop) return true;
+    GlobalState* copy = start->copyInto(allocator->allocate());
+    Successor first{copy, kNoTransitions};
+    restrictedDelay->put(&first);
+    Step step;
+    while (!stop && backFront->get(&step)) {
+        GlobalStateReferenceWrapper reference(step.state);
+        transition->put(&reference);
+    }
+    return true;
+}
+
+LivenessChecker* createLivenessChecker(int bucketCount, Ref<PWList> passed,
+                                       FilterConfiguration* registry) {
+    return new LivenessChecker(bucketCount, std::move(passed), registry);
+}

@@ -1,0 +1,72 @@
+#ifndef OSTREL_ENGINE_LIVENESSCHECKER_H
+#define OSTREL_ENGINE_LIVENESSCHECKER_H
+
+#include "engine/FilterConfiguration.h"
+#include "engine/FrontStack.h"
+#include "engine/Successor.h"
+#include "engine/Witness.h"
+#include "engine/pw/Filter.h"
+#include "engine/pw/GlobalStateReference.h"
+#include "engine/pw/NewCompoundFilter.h"
+#include "engine/pw/PWList.h"
+#include "engine/pw/Repeater.h"
+#include "model/Allocator.h"
+#include "model/Ref.h"
+
+class BackFrontFilter;
+class DeadlockDetector;
+class GlobalState;
+class LoopDetector;
+class RestrictedDelayFilter;
+class UnboundednessDetector;
+
+// Decides E[] phi from a start state: one depth-first search of the zone graph restricted
+// to phi, which reports (to the connected witness sink) a cycle on the search path that
+// valuations can follow, a deadlock that keeps phi, or a state that can delay for ever.
+// Every successor passes the unboundedness, deadlock and loop detectors, in this order,
+// before it is pushed on the pending list. Finished states go into the passed list, which
+// later searches of the same query share.
+//
+// Once a witness has stopped the search, further puts are ignored until "expression" is
+// set again: the first witness stands, and no cycle is traced across the abandoned path.
+class LivenessChecker : public NewCompoundFilter<GlobalState, Witness> {
+public:
+    LivenessChecker(int bucketCount, Ref<PWList> passed, const FilterConfiguration* registry);
+
+    using Connectable::setProperty;
+    // Every key reaches every member first; then "system" makes the checker's allocator and
+    // sets "allocator" to it, "expression" drops what a stopped search left and clears the
+    // passed list, "stop" stops the search.
+    void setProperty(const char* name, const PropertyValue& value) override;
+    void init() override;
+    // One complete search from the start state (copied; the caller keeps it).
+    bool put(GlobalState* start) override;
+
+    FrontStack* getPath() const { return path.get(); }
+    bool isStopped() const { return stop; }
+
+private:
+    Ref<FrontStack> path;
+    Ref<PWList> passed;
+    Ref<Allocator> allocator;
+    bool stop = false;
+
+    BackFrontFilter* backFront;
+    Filter<GlobalStateReference, Successor>* transition;
+    RestrictedDelayFilter* restrictedDelay;
+    LoopDetector* loops;
+    DeadlockDetector* deadlocks;
+    UnboundednessDetector* unbounded;
+    Filter<Successor, Successor>* successor;
+    Filter<Successor, Successor>* traceStore;
+    Repeater<Successor>* repeater;
+    Filter<Successor, Successor>* normalisation;
+};
+
+// A new checker over the given passed list, with its transition, successor, trace-store
+// and normalisation stages from the registry. The transition and successor stages must be
+// registered (Bug otherwise); a missing trace-store or normalisation stage is left out.
+LivenessChecker* createLivenessChecker(int bucketCount, Ref<PWList> passed,
+                                       FilterConfiguration* registry);
+
+#endif
