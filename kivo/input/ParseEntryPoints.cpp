@@ -64,6 +64,15 @@ namespace KIVO
             ~QueryParse() { beginScan(nullptr, nullptr, syntaxProperty); }
         };
 
+        // The checker makes itself the error list's path when it reports; the list must
+        // not point at it once it is gone.
+        void forgetPath(ErrorHandler* errors, const XPath* path)
+        {
+            if (errors->getCurrentPath() == path) {
+                errors->setCurrentPath(nullptr);
+            }
+        }
+
         template <class Parse>
         bool checked(ErrorHandler* errors, TimedAutomataSystem* system, Parse parse)
         {
@@ -74,6 +83,7 @@ namespace KIVO
             if (!errors->hasErrors()) {
                 TypeChecker checker(system, errors);
                 system->accept(checker);
+                forgetPath(errors, &checker);
             }
             return !errors->hasErrors();
         }
@@ -170,6 +180,7 @@ namespace KIVO
         if (!errors->hasErrors()) {
             TypeChecker checker(system, errors);
             checker.check(e);
+            forgetPath(errors, &checker);
         }
         return e;
     }
