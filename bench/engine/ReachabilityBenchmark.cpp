@@ -1,6 +1,6 @@
 // The full state space of Fischer's mutual exclusion protocol for 4 to 7 processes: the
 // A[] property (never two processes critical) holds, so the search ends only when the
-// waiting list is empty.
+// waiting list is empty. Breadth first, reduction mode 1, local normalisation.
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -64,7 +64,8 @@ void BM_FischerFullStateSpace(benchmark::State& bench) {
             violation = violation ? Ref<AbstractTCTLExpression>(new OrExpr(violation, both)) : both;
         }
     ReductionMode::set(1);
-    setPWListOptions({1, 0, 0, 1, 1, 65536, 16384, 0, 0});
+    const int representation = static_cast<int>(bench.range(1));
+    setPWListOptions({representation, 0, 0, 1, 1, 65536, 16384, 0, 0});
     NormalisationInfo info;
     info.collect(*system);
     NormalisationInfo queryInfo;
@@ -100,6 +101,10 @@ void BM_FischerFullStateSpace(benchmark::State& bench) {
     clearTables();
 }
 
-BENCHMARK(BM_FischerFullStateSpace)->DenseRange(4, 7)->Unit(benchmark::kMillisecond)->Iterations(1);
+// Arguments: processes, representation (0 hashing, 1 constraint-reduced).
+BENCHMARK(BM_FischerFullStateSpace)
+    ->ArgsProduct({{4, 5, 6, 7}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 }  // namespace
