@@ -1,11 +1,8 @@
 #include "server/Handlers.h"
 
-#include <string>
-
 #include "server/InputReader.h"
 #include "server/ProtocolError.h"
 #include "server/ServerState.h"
-#include "server/Version.h"
 
 namespace {
 
@@ -14,25 +11,6 @@ namespace {
 }
 
 }  // namespace
-
-void handleVersion() {
-    serverOutput() << "ok\nOSTREL version " << kVersionMajor << '.' << kVersionMinor << '.'
-                   << kVersionPatch << ", " << kReleaseMonth << ' ' << kReleaseYear
-                   << " -- server.\n.\n";
-}
-
-void handleNewXMLSystem2() {
-    resetModelChecker();
-    std::string text;
-    if (!serverInput().readDocument(text)) throw ProtocolError("Protocol violation when receiving system");
-    notAvailable("newXMLSystem2");
-}
-
-void handleSyntaxCheck() {
-    std::string text;
-    if (!serverInput().readDocument(text)) throw ProtocolError("Protocol violation when receiving system");
-    notAvailable("syntaxCheck");
-}
 
 void handleGetInitialState() {
     ensureModelChecker();

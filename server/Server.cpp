@@ -5,6 +5,7 @@
 #include <string>
 
 #include "server/EndOfInput.h"
+#include "server/FramedText.h"
 #include "server/InputError.h"
 #include "server/InputReader.h"
 #include "server/ProtocolError.h"
@@ -14,20 +15,8 @@ const char* const kOutOfMemoryPage = "docs/out-of-memory.md (in the server's sou
 
 namespace {
 
-// Client text can reach a message (an unknown command's name, a parser message): keep it
-// from breaking the framing. Carriage returns stay, since clients see them in unknown
-// command names; other control characters become '?', and a message "." would end the
-// block early, so it gets a trailing blank.
-std::string framedMessage(const char* message) {
-    std::string text(message);
-    for (char& c : text)
-        if (static_cast<unsigned char>(c) < 0x20 && c != '\r' && c != '\t') c = '?';
-    if (text == ".") text = ". ";
-    return text;
-}
-
 void writeError(std::ostream& out, const char* message) {
-    out << "error\n" << framedMessage(message) << "\n.\n";
+    out << "error\n" << framedText(message) << "\n.\n";
 }
 
 // Points the handlers at this session's streams and restores the previous ones after,
@@ -83,7 +72,7 @@ int runServer(std::istream& in, std::ostream& out, CommandLookup lookup) {
         } catch (const std::bad_alloc&) {
             out << "error\nOut of memory. See \n" << kOutOfMemoryPage << "\nfor more information.\n.\n";
         } catch (const std::exception& e) {
-            out << "error\nCAUGHT EXCEPTION: " << framedMessage(e.what()) << "\n.\n";
+            out << "error\nCAUGHT EXCEPTION: " << framedText(e.what()) << "\n.\n";
             out.flush();
             return 1;
         } catch (...) {

@@ -36,5 +36,8 @@ std::ostream& serverOutput();
 void ensureModelChecker();
 // Discards the model checker, its runtime model and the start state.
 void resetModelChecker();
+// Makes document (owned from now on) the current one, deleting the previous one; the
+// model checker of the previous one is discarded first.
+void installDocument(KIVO::TimedAutomataSystem* document);
 
 #endif

@@ -1,0 +1,108 @@
+#include "server/OstrelSystem.h"
+
+#include <new>
+
+#include "constraints/Cdd.h"
+#include "engine/NewTransitionFilter.h"
+#include "engine/pw/GlobalStateReferenceWrapper.h"
+#include "engine/pw/PropertyValue.h"
+#include "model/Bug.h"
+#include "model/ChannelInfo.h"
+#include "model/ClockAssign.h"
+#include "model/ClockInfo.h"
+#include "model/ConstantInfo.h"
+#include "model/GlobalState.h"
+#include "model/IntegerInfo.h"
+#include "model/NewChunkAllocator.h"
+#include "model/System.h"
+#include "model/UnpackedRegion.h"
+#include "server/ProtocolError.h"
+#include "server/SystemException.h"
+
+OstrelSystem::OstrelSystem(KIVO::TimedAutomataSystem* document, bool tau, bool depth) : document(document) {
+    try {
+        load(tau, depth);
+    } catch (...) {
+        // The destructor does not run for a half-built object.
+        cleanup();
+        throw;
+    }
+}
+
+OstrelSystem::~OstrelSystem() { cleanup(); }
+
+void OstrelSystem::load(bool tau, bool depth) {
+    if (loadedSystem) throw Bug("Internal server error");
+    ownsGlobals = true;
+
+    throw ProtocolError("Model loading not available in this build");
+
+    if (tau) ClockInfo::setTauIndex(ClockInfo::addClock("#tau"));
+    if (depth) loadedSystem->addDepthCounter();
+    loadedSystem->analyse();
+
+    int status = cdd_init(64, 10000, 10000);
+    if (status == CDD_ERR_MEMORY) throw std::bad_alloc();
+    if (status != 0) throw Bug("Internal server error");
+    diagramsStarted = true;
+    cdd_set_gc_handler(nullptr);
+    cdd_set_rehash_handler(nullptr);
+    cdd_add_clocks(ClockInfo::size());
+
+    allocator = NewChunkAllocator::create(static_cast<std::size_t>(loadedSystem->stateSize()));
+}
+
+void OstrelSystem::cleanup() {
+    if (!ownsGlobals) return;
+    ownsGlobals = false;
+    if (diagramsStarted) cdd_done();
+    diagramsStarted = false;
+    loadedSystem = nullptr;
+    ClockInfo::setTauIndex(-1);
+    ChannelInfo::clear();
+    ClockInfo::clear();
+    IntegerInfo::clear();
+    ConstantInfo::clear();
+    GlobalState::setRelationKey(nullptr);
+    ClockAssign::clearNonZeroReset();
+}
+
+GlobalState* OstrelSystem::allocateState() {
+    return GlobalState::placeCompact(loadedSystem->getProcessCount(), IntegerInfo::size(), ClockInfo::size(),
+                                     allocator->allocate());
+}
+
+void OstrelSystem::freeState(GlobalState* state) { allocator->deallocate(state); }
+
+GlobalState* OstrelSystem::getInitialState() {
+    GlobalState* initial = loadedSystem->initialState();
+    void* block = nullptr;
+    try {
+        block = allocator->allocate();
+        GlobalState* copy = initial->copyInto(block);
+        initial->destroy();
+        return copy;
+    } catch (...) {
+        if (block) allocator->deallocate(block);
+        initial->destroy();
+        throw;
+    }
+}
+
+void OstrelSystem::getTransitions(GlobalState* state, std::vector<CollectSuccessorSink::Entry>& out) {
+    if (state->getZone()->isEmpty()) return;
+    GlobalStateReferenceWrapper reference(state);
+    NewTransitionFilter selection;
+    selection.setProperty("system", PropertyValue(loadedSystem.get()));
+    selection.setProperty("allocator", PropertyValue(allocator.get()));
+    EvaluateClockGuardFilter guards(allocator);
+    CollectSuccessorSink sink(&out);
+    selection.connect(&guards);
+    guards.connect(&sink);
+    selection.put(&reference);
+}
+
+GlobalState* OstrelSystem::getSuccessor(GlobalState* state, Ref<Trace>) {
+    if (state->getZone()->isEmpty()) return nullptr;
+    throw ProtocolError("Successor computation not available in this build");
+}

@@ -1,0 +1,138 @@
+#include "server/Protocol.h"
+
+#include <cstdint>
+#include <string>
+
+#include "kivo/semantics/ErrorHandler.h"
+#include "model/Allocator.h"
+#include "model/Bug.h"
+#include "model/Expression.h"
+#include "model/AbstractTCTLExpression.h"
+#include "model/ClockInfo.h"
+#include "model/GlobalState.h"
+#include "model/IntegerInfo.h"
+#include "model/IntegerVector.h"
+#include "model/Process.h"
+#include "model/RawBound.h"
+#include "model/System.h"
+#include "model/Transition.h"
+#include "model/UnpackedRegion.h"
+#include "server/FramedText.h"
+#include "server/InputReader.h"
+#include "server/ProtocolError.h"
+
+namespace {
+
+void expectDotLine(InputReader& in, const char* message) {
+    if (!isDotLine(in.readRequestLine())) throw ProtocolError("%s", message);
+}
+
+int readClockIndex(InputReader& in, int clocks) {
+    int clock = parseInt(in.readRequestLine());
+    if (clock < 0) throw ProtocolError("Bad constraint");
+    if (clock >= clocks) throw ProtocolError("State inconsistent with current system");
+    return clock;
+}
+
+// The zone's raw bound of a protocol bound. Every int is a bound the client may send, but
+// not every one is a bound a zone can hold: 0x7fffffff lies above "no bound" and becomes
+// it; a diagonal entry looser than <= 0 would leave a matrix no zone operation expects;
+// and clocks are never negative, so a bound of row 0 looser than x_j >= 0 is cut to it
+// (the minimal form drops such a bound, so the zone would not survive a round trip).
+int32_t clientBound(int i, int j, int32_t b) {
+    int32_t raw = b ^ 1;
+    if (raw > kNoBound) raw = kNoBound;
+    if ((i == j || i == 0) && raw > kLessEqualZero) raw = kLessEqualZero;
+    return raw;
+}
+
+void readInto(InputReader& in, const System& system, GlobalState* state) {
+    const int clocks = ClockInfo::size();
+    UnpackedRegion* zone = state->getUnpackedZone();
+    for (int i = 0; i < clocks; ++i)
+        for (int j = 0; j < clocks; ++j) zone->set(i, j, i == 0 || i == j ? kLessEqualZero : kNoBound);
+    zone->touchAll();
+
+    // Hidden variables are never sent; they start from their initial values.
+    int32_t* values = state->getValuation()->values();
+    for (int v = 0, n = IntegerInfo::size(); v < n; ++v) values[v] = IntegerInfo::get(v).initial;
+
+    for (int p = 0, n = system.getProcessCount(); p < n; ++p) {
+        int location = parseInt(in.readRequestLine());
+        if (location < 0) throw ProtocolError("Bad control state");
+        if (location >= system.getProcess(p)->getLocationCount())
+            throw ProtocolError("State inconsistent with current system");
+        state->setLocation(p, location);
+    }
+    expectDotLine(in, "No terminating . after control state");
+
+    for (;;) {
+        std::string line = in.readRequestLine();
+        if (isDotLine(line)) break;
+        int i = parseInt(line);
+        if (i < 0) throw ProtocolError("Bad constraint");
+        if (i >= clocks) throw ProtocolError("State inconsistent with current system");
+        int j = readClockIndex(in, clocks);
+        int32_t b = parseInt(in.readRequestLine());
+        zone->set(i, j, clientBound(i, j, b));
+        zone->touch(i);
+        zone->touch(j);
+        expectDotLine(in, "No terminating . after constraint");
+    }
+    zone->close();
+
+    for (int v = 0, n = IntegerInfo::nonHiddenCount(); v < n; ++v) values[v] = parseInt(in.readRequestLine());
+    expectDotLine(in, "No terminating . after integer assignment");
+}
+
+}  // namespace
+
+GlobalState* readState(InputReader& in, const System& system, Allocator& allocator) {
+    void* block = allocator.allocate();
+    GlobalState* state =
+        GlobalState::placeCompact(system.getProcessCount(), IntegerInfo::size(), ClockInfo::size(), block);
+    try {
+        readInto(in, system, state);
+    } catch (...) {
+        // Also the end of input, which is no std::exception.
+        allocator.deallocate(block);
+        throw;
+    }
+    return state;
+}
+
+void printState(std::ostream& out, const GlobalState* state, int zoneFormat) {
+    if (zoneFormat != 0 && zoneFormat != 1) throw Bug("Invalid zone format");
+    state->print(out, zoneFormat);
+}
+
+const Transition* readTransition(InputReader& in, const System& system) {
+    int p = parseInt(in.readRequestLine());
+    int n = parseInt(in.readRequestLine());
+    if (p < 0 || p >= system.getProcessCount()) throw ProtocolError("Transition inconsistent with current system");
+    const auto& transitions = system.getProcess(p)->getTransitions();
+    if (n < 1 || static_cast<std::size_t>(n) > transitions.size())
+        throw ProtocolError("Transition inconsistent with current system");
+    return transitions[static_cast<std::size_t>(n) - 1].get();
+}
+
+void printSuccessor(std::ostream& out, const GlobalState* state, const std::vector<const Transition*>& transitions,
+                    int zoneFormat) {
+    printState(out, state, zoneFormat);
+    for (const Transition* t : transitions) t->printRef(out);
+    out << ".\n";
+}
+
+void printErrors(std::ostream& out, const char* kind, const std::vector<KIVO::error_t>& records) {
+    for (const KIVO::error_t& e : records) {
+        out << kind << '\n'
+            << framedText(e.path) << '\n'
+            << e.fline << ' ' << e.fcolumn << ' ' << e.lline << ' ' << e.lcolumn << '\n'
+            << framedText(e.message) << "\n.\n";
+    }
+}
+
+void printTrace(std::ostream&, const Ref<Trace>&, const Ref<Trace>&, const GlobalState*, const Ref<System>&,
+                const Ref<Allocator>&) {
+    throw ProtocolError("Trace replay not available in this build");
+}

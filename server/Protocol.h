@@ -1,0 +1,56 @@
+#ifndef OSTREL_SERVER_PROTOCOL_H
+#define OSTREL_SERVER_PROTOCOL_H
+
+#include <ostream>
+#include <vector>
+
+#include "model/Ref.h"
+
+namespace KIVO {
+struct error_t;
+}
+class Allocator;
+class GlobalState;
+class InputReader;
+class System;
+class Trace;
+class Transition;
+
+// The line formats of the protocol's blocks: states in both directions, transition
+// references, successors, error and warning records and traces. Framing of whole
+// replies ("ok", the final ".") belongs to the handlers.
+//
+// Bounds travel with bit 0 of the zone's raw bound inverted: an even b = 2c is
+// x_i - x_j <= c, an odd b = 2c+1 is x_i - x_j < c.
+
+// Reads a state block into a fresh block of allocator, laid out for system and the
+// global tables; clock 0 is the reference clock and "#tau", when present, can be
+// constrained like any clock. Values of hidden variables get their initial values.
+// Every read failure is a ProtocolError, and the block goes back to the allocator.
+// The zone is closed but may be empty.
+GlobalState* readState(InputReader& in, const System& system, Allocator& allocator);
+
+// Writes a state block: zone format 0 every bound, 1 the minimal constraints ("#tau"
+// left out either way); another format is a Bug.
+void printState(std::ostream& out, const GlobalState* state, int zoneFormat);
+
+// Reads a transition reference (process index, then number from 1, one line each) and
+// checks it against the model: a reference to nothing is a ProtocolError.
+const Transition* readTransition(InputReader& in, const System& system);
+
+// A state block, one reference line per transition, ".".
+void printSuccessor(std::ostream& out, const GlobalState* state,
+                    const std::vector<const Transition*>& transitions, int zoneFormat);
+
+// One block per record: the kind word, the element path, the four position numbers,
+// the message, ".". Paths and messages hold document text and are framed.
+void printErrors(std::ostream& out, const char* kind, const std::vector<KIVO::error_t>& records);
+
+// The trace block of a verdict: the step counts of both traces, then the steps of first
+// followed by second replayed from start (which is not changed), each step as its state
+// in minimal form, its transition references and ".", then a final ".". A step the
+// replay rejects ends the steps; its state is not written.
+void printTrace(std::ostream& out, const Ref<Trace>& first, const Ref<Trace>& second,
+                const GlobalState* start, const Ref<System>& system, const Ref<Allocator>& allocator);
+
+#endif
