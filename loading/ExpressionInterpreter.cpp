@@ -1,0 +1,288 @@
+#include "loading/ExpressionInterpreter.h"
+
+#include <cstdio>
+#include <limits>
+
+#include "model/Bug.h"
+#include "model/CannotEvaluateExpression.h"
+#include "model/ConstantInfo.h"
+#include "model/GlobalState.h"
+#include "model/IntegerInfo.h"
+#include "model/PublicState.h"
+#include "model/Region.h"
+#include "model/RuntimeError.h"
+#include "model/VariableAccess.h"
+
+namespace {
+
+struct OpcodeShape {
+    int32_t operands;
+    int32_t needs;
+    int32_t change;
+};
+
+constexpr OpcodeShape kShapes[ExpressionInterpreter::kOpcodeCount] = {
+#define OSTREL_OPCODE_SHAPE(name, number, operands, needs, change) {operands, needs, change},
+    OSTREL_OPCODES(OSTREL_OPCODE_SHAPE)
+#undef OSTREL_OPCODE_SHAPE
+};
+
+constexpr int32_t kIntMin = std::numeric_limits<int32_t>::min();
+
+int32_t wrap(uint32_t v) { return static_cast<int32_t>(v); }
+
+}  // namespace
+
+int32_t ExpressionInterpreter::locationWord(int32_t process, int32_t location) {
+    if (process < 0 || process > 255) {
+        throw RuntimeError("Process index %d does not fit in compiled code", process);
+    }
+    if (location < std::numeric_limits<int16_t>::min() ||
+        location > std::numeric_limits<int16_t>::max()) {
+        throw RuntimeError("Location index %d does not fit in compiled code", location);
+    }
+    return wrap(uint32_t(LOCATION) | uint32_t(process) << 8 | uint32_t(location) << 16);
+}
+
+int32_t ExpressionInterpreter::jumpWord(int32_t offset) {
+    if (offset < -(1 << 23) || offset >= (1 << 23)) {
+        throw RuntimeError("Jump over %d words does not fit in compiled code", offset);
+    }
+    return wrap(uint32_t(JZ) | uint32_t(offset) << 8);
+}
+
+void ExpressionInterpreter::accept(ExpressionVisitor* visitor) {
+    for (const Ref<Expression>& e : embedded) e->accept(visitor);
+}
+
+void ExpressionInterpreter::collect(std::set<int32_t>& first, std::set<int32_t>& second,
+                                    std::set<int32_t>& third) {
+    for (const Ref<Expression>& e : embedded) e->collect(first, second, third);
+}
+
+void ExpressionInterpreter::emitCall(Ref<Expression> expression) {
+    embedded.push_back(std::move(expression));
+    emit(CALL);
+    emit(static_cast<int32_t>(embedded.size()) - 1);
+}
+
+int32_t ExpressionInterpreter::finish() {
+    const int32_t size = codeSize();
+    if (size == 0) throw Bug("Empty code");
+    // Height at each word reached by a jump (-1: none); forward jumps only, so one pass
+    // in code order sees every join before it is reached.
+    std::vector<int32_t> joined(static_cast<std::size_t>(size) + 1, -1);
+    std::vector<bool> starts(static_cast<std::size_t>(size) + 1, false);
+    int32_t height = 0;
+    int32_t deepest = 0;
+    auto join = [&](int32_t at, int32_t h) {
+        int32_t& j = joined[static_cast<std::size_t>(at)];
+        if (j >= 0 && j != h) throw Bug("Stack heights differ where paths meet at word %d", at);
+        j = h;
+    };
+    int32_t pc = 0;
+    while (pc < size) {
+        starts[static_cast<std::size_t>(pc)] = true;
+        join(pc, height);
+        const int32_t word = code[static_cast<std::size_t>(pc)];
+        const int32_t op = word & 0xff;
+        if (op >= kOpcodeCount) throw Bug("Unsupported operation");
+        const OpcodeShape& shape = kShapes[op];
+        if (pc + shape.operands >= size && shape.operands > 0) {
+            throw Bug("Instruction at word %d lacks its operands", pc);
+        }
+        if (height < shape.needs) throw Bug("Stack underflow at word %d", pc);
+        if (op == CALL) {
+            int32_t index = code[static_cast<std::size_t>(pc) + 1];
+            if (index < 0 || index >= static_cast<int32_t>(embedded.size())) {
+                throw Bug("Call of a missing expression at word %d", pc);
+            }
+        }
+        height += shape.change;
+        if (height > deepest) deepest = height;
+        if (op == JZ) {
+            int32_t k = word >> 8;
+            if (k < 0 || pc + 1 + k > size) throw Bug("Jump out of the code at word %d", pc);
+            join(pc + 1 + k, height);
+        }
+        pc += 1 + shape.operands;
+    }
+    starts[static_cast<std::size_t>(size)] = true;
+    join(size, height);
+    for (int32_t at = 0; at <= size; ++at) {
+        if (joined[static_cast<std::size_t>(at)] >= 0 && !starts[static_cast<std::size_t>(at)]) {
+            throw Bug("Jump into the operands of word %d", at);
+        }
+    }
+    if (height < 1) throw Bug("Code leaves no result");
+    if (deepest > kStackSize) {
+        throw RuntimeError("Expression at line %d needs %d stack entries; at most %d are available",
+                           line, deepest, kStackSize);
+    }
+    depth = deepest;
+    return depth;
+}
+
+void ExpressionInterpreter::eval(PublicState* state, int32_t* out) {
+    if (depth < 0) throw Bug("Evaluation of unfinished code");
+    int32_t stack[kStackSize];
+    int32_t* top = stack - 1;  // the top entry; below stack when empty
+    const int32_t* pc = code.data();
+    const int32_t* const end = pc + code.size();
+    while (pc < end) {
+        const int32_t word = *pc;
+        switch (word & 0xff) {
+            case PUSH:
+                *++top = pc[1];
+                pc += 2;
+                continue;
+            case LOAD: {
+                const int32_t t = *top;
+                if (t & kConstantBit) {
+                    *top = ConstantInfo::get(VariableAccess::checkConstants(t & ~kConstantBit, 1));
+                } else {
+                    *top = state->getVariables()[VariableAccess::checkVariables(t, 1)];
+                }
+                break;
+            }
+            case ADD:
+                top[-1] = wrap(uint32_t(top[-1]) + uint32_t(top[0]));
+                --top;
+                break;
+            case MUL:
+                top[-1] = wrap(uint32_t(top[-1]) * uint32_t(top[0]));
+                --top;
+                break;
+            case DIV:
+            case MOD: {
+                const int32_t a = top[-1], b = top[0];
+                if (b == 0) throw CannotEvaluateExpression("Division by zero at line %d", line);
+                // The one quotient without a 32-bit result wraps, as the product would.
+                if (a == kIntMin && b == -1) {
+                    top[-1] = (word & 0xff) == DIV ? kIntMin : 0;
+                } else {
+                    top[-1] = (word & 0xff) == DIV ? a / b : a % b;
+                }
+                --top;
+                break;
+            }
+            case AND:
+                top[-1] &= top[0];
+                --top;
+                break;
+            case OR:
+                top[-1] |= top[0];
+                --top;
+                break;
+            case XOR:
+                top[-1] ^= top[0];
+                --top;
+                break;
+            case SHL:
+                if (top[0] < 0) {
+                    throw CannotEvaluateExpression("Left shift count is negative at line %d", line);
+                }
+                top[-1] = wrap(uint32_t(top[-1]) << (top[0] & 31));
+                --top;
+                break;
+            case SHR:
+                if (top[0] < 0) {
+                    throw CannotEvaluateExpression("Right shift count is negative at line %d", line);
+                }
+                top[-1] >>= (top[0] & 31);
+                --top;
+                break;
+            case LAND:
+                top[-1] = top[-1] != 0 && top[0] != 0;
+                --top;
+                break;
+            case LT:
+                top[-1] = top[-1] < top[0];
+                --top;
+                break;
+            case LE:
+                top[-1] = top[-1] <= top[0];
+                --top;
+                break;
+            case EQ:
+                top[-1] = top[-1] == top[0];
+                --top;
+                break;
+            case MIN:
+                if (top[0] < top[-1]) top[-1] = top[0];
+                --top;
+                break;
+            case MAX:
+                if (top[0] > top[-1]) top[-1] = top[0];
+                --top;
+                break;
+            case ASSIGN: {
+                const int32_t index = VariableAccess::checkVariables(top[-1], 1);
+                const int32_t value = top[0];
+                const IntegerInfo::Entry& variable = IntegerInfo::get(index);
+                if (value < variable.lower || value > variable.upper) {
+                    throw CannotEvaluateExpression(
+                        "Assignment to variable %s at line %d is out of range",
+                        variable.name.c_str(), line);
+                }
+                state->getVariables()[index] = value;
+                --top;
+                break;
+            }
+            case CALL:
+                *++top = 0;
+                embedded[static_cast<std::size_t>(pc[1])]->eval(state, top);
+                pc += 2;
+                continue;
+            case LOCATION:
+                *++top = state->getLocation((word >> 8) & 0xff) == (word >> 16);
+                break;
+            case NEG:
+                *top = wrap(0u - uint32_t(*top));
+                break;
+            case NOT:
+                *top = *top == 0;
+                break;
+            case JZ:
+                if (*top == 0) pc += word >> 8;
+                break;
+            case DUP:
+                top[1] = top[0];
+                ++top;
+                break;
+            case POP:
+                --top;
+                break;
+            case SWAP: {
+                const int32_t t = top[0];
+                top[0] = top[-1];
+                top[-1] = t;
+                break;
+            }
+            case CONSTRAINT: {
+                const int32_t raw = top[0];
+                const int32_t j = VariableAccess::checkClock(top[-1]);
+                const int32_t i = VariableAccess::checkClock(top[-2]);
+                top -= 2;
+                *top = state->getGlobalState()->getZone()->hasPoints({i, j, raw});
+                break;
+            }
+            case INDEX: {
+                const int32_t i = *top--;
+                if (i < 0 || i >= pc[2]) {
+                    throw CannotEvaluateExpression("Array index out of range at line %d", line);
+                }
+                *top = wrap(uint32_t(*top) + uint32_t(i) * uint32_t(pc[1]));
+                pc += 3;
+                continue;
+            }
+            default: throw Bug("Unsupported operation");
+        }
+        ++pc;
+    }
+    *out = *top;
+}
+
+void ExpressionInterpreter::dump() const {
+    for (int32_t word : code) std::printf("%d\n", word);
+}
