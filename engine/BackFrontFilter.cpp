@@ -77,3 +77,15 @@ bool BackFrontFilter::get(Step* out) {
         return true;
     }
 }
+
+void BackFrontFilter::discard() {
+    while (!path->empty()) allocator->deallocate(path->pop().state);
+    while (back) {
+        Pending* p = back;
+        back = p->next;
+        allocator->deallocate(p->step.state);
+        p->step = Step();
+        p->next = spare;
+        spare = p;
+    }
+}

@@ -30,6 +30,8 @@ public:
     bool get(Step* out) override;
 
     bool pendingEmpty() const { return back == nullptr; }
+    // Drops the path and the pending Steps of a stopped search, returning their blocks.
+    void discard();
 
 private:
     struct Pending {

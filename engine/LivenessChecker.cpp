@@ -90,6 +90,8 @@ void LivenessChecker::setProperty(const char* name, const PropertyValue& value) 
             NewChunkAllocator::create(static_cast<std::size_t>(system->stateSize())));
         setProperty("allocator", allocator.get());
     } else if (key == "expression") {
+        // A new query: what a stopped search left behind belongs to the old one.
+        backFront->discard();
         passed->clear();
         stop = false;
     } else if (key == "stop") {

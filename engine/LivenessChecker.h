@@ -35,7 +35,8 @@ public:
 
     using Connectable::setProperty;
     // Every key reaches every member first; then "system" makes the checker's allocator and
-    // sets "allocator" to it, "expression" clears the passed list, "stop" stops the search.
+    // sets "allocator" to it, "expression" drops what a stopped search left and clears the
+    // passed list, "stop" stops the search.
     void setProperty(const char* name, const PropertyValue& value) override;
     void init() override;
     // One complete search from the start state (copied; the caller keeps it).

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "model/GlobalState.h"
+#include "model/RawBound.h"
 #include "model/ScratchZone.h"
 #include "model/UnpackedRegion.h"
 
@@ -70,10 +71,14 @@ bool LoopDetector::closesCycle(FrontStack::Entry* entry) {
         int r = w->relation(*zone);
         return r == 1 || r == 4;
     };
-    // A cycle whose pre-images shrink for ever without emptying can only be followed a
-    // bounded number of times from any one valuation, so giving up answers false there; the
-    // cap lies far beyond what a fixpoint over model constants takes to settle.
-    for (int pass = 0; open && pass < kMaxPasses; ++pass) {
+    // Every pass that goes on shrinks the first zone strictly. When that zone is bounded in
+    // every direction its integer bounds can shrink only finitely often, so the fixpoint
+    // ends by itself. Only a zone unbounded in some direction can shrink for ever (a bound
+    // such as x >= k that grows with every pass); the cap ends that case, answering false.
+    bool bounded = true;
+    const int d = first->getDimension();
+    for (int k = 0; k < d * d; ++k) bounded = bounded && first->getBounds()[k] != kNoBound;
+    for (int pass = 0; open && (bounded || pass < kMaxPasses); ++pass) {
         const Node& last = nodes.back();
         last.zone->copyTo(w.get());
         if (system->mayDelay(last.state)) w->wp();

@@ -18,8 +18,9 @@ class UnpackedRegion;
 // cycle closes, c that of the successor.
 class LoopDetector : public AbstractFilter<Successor, Witness> {
 public:
-    // The backward fixpoint of closesCycle gives up after this many passes and answers
-    // that the cycle cannot be followed (see closesCycle).
+    // When the successor's zone is unbounded in some direction, the backward fixpoint of
+    // closesCycle gives up after this many passes and answers that the cycle cannot be
+    // followed; over bounded zones it always ends by itself.
     static constexpr int kMaxPasses = 1 << 16;
 
     explicit LoopDetector(FrontStack* path) : path(path) {}

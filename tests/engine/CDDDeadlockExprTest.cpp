@@ -1,0 +1,280 @@
+#include "engine/CDDDeadlockExpr.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <sstream>
+
+#include "LivenessFixture.h"
+#include "engine/NotDeadlockExpr.h"
+#include "model/NewChunkAllocator.h"
+#include "model/RawBound.h"
+
+using namespace liveness;
+using fixture::edge;
+using fixture::process;
+using fixture::sync;
+
+namespace {
+
+// One clock atom as data, for the model and for the oracle.
+struct Atom {
+    int i, j, c;
+    bool strict;
+    bool holds(const std::vector<double>& v) const {
+        double d = v[i] - v[j];
+        return strict ? d < c : d <= c;
+    }
+};
+using Conj = std::vector<Atom>;
+
+bool holdsAll(const Conj& atoms, const std::vector<double>& v) {
+    for (const Atom& a : atoms)
+        if (!a.holds(v)) return false;
+    return true;
+}
+
+Formula formulaOf(const Conj& atoms) {
+    Formula f = truth();
+    for (const Atom& a : atoms) f = both(f, bound(a.i, a.j, a.c, a.strict));
+    return f;
+}
+
+bool inZone(const UnpackedRegion* z, const std::vector<double>& v) {
+    int d = z->getDimension();
+    for (int i = 0; i < d; ++i)
+        for (int j = 0; j < d; ++j) {
+            int32_t raw = z->get(i, j);
+            if (i == j || raw == kNoBound) continue;
+            double diff = v[i] - v[j];
+            double c = rawConstant(raw);
+            if (rawIsStrict(raw) ? !(diff < c) : !(diff <= c)) return false;
+        }
+    return true;
+}
+
+struct EdgeSpec {
+    Conj guard;
+    std::vector<int> resets;
+    int target;
+};
+
+// A one-process model over two clocks: location 0 (the examined one) and 1, invariants
+// per location, and edges out of location 0.
+struct ModelSpec {
+    Conj invariant[2];
+    std::vector<EdgeSpec> edges;
+    bool committed = false;
+
+    // Some edge can be taken from v, now or (when time may pass) after a delay.
+    bool enabledFrom(std::vector<double> v) const {
+        const double step = 0.125;
+        const int delays = committed ? 1 : 160;
+        for (int k = 0; k < delays; ++k) {
+            std::vector<double> w = v;
+            for (std::size_t c = 1; c < w.size(); ++c) w[c] += k * step;
+            if (!holdsAll(invariant[0], w)) break;  // upper bounds: later delays fail too
+            for (const EdgeSpec& e : edges) {
+                if (!holdsAll(e.guard, w)) continue;
+                std::vector<double> u = w;
+                for (int r : e.resets) u[r] = 0;
+                if (holdsAll(invariant[e.target], u)) return true;
+            }
+        }
+        return false;
+    }
+};
+
+class DeadlockTest : public EngineTest {
+protected:
+    Ref<System> build(const ModelSpec& m) {
+        std::vector<Ref<Transition>> edges;
+        for (const EdgeSpec& e : m.edges) {
+            Ref<Expression> assign;
+            for (int r : e.resets) assign = resetClock(r);  // at most one reset per edge
+            edges.push_back(edge(0, e.target, sync(0), constant(1), formulaOf(e.guard), assign));
+        }
+        Ref<Process> p = process("P", 2, edges, 0, m.committed ? std::set<int>{0} : std::set<int>{});
+        for (int l = 0; l < 2; ++l)
+            if (!m.invariant[l].empty()) p->getControlState(l)->setInvariant(formulaOf(m.invariant[l]), "inv");
+        return finish(fixture::system({p}));
+    }
+
+    // A compact copy of state in the allocator.
+    GlobalState* compact(GlobalState* s) { return s->copyInto(allocator->allocate()); }
+
+    void useAllocator(System& s) { allocator = NewChunkAllocator::create(s.stateSize()); }
+
+    Ref<Allocator> allocator;
+};
+
+TEST_F(DeadlockTest, KnownDeadlockedParts) {
+    struct Case {
+        const char* name;
+        int guard;          // edge guard x >= guard
+        bool committed;     // location committed (no delay), zone 0 <= x <= 10, no invariant
+        int expectedBelow;  // deadlocked part is x < expectedBelow (strict) or x <= 5 (-1), none (0)
+    };
+    const Case cases[] = {
+        {"guard 3 under x<=5: nothing deadlocked", 3, false, 0},
+        {"guard 7 under x<=5: the whole zone", 7, false, -1},
+        {"committed, guard 3: below 3", 3, true, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        clocks(1);
+        Ref<Process> p = process("P", 2, {edge(0, 1, sync(0), constant(1), lower(1, c.guard))}, 0,
+                                 c.committed ? std::set<int>{0} : std::set<int>{});
+        if (!c.committed) p->getControlState(0)->setInvariant(upper(1, 5), "x<=5");
+        Ref<System> s = finish(fixture::system({p}));
+        useAllocator(*s);
+        fixture::State st({0});
+        if (c.committed) st.zone()->tighten(1, 0, 10, false);
+        else st->delay();
+        ASSERT_TRUE(s->checkInvariants(st));
+        Ref<AbstractTCTLExpression> deadlock(new CDDDeadlockExpr(s));
+        EXPECT_EQ(deadlock->evaluate(st), c.expectedBelow != 0);
+        EXPECT_EQ(deadlock->negate()->evaluate(st), c.expectedBelow == 0);
+
+        AbstractTCTLExpression::StateList list{compact(st)};
+        deadlock->constrain(list, allocator.get());
+        if (c.expectedBelow == 0) {
+            EXPECT_TRUE(list.empty());
+        } else {
+            ASSERT_EQ(list.size(), 1u);
+            const UnpackedRegion* z = list.front()->getUnpackedZone();
+            EXPECT_EQ(z->get(0, 1), kLessEqualZero);
+            EXPECT_EQ(z->get(1, 1), kLessEqualZero);
+            EXPECT_EQ(z->get(1, 0), c.expectedBelow < 0 ? rawBound(5, false) : rawBound(c.expectedBelow, true));
+            allocator->deallocate(list.front());
+        }
+        allocator = Ref<Allocator>();
+        TearDown();
+    }
+}
+
+// x == 0 may still delay into the guard x >= 5: the edge counts as enabled.
+TEST_F(DeadlockTest, AnEdgeEnabledOnlyLaterCounts) {
+    clocks(1);
+    Ref<System> s = finish(fixture::system({process("P", 2, {edge(0, 1, sync(0), constant(1), lower(1, 5))})}));
+    fixture::State st({0});
+    st.zone()->tighten(1, 0, 0, false);
+    st.zone()->close();
+    CDDDeadlockExpr deadlock(s);
+    cdd part = deadlock.getHelper()->computeDeadlock(st);
+    EXPECT_EQ(part.edge(), cdd_false);
+    EXPECT_FALSE(deadlock.evaluate(st));
+}
+
+TEST_F(DeadlockTest, NegationsShareTheHelperAndPrint) {
+    clocks(1);
+    Ref<System> s = finish(fixture::system({process("P", 1, {})}));
+    Ref<CDDDeadlockExpr> deadlock(new CDDDeadlockExpr(s));
+    Ref<AbstractTCTLExpression> no = deadlock->negate();
+    auto* notDeadlock = dynamic_cast<NotDeadlockExpr*>(no.get());
+    ASSERT_NE(notDeadlock, nullptr);
+    EXPECT_EQ(notDeadlock->getHelper().get(), deadlock->getHelper().get());
+    auto* again = dynamic_cast<CDDDeadlockExpr*>(no->negate().get());
+    ASSERT_NE(again, nullptr);
+    std::ostringstream out;
+    deadlock->print(out);
+    no->print(out);
+    EXPECT_EQ(out.str(), "not deadlock");
+    EXPECT_EQ(deadlock->getType(), 4);
+    EXPECT_EQ(no->getType(), 4);
+    EXPECT_TRUE(deadlock->isAtomic());
+    EXPECT_FALSE(no->isAtomic());
+    EXPECT_THROW(deadlock->getHelper()->put(nullptr), Bug);
+}
+
+// Random one-process models over two clocks: the deadlocked zones and the zones that are
+// not deadlocked split the state's zone exactly as a brute-force search over delays and
+// edges at grid points says.
+TEST_F(DeadlockTest, ZonesAgreeWithEnabledness) {
+    std::mt19937 random(7);
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+    auto atom = [&]() {
+        int kind = pick(0, 4);
+        int x = pick(1, 2);
+        int c = pick(0, 6);
+        bool strict = pick(0, 1) == 1;
+        switch (kind) {
+            case 0: case 1: return Atom{x, 0, c, strict};    // x <= c
+            case 2: case 3: return Atom{0, x, -c, strict};   // x >= c
+            default: return Atom{1, 2, c - 3, strict};       // x1 - x2 <= c - 3
+        }
+    };
+    // The random models must exercise both outcomes and a split state.
+    int mixed = 0, checked = 0;
+    for (int round = 0; round < 40; ++round) {
+        SCOPED_TRACE("model " + std::to_string(round));
+        SetUp();
+        clocks(2);
+        ModelSpec m;
+        m.committed = pick(0, 3) == 0;
+        if (pick(0, 1)) m.invariant[0].push_back(Atom{pick(1, 2), 0, pick(3, 8), false});
+        if (pick(0, 1)) m.invariant[1].push_back(Atom{pick(1, 2), 0, pick(1, 5), pick(0, 1) == 1});
+        int edges = pick(1, 3);
+        for (int e = 0; e < edges; ++e) {
+            EdgeSpec spec;
+            int atoms = pick(1, 2);
+            for (int a = 0; a < atoms; ++a) spec.guard.push_back(atom());
+            if (pick(0, 1)) spec.resets.push_back(pick(1, 2));
+            spec.target = pick(0, 1);
+            m.edges.push_back(spec);
+        }
+        Ref<System> s = build(m);
+        useAllocator(*s);
+
+        fixture::State st({0});
+        int offset = pick(-2, 2);
+        st.zone()->tighten(1, 2, offset, false);
+        st.zone()->tighten(2, 1, -offset, false);
+        // Committed states cannot delay; the others are sometimes given undelayed.
+        if (m.committed || pick(0, 1)) st.zone()->tighten(1, 0, pick(2, 6), false);
+        st.zone()->close();
+        if (!s->checkInvariants(st) || !st->closeNonEmpty()) {
+            allocator = Ref<Allocator>();
+            TearDown();
+            continue;
+        }
+
+        Ref<AbstractTCTLExpression> deadlock(new CDDDeadlockExpr(s));
+        Ref<AbstractTCTLExpression> live = deadlock->negate();
+        AbstractTCTLExpression::StateList dead{compact(st)}, alive{compact(st)};
+        deadlock->constrain(dead, allocator.get());
+        live->constrain(alive, allocator.get());
+
+        bool anyDeadlocked = false, anyLive = false;
+        for (int a = 0; a <= 40; ++a)
+            for (int b = 0; b <= 40; ++b) {
+                std::vector<double> v{0, a * 0.25, b * 0.25};
+                if (!inZone(st.zone(), v)) continue;
+                bool expected = !m.enabledFrom(v);
+                anyDeadlocked = anyDeadlocked || expected;
+                anyLive = anyLive || !expected;
+                int inDead = 0, inAlive = 0;
+                for (GlobalState* g : dead) inDead += inZone(g->getUnpackedZone(), v);
+                for (GlobalState* g : alive) inAlive += inZone(g->getUnpackedZone(), v);
+                ASSERT_EQ(inDead > 0, expected) << "x1=" << v[1] << " x2=" << v[2];
+                ASSERT_EQ(inAlive > 0, !expected) << "x1=" << v[1] << " x2=" << v[2];
+            }
+        ++checked;
+        if (anyDeadlocked && anyLive) ++mixed;
+        EXPECT_EQ(deadlock->evaluate(st), anyDeadlocked);
+        EXPECT_EQ(live->evaluate(st), !anyDeadlocked);
+        for (GlobalState* g : dead) {
+            EXPECT_FALSE(g->getUnpackedZone()->isTouched());
+            allocator->deallocate(g);
+        }
+        for (GlobalState* g : alive) allocator->deallocate(g);
+        allocator = Ref<Allocator>();
+        TearDown();
+    }
+    EXPECT_GE(checked, 20);
+    EXPECT_GE(mixed, 5);
+}
+
+}  // namespace

@@ -1,0 +1,162 @@
+// The stage registry and the result sinks.
+
+#include "engine/FilterConfiguration.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "engine/DelayFilter.h"
+#include "engine/LocalNormalisationFilter.h"
+#include "engine/NewProgress.h"
+#include "engine/NormalisationFilter.h"
+#include "engine/ResultSinks.h"
+#include "engine/StopSink.h"
+#include "model/ClockExpr.h"
+#include "model/NewChunkAllocator.h"
+#include "tests/model/ModelFixture.h"
+
+using namespace fixture;
+
+namespace {
+
+template <class T>
+bool makes(const FilterConfiguration& registry, const char* key) {
+    Ref<Connectable> stage(registry.create(key));
+    return dynamic_cast<T*>(stage.get()) != nullptr;
+}
+
+TEST(FilterConfigurationTest, AliasesAndReplacements) {
+    FilterConfiguration registry;
+    EXPECT_TRUE(makes<NormalisationFilter>(registry, "normalisation-filter"));
+    registry.alias("normalisation-filter", "local-normalisation-filter");
+    EXPECT_TRUE(makes<LocalNormalisationFilter>(registry, "normalisation-filter"));
+    registry.alias("normalisation-filter", "difference-normalisation-filter");
+    EXPECT_TRUE(makes<NormalisationFilter>(registry, "normalisation-filter"));
+
+    static int calls = 0;
+    registry.set("progress-filter", []() -> Connectable* {
+        ++calls;
+        return new DelayFilter();
+    });
+    EXPECT_TRUE(makes<DelayFilter>(registry, "progress-filter"));
+    EXPECT_TRUE(makes<DelayFilter>(registry, "progress-filter"));
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(registry.create("no-such-stage"), nullptr);
+    EXPECT_THROW(registry.alias("x", "no-such-stage"), Bug);
+    EXPECT_THROW(registry.createAs<NewProgress>("delay-filter"), Bug);
+    // Each creation is a new stage.
+    Ref<Connectable> a(registry.create("delay-filter")), b(registry.create("delay-filter"));
+    EXPECT_NE(a.get(), b.get());
+}
+
+// A pipeline that records the keys it is given.
+class Watched : public AbstractFilter<GlobalState, GlobalState> {
+public:
+    using Connectable::setProperty;
+    void setProperty(const char* name, const PropertyValue& value) override {
+        keys.push_back(name);
+        if (const int* c = value.get<int>()) costs.push_back(*c);
+    }
+    bool put(GlobalState* s) override { return output->put(s); }
+    Sink<GlobalState>* sink() const { return output; }
+    std::vector<std::string> keys;
+    std::vector<int> costs;
+};
+
+int costOf(const GlobalState* s) { return s->getValuation() ? const_cast<GlobalState*>(s)->getVariables()[0] : 0; }
+
+class SinkTest : public ModelTest {
+protected:
+    void SetUp() override {
+        ModelTest::SetUp();
+        ClockInfo::addClock("t(0)");
+        IntegerInfo::addVariable("cost", 0, 100, 0);
+    }
+};
+
+TEST_F(SinkTest, MinCostSinkKeepsTheFirstStateOfLeastCost) {
+    Ref<Watched> pipeline(new Watched());
+    Ref<MinCostSink> sink(new MinCostSink(pipeline, &costOf));
+    EXPECT_EQ(pipeline->sink(), sink.get());
+    pipeline->keys.clear();
+    pipeline->costs.clear();
+    int serial = 0;
+    for (int cost : {7, 5, 6, 5}) {
+        State s({0});
+        s->getVariables()[0] = cost;
+        s->recordIndex = serial++;
+        EXPECT_TRUE(pipeline->put(s));
+    }
+    EXPECT_EQ(pipeline->keys, (std::vector<std::string>{"minCost", "minCost"}));
+    EXPECT_EQ(pipeline->costs, (std::vector<int>{7, 5}));
+    ASSERT_NE(sink->getState(), nullptr);
+    EXPECT_EQ(sink->getState()->recordIndex, 1);
+    EXPECT_EQ(sink->getBestCost(), 5);
+}
+
+TEST_F(SinkTest, StopSinkStopsAndKeepsTheLastState) {
+    Ref<Watched> pipeline(new Watched());
+    Ref<StopSink> sink(new StopSink(pipeline, nullptr));
+    EXPECT_EQ(sink->getState(), nullptr);
+    for (int record : {3, 4}) {
+        State s({0});
+        s->recordIndex = record;
+        pipeline->put(s);
+    }
+    EXPECT_EQ(sink->getBestCost(), 0x3fffffff);
+    EXPECT_EQ(pipeline->keys, (std::vector<std::string>{"minCost", "stop", "stop"}));
+    ASSERT_NE(sink->getState(), nullptr);
+    EXPECT_EQ(sink->getState()->recordIndex, 4);
+}
+
+TEST_F(SinkTest, TraceStopSinkTakesTheWitness) {
+    class Checker : public AbstractFilter<GlobalState, Witness> {
+    public:
+        using Connectable::setProperty;
+        void setProperty(const char* name, const PropertyValue&) override { keys.push_back(name); }
+        bool put(GlobalState*) override {
+            Witness w{2, 9};
+            return output->put(&w);
+        }
+        std::vector<std::string> keys;
+    };
+    Ref<Checker> checker(new Checker());
+    Ref<TraceStopSink> sink(new TraceStopSink(checker.get()));
+    EXPECT_FALSE(sink->isFound());
+    checker->put(nullptr);
+    EXPECT_TRUE(sink->isFound());
+    EXPECT_EQ(sink->getWitness(), (Witness{2, 9}));
+    EXPECT_EQ(checker->keys, (std::vector<std::string>{"stop"}));
+}
+
+TEST_F(SinkTest, SimulatorEndsPassOrCollectStates) {
+    ClockInfo::addClock("x");
+    Ref<NewChunkAllocator> allocator = NewChunkAllocator::create(GlobalState::compactBytes(1, 1, 2));
+    Ref<EvaluateClockGuardFilter> guard(new EvaluateClockGuardFilter(allocator));
+    std::vector<CollectSuccessorSink::Entry> entries;
+    CollectSuccessorSink collect(&entries);
+    guard->connect(&collect);
+    State heap({0});
+    const Transition* none[] = {nullptr};
+    Successor item(heap->copyInto(allocator->allocate()), none);
+    EXPECT_TRUE(guard->put(&item));
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].state, item.first);
+    EXPECT_TRUE(entries[0].transitions.empty());
+    // x >= 3 on an edge, with x in [0, 0]: the state goes back.
+    Ref<Transition> t = edge(0, 1, sync(0), constant(1),
+                             new ClockExpr(constant(0), constant(1), constant(-3), false));
+    const Transition* one[] = {t.get(), nullptr};
+    State zero({0});
+    zero.zone()->tightenRaw(1, 0, 1);
+    zero.zone()->close();
+    Successor blocked(zero->copyInto(allocator->allocate()), one);
+    EXPECT_FALSE(guard->put(&blocked));
+    EXPECT_EQ(entries.size(), 1u);
+    allocator->deallocate(entries[0].state);
+    DummySink dummy;
+    EXPECT_TRUE(dummy.put(&item));
+}
+
+}  // namespace

@@ -1,0 +1,230 @@
+#include "engine/LivenessChecker.h"
+
+#include <gtest/gtest.h>
+
+#include "LivenessFixture.h"
+#include "engine/MemoryTraceStore.h"
+#include "engine/RestrictedDelayFilter.h"
+#include "engine/ResultSinks.h"
+#include "engine/pw/PWListFactory.h"
+#include "model/NewChunkAllocator.h"
+#include "model/RawBound.h"
+
+using namespace liveness;
+using fixture::edge;
+using fixture::process;
+using fixture::sync;
+
+namespace {
+
+class LivenessCheckerTest : public EngineTest {
+protected:
+    void TearDown() override {
+        if (start) start->destroy();
+        start = nullptr;
+        checker = Ref<LivenessChecker>();
+        EngineTest::TearDown();
+    }
+
+    // Runs E[] phi from the initial state of s; every witness is recorded, the first stops
+    // the search.
+    const std::vector<Witness>& run(Ref<System> s, Formula phi) {
+        system = s;
+        store = new MemoryTraceStore();
+        root = store->add(nullptr, -1);
+        start = s->initialState();
+        start->recordIndex = root;
+        checker = createLivenessChecker(16384, createPWList(), registry());
+        sink.checker = checker.get();
+        checker->connect(&sink);
+        checker->setProperty("system", s.get());
+        checker->setProperty("traceStore", store.get());
+        checker->setProperty("expression", phi.get());
+        checker->init();
+        checker->put(start);
+        checker->finish();
+        return sink.witnesses;
+    }
+
+    // Record index of the successor reached from root by the one transition t.
+    static int afterRoot() { return 1; }
+
+    Ref<System> system;
+    Ref<MemoryTraceStore> store;
+    Ref<LivenessChecker> checker;
+    RecordingSink sink;
+    GlobalState* start = nullptr;
+    int root = -1;
+};
+
+// A location without invariant and edges can delay for ever (and is deadlocked too, which
+// the deadlock detector reports after it); committed or urgent it can only deadlock.
+TEST_F(LivenessCheckerTest, StayingForEverInOneLocation) {
+    struct Case {
+        const char* name;
+        bool committed, urgent;
+        size_t witnesses;
+    };
+    for (const Case& c : {Case{"normal", false, false, 2}, Case{"committed", true, false, 1},
+                          Case{"urgent", false, true, 1}}) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        clocks(1);
+        Ref<System> s = finish(fixture::system({process("P", 1, {}, 0, c.committed ? std::set<int>{0} : std::set<int>{},
+                                                        c.urgent ? std::set<int>{0} : std::set<int>{})}));
+        const auto& w = run(s, truth());
+        ASSERT_EQ(w.size(), c.witnesses);
+        for (const Witness& x : w) EXPECT_EQ(x, Witness(root, root));
+        TearDown();
+        sink.witnesses.clear();
+    }
+}
+
+// x <= 5 with the exit x >= 3: every run leaves (A<> holds); with x >= 7 the location
+// deadlocks.
+TEST_F(LivenessCheckerTest, InvariantWithExit) {
+    for (int guard : {3, 7}) {
+        SCOPED_TRACE(guard);
+        SetUp();
+        clocks(1);
+        Ref<Process> p = process("P", 2, {edge(0, 1, sync(0), constant(1), lower(1, guard))});
+        p->getControlState(0)->setInvariant(upper(1, 5), "x<=5");
+        const auto& w = run(finish(fixture::system({p})), at(0, 0));
+        if (guard == 3) {
+            EXPECT_TRUE(w.empty());
+            EXPECT_TRUE(checker->getPath()->empty());
+        } else {
+            ASSERT_EQ(w.size(), 1u);
+            EXPECT_EQ(w[0], Witness(root, root));
+        }
+        TearDown();
+        sink.witnesses.clear();
+    }
+}
+
+// x >= 1, x := 0 under x <= 2: the successor has the start's zone again, so the backward
+// fixpoint decides, and it is stable.
+TEST_F(LivenessCheckerTest, ZenoFreeCycle) {
+    clocks(1);
+    Ref<Process> p = process("P", 1, {edge(0, 0, sync(0), constant(1), lower(1, 1), resetClock(1))});
+    p->getControlState(0)->setInvariant(upper(1, 2), "x<=2");
+    const auto& w = run(finish(fixture::system({p})), truth());
+    ASSERT_EQ(w.size(), 1u);
+    EXPECT_EQ(w[0], Witness(root, afterRoot()));
+}
+
+// Resetting x2 on a self-loop from the diagonal x1 == x2 <= 5 gives a zone that strictly
+// contains the start's: the cycle closes without the fixpoint. Without the reset the zone
+// is the start's again and the fixpoint finds it stable.
+TEST_F(LivenessCheckerTest, LargerOrEqualSuccessorClosesTheCycle) {
+    for (bool reset : {true, false}) {
+        SCOPED_TRACE(reset);
+        SetUp();
+        clocks(2);
+        Ref<Process> p = process("P", 1, {edge(0, 0, sync(0), constant(1), truth(),
+                                               reset ? resetClock(2) : Ref<Expression>())});
+        p->getControlState(0)->setInvariant(upper(1, 5), "x1<=5");
+        const auto& w = run(finish(fixture::system({p})), truth());
+        ASSERT_EQ(w.size(), 1u);
+        EXPECT_EQ(w[0], Witness(root, afterRoot()));
+        TearDown();
+        sink.witnesses.clear();
+    }
+}
+
+// A self-loop that needs a time unit while a never reset clock is bounded by 3: the path
+// zones meet, but no valuation goes around for ever; the exit is always enabled.
+TEST_F(LivenessCheckerTest, CycleWhoseFixpointEmpties) {
+    clocks(2);
+    Ref<Process> p = process("P", 2, {edge(0, 0, sync(0), constant(1), lower(1, 1), resetClock(1)),
+                                      edge(0, 1)});
+    p->getControlState(0)->setInvariant(upper(2, 3), "x2<=3");
+    const auto& w = run(finish(fixture::system({p})), at(0, 0));
+    EXPECT_TRUE(w.empty());
+    EXPECT_TRUE(checker->getPath()->empty());
+}
+
+TEST_F(LivenessCheckerTest, StartOutsideTheFormulaGivesNothing) {
+    clocks(1);
+    const auto& w = run(finish(fixture::system({process("P", 2, {})})), at(0, 1));
+    EXPECT_TRUE(w.empty());
+}
+
+// Both successors of an urgent start stay for ever; the witnesses of the second still
+// arrive after the first one stopped the search, and the driver's sink keeps the last.
+// A further put is ignored.
+TEST_F(LivenessCheckerTest, RemainingSuccessorsStillReachTheDetectors) {
+    clocks(1);
+    Ref<System> s = finish(fixture::system({process("P", 3, {edge(0, 1), edge(0, 2)}, 0, {}, {0})}));
+    const auto& w = run(s, truth());
+    // Records: root (one word), then parent, transition and terminator per successor.
+    const int r1 = afterRoot(), r2 = r1 + 3;
+    std::vector<Witness> expected{{r1, r1}, {r1, r1}, {r2, r2}, {r2, r2}};
+    EXPECT_EQ(w, expected);
+
+    // A new query on the same checker, watched by the driver's sink.
+    TraceStopSink last(checker.get());
+    checker->setProperty("expression", truth().get());
+    checker->init();
+    checker->put(start);
+    ASSERT_TRUE(last.isFound());
+    EXPECT_EQ(last.getWitness(), Witness(r2 + 6, r2 + 6));
+    EXPECT_FALSE(checker->getPath()->empty());
+    checker->put(start);
+    EXPECT_EQ(last.getWitness(), Witness(r2 + 6, r2 + 6));
+    EXPECT_EQ(store->add(nullptr, -1), r2 + 9);  // the ignored put recorded nothing
+}
+
+// Collects what the restricted delay puts out.
+class ZoneLog : public Sink<Successor> {
+public:
+    explicit ZoneLog(Allocator* allocator) : allocator(allocator) {}
+    bool put(Successor* s) override {
+        const UnpackedRegion* z = s->first->getUnpackedZone();
+        zones.push_back({z->get(0, 1), z->get(1, 0)});
+        allocator->deallocate(s->first);
+        return true;
+    }
+    // (raw bound of -x, raw bound of x) per state, in output order.
+    std::vector<std::pair<int32_t, int32_t>> zones;
+    Allocator* allocator;
+};
+
+// Time passes only inside the formula: the part of a touching or overlapping disjunct that
+// delay reaches comes out before the part it was reached from.
+TEST_F(LivenessCheckerTest, RestrictedDelayPutsOutPostOrder) {
+    clocks(1);
+    Ref<System> s = finish(fixture::system({process("P", 1, {})}));
+    Ref<Allocator> allocator(NewChunkAllocator::create(s->stateSize()));
+    struct Case {
+        const char* name;
+        Formula phi;
+        std::vector<std::pair<int32_t, int32_t>> zones;
+    };
+    const Case cases[] = {
+        {"touching", either(upper(1, 3, true), lower(1, 3)),
+         {{rawBound(-3, false), kNoBound}, {kLessEqualZero, rawBound(3, true)}}},
+        {"overlapping", either(upper(1, 4), lower(1, 2)),
+         {{rawBound(-2, false), kNoBound}, {kLessEqualZero, rawBound(4, false)}}},
+        {"apart", either(upper(1, 1), lower(1, 2)), {{kLessEqualZero, rawBound(1, false)}}},
+        {"second only", either(lower(1, 5), upper(1, 1)),
+         {{kLessEqualZero, rawBound(1, false)}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Ref<RestrictedDelayFilter> delay(new RestrictedDelayFilter());
+        delay->setProperty("system", s.get());
+        delay->setProperty("allocator", allocator.get());
+        delay->setProperty("expression", c.phi.get());
+        ZoneLog log(allocator.get());
+        delay->connect(&log);
+        GlobalState* initial = s->initialState();
+        const Transition* none[] = {nullptr};
+        Successor item{initial->copyInto(allocator->allocate()), none};
+        delay->put(&item);
+        initial->destroy();
+        EXPECT_EQ(log.zones, c.zones);
+    }
+}
+
+}  // namespace

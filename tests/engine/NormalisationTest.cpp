@@ -1,0 +1,287 @@
+// Maximal constants and difference constraints, the split, active-clock and local
+// normalisation stages.
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <sstream>
+#include <vector>
+
+#include "engine/ActiveClockReductionFilter.h"
+#include "engine/LocalNormalisationFilter.h"
+#include "engine/NormalisationFilter.h"
+#include "engine/NormalisationInfo.h"
+#include "engine/SplitFilter.h"
+#include "model/ClockExpr.h"
+#include "model/NewChunkAllocator.h"
+#include "model/RawBound.h"
+#include "model/RuntimeError.h"
+#include "tests/model/ModelFixture.h"
+
+using namespace fixture;
+
+namespace {
+
+constexpr int32_t kInf = NormalisationInfo::kInfinite;
+constexpr int32_t kOff = NormalisationInfo::kInactive;
+
+Ref<AbstractTCTLExpression> atom(Ref<Expression> x, Ref<Expression> y, Ref<Expression> c, bool strict) {
+    return new ClockExpr(x, y, c, strict);
+}
+Ref<AbstractTCTLExpression> atom(int x, int y, int c, bool strict = false) {
+    return atom(constant(x), constant(y), constant(c), strict);
+}
+
+class NormalisationTest : public ModelTest {
+protected:
+    void SetUp() override {
+        ModelTest::SetUp();
+        ClockInfo::addClock("t(0)");
+        ClockInfo::addClock("x");
+        ClockInfo::addClock("y");
+    }
+};
+
+struct InfoRow {
+    const char* what;
+    Ref<AbstractTCTLExpression> formula;
+    std::vector<int32_t> maxima;
+    std::vector<Zone::Constraint> constraints;
+};
+
+TEST_F(NormalisationTest, ClockConstraintsRaiseMaximaAndCollectDifferences) {
+    const std::vector<InfoRow> rows = {
+        {"x <= 5", atom(1, 0, 5), {kInf, 5, kOff}, {}},
+        {"x >= 3", atom(0, 1, -3), {kInf, 3, kOff}, {}},
+        {"x - y < 2", atom(1, 2, 2, true), {kInf, 2, kOff}, {{1, 2, 4}}},
+        {"x - y <= -1", atom(1, 2, -1), {kInf, kOff, 1}, {{2, 1, 2}}},
+        {"x - y <= 0", atom(1, 2, 0), {kInf, 0, 0}, {{1, 2, 1}, {2, 1, 0}}},
+        {"x - y <= [1,2]", atom(constant(1), constant(2), new Probe(1, 1, 2), false), {kInf, 2, kOff},
+         {{1, 2, 3}, {1, 2, 5}}},
+        {"x <= INT_MAX", atom(1, 0, INT_MAX), {kInf, kInf, kOff}, {}},
+        {"x >= -INT_MIN", atom(0, 1, INT_MIN), {kInf, kInf, kOff}, {}},
+        {"[x,y] <= 4", atom(new Probe(1, 1, 2), constant(0), constant(4), false), {kInf, 4, 4}, {}},
+    };
+    for (const InfoRow& row : rows) {
+        NormalisationInfo info;
+        info.collect(*row.formula);
+        EXPECT_EQ(info.getMaxima(), row.maxima) << row.what;
+        EXPECT_EQ(std::vector<Zone::Constraint>(info.getConstraints().begin(), info.getConstraints().end()),
+                  row.constraints)
+            << row.what;
+    }
+}
+
+TEST_F(NormalisationTest, AnAbsurdBoundRangeIsRefused) {
+    NormalisationInfo info;
+    Ref<AbstractTCTLExpression> f = atom(constant(1), constant(2), new Probe(0, INT_MIN, INT_MAX), false);
+    EXPECT_THROW(info.collect(*f), RuntimeError);
+}
+
+TEST_F(NormalisationTest, TauIsNeverExtrapolatedAndTheInfoPrints) {
+    ClockInfo::setTauIndex(2);
+    NormalisationInfo info;
+    info.collect(*atom(1, 2, 2, true));
+    EXPECT_EQ(info.getMaxima(), (std::vector<int32_t>{kInf, 2, kInf}));
+    std::ostringstream out;
+    info.print(out);
+    EXPECT_EQ(out.str(), "Maximum constants: 1073741823 2 1073741823 \nDifference constraints: x-y<2 \n");
+    NormalisationInfo other;
+    EXPECT_TRUE(other != info);
+    other.collect(*atom(1, 2, 2, true));
+    EXPECT_TRUE(other == info);
+}
+
+TEST_F(NormalisationTest, TheModelContributesInvariantsAndClockGuards) {
+    Ref<Process> p = process("P", 2, {edge(0, 1, sync(0), constant(1), atom(0, 2, -7))});
+    p->getControlState(1)->setInvariant(atom(1, 0, 4), "x <= 4");
+    Ref<System> s = fixture::system({p});
+    s->analyse();
+    NormalisationInfo info;
+    info.collect(*s);
+    EXPECT_EQ(info.getMaxima(), (std::vector<int32_t>{kInf, 4, 7}));
+}
+
+// A pipeline end that keeps the zones it receives.
+class Zones : public Sink<Successor> {
+public:
+    bool put(Successor* s) override {
+        const UnpackedRegion* z = s->first->getUnpackedZone();
+        zones.emplace_back(z->getBounds(), z->getBounds() + z->getDimension() * z->getDimension());
+        allocator->deallocate(s->first);
+        return true;
+    }
+    int32_t at(std::size_t n, int i, int j) const { return zones[n][std::size_t(i * 3 + j)]; }
+    Allocator* allocator = nullptr;
+    std::vector<std::vector<int32_t>> zones;
+};
+
+class NormalisationStageTest : public NormalisationTest {
+protected:
+    void build(Ref<System> s) {
+        system = s;
+        system->analyse();
+        allocator = NewChunkAllocator::create(std::size_t(system->stateSize()));
+        zones.allocator = allocator.get();
+    }
+    // x in [xl, xh], y in [yl, yh], nothing else.
+    GlobalState* state(const std::vector<int>& locations, int xl, int xh, int yl, int yh) {
+        State heap(locations);
+        UnpackedRegion* z = heap.zone();
+        z->tightenRaw(0, 1, rawBound(-xl, false));
+        z->tightenRaw(1, 0, rawBound(xh, false));
+        z->tightenRaw(0, 2, rawBound(-yl, false));
+        z->tightenRaw(2, 0, rawBound(yh, false));
+        z->close();
+        return heap->copyInto(allocator->allocate());
+    }
+    Ref<System> system;
+    Ref<NewChunkAllocator> allocator;
+    Zones zones;
+};
+
+TEST_F(NormalisationStageTest, SplitEmitsTheConstraintSideFirst) {
+    build(fixture::system({process("P", 1, {})}));
+    const Zone::Constraint c{1, 2, rawBound(1, false)};  // x - y <= 1
+    Ref<SplitFilter> split(new SplitFilter(system, allocator.get(), c, &zones));
+    const Transition* none[] = {nullptr};
+    Successor both(state({0}, 0, 4, 0, 4), none);
+    split->put(&both);
+    ASSERT_EQ(zones.zones.size(), 2u);
+    EXPECT_EQ(zones.at(0, 1, 2), rawBound(1, false));
+    EXPECT_EQ(zones.at(1, 2, 1), rawBound(-1, true));  // y - x < -1
+    Successor oneSide(state({0}, 3, 4, 0, 1), none);
+    split->put(&oneSide);
+    ASSERT_EQ(zones.zones.size(), 3u);
+    EXPECT_EQ(zones.at(2, 2, 1), rawBound(-2, false));  // unchanged: y - x <= -2
+    EXPECT_EQ(SplitFilter::negation({1, 2, kNoBound}).bound, kNoBound);
+}
+
+TEST_F(NormalisationStageTest, DifferenceNormalisationSplitsThenExtrapolates) {
+    build(fixture::system({process("P", 1, {})}));
+    NormalisationInfo info;
+    info.collect(*atom(1, 2, 1));   // x - y <= 1 (and its negation)
+    info.collect(*atom(1, 0, 2));   // x <= 2
+    info.collect(*atom(2, 0, 10));  // y <= 10
+    Ref<NormalisationFilter> filter(new NormalisationFilter());
+    filter->setProperty("system", system.get());
+    filter->setProperty("allocator", static_cast<Allocator*>(allocator.get()));
+    filter->setProperty("normalisation_info", &info);
+    filter->connect(&zones);
+    filter->init();
+    const Transition* none[] = {nullptr};
+    // x in [5, 9], y in [0, 9]: x - y ranges over [-4, 9], so both sides of x - y <= 1 (and of
+    // y - x < 0... the set holds (1,2,3) and (2,1,0)).
+    Successor item(state({0}, 5, 9, 0, 9), none);
+    filter->put(&item);
+    ASSERT_GE(zones.zones.size(), 2u);
+    // Every part forgets x's upper bound beyond 2 but keeps its side of x - y <= 1.
+    for (std::size_t n = 0; n < zones.zones.size(); ++n) EXPECT_EQ(zones.at(n, 1, 0), kNoBound) << n;
+    EXPECT_EQ(zones.at(0, 1, 2), rawBound(1, false));
+}
+
+TEST_F(NormalisationStageTest, WithoutDifferencesOneStateComesOut) {
+    build(fixture::system({process("P", 1, {})}));
+    NormalisationInfo info;
+    info.collect(*atom(1, 0, 3));
+    Ref<NormalisationFilter> filter(new NormalisationFilter());
+    filter->setProperty("system", system.get());
+    filter->setProperty("allocator", static_cast<Allocator*>(allocator.get()));
+    filter->setProperty("normalisation_info", &info);
+    filter->connect(&zones);
+    filter->init();
+    const Transition* none[] = {nullptr};
+    Successor item(state({0}, 5, 9, 0, 9), none);
+    filter->put(&item);
+    ASSERT_EQ(zones.zones.size(), 1u);
+    EXPECT_EQ(zones.at(0, 1, 0), kNoBound);
+    // y is compared nowhere: freed by the active-clock stage.
+    EXPECT_EQ(zones.at(0, 2, 0), kNoBound);
+}
+
+TEST_F(NormalisationStageTest, AClockResetBeforeEveryUseIsFreed) {
+    // L0 -(y <= 3, y := 0)-> L1 -(x >= 1, y := 0)-> L0: y is dead in L1.
+    Ref<Transition> there = edge(0, 1, sync(0), constant(1), atom(2, 0, 3));
+    there->setClockSets({2}, {2});
+    Ref<Transition> back = edge(1, 0, sync(0), constant(1), atom(0, 1, -1));
+    back->setClockSets({1}, {2});
+    build(fixture::system({process("P", 2, {there, back})}));
+    ActiveClockReductionFilter active;
+    active.setProperty("system", system.get());
+    active.connect(&zones);
+    active.init();
+    EXPECT_TRUE(active.isActive(0, 0, 1));
+    EXPECT_TRUE(active.isActive(0, 0, 2));
+    EXPECT_TRUE(active.isActive(0, 1, 1));
+    EXPECT_FALSE(active.isActive(0, 1, 2));
+    const Transition* none[] = {nullptr};
+    Successor inL1(state({1}, 2, 2, 0, 0), none);
+    active.put(&inL1);
+    EXPECT_EQ(zones.at(0, 2, 0), kNoBound);
+    EXPECT_EQ(zones.at(0, 1, 0), rawBound(2, false));
+    // The query compares y: kept.
+    NormalisationInfo query;
+    query.collect(*atom(2, 0, 1));
+    active.setProperty("expression_info", &query);
+    active.init();
+    Successor again(state({1}, 2, 2, 0, 0), none);
+    active.put(&again);
+    EXPECT_EQ(zones.at(1, 2, 0), rawBound(0, false));
+}
+
+TEST_F(NormalisationStageTest, LocalMaximaFlowBackwardsUntilAReset) {
+    // L0 -(x <= 5)-> L1 -(x := 0)-> L2 (x <= 2) -> L0.
+    Ref<Transition> a = edge(0, 1, sync(0), constant(1), atom(1, 0, 5));
+    Ref<Transition> b = edge(1, 2);
+    b->setClockSets({}, {1});
+    Ref<Transition> c = edge(2, 0);
+    Ref<Process> p = process("P", 3, {a, b, c});
+    p->getControlState(2)->setInvariant(atom(1, 0, 2), "x <= 2");
+    build(fixture::system({p}));
+    LocalNormalisationFilter local;
+    local.setProperty("system", system.get());
+    local.connect(&zones);
+    local.init();
+    EXPECT_EQ(local.localMaximum(0, 0, 1), 5);
+    EXPECT_EQ(local.localMaximum(0, 1, 1), kOff);
+    EXPECT_EQ(local.localMaximum(0, 2, 1), 5);
+    EXPECT_EQ(local.localMaximum(0, 0, 2), kOff);
+    const Transition* none[] = {nullptr};
+    Successor inL0(state({0}, 7, 8, 0, 0), none);
+    local.put(&inL0);
+    EXPECT_EQ(zones.at(0, 1, 0), kNoBound);             // above 5: forgotten
+    EXPECT_EQ(zones.at(0, 0, 1), rawBound(-5, true));  // x > 5 stays
+}
+
+TEST_F(NormalisationStageTest, OnlyTheReferenceClock) {
+    ClockInfo::clear();
+    ClockInfo::addClock("t(0)");
+    build(fixture::system({process("P", 1, {})}));
+    LocalNormalisationFilter local;
+    local.setProperty("system", system.get());
+    struct Count : Sink<Successor> {
+        bool put(Successor* s) override {
+            allocator->deallocate(s->first);
+            return ++n > 0;
+        }
+        Allocator* allocator;
+        int n = 0;
+    } count;
+    count.allocator = allocator.get();
+    local.connect(&count);
+    local.init();
+    NormalisationFilter difference;
+    difference.setProperty("system", system.get());
+    difference.setProperty("allocator", static_cast<Allocator*>(allocator.get()));
+    difference.connect(&count);
+    difference.init();
+    State heap({0});
+    const Transition* none[] = {nullptr};
+    Successor one(heap->copyInto(allocator->allocate()), none);
+    local.put(&one);
+    Successor two(heap->copyInto(allocator->allocate()), none);
+    difference.put(&two);
+    EXPECT_EQ(count.n, 2);
+}
+
+}  // namespace

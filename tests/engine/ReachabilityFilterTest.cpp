@@ -1,0 +1,271 @@
+// End-to-end reachability on hand-built and random models, under every search order,
+// store representation and reduction mode, against an explicit-state oracle.
+
+#include "engine/ReachabilityFilter.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/FilterConfiguration.h"
+#include "engine/NormalisationInfo.h"
+#include "engine/ReductionMode.h"
+#include "engine/StopSink.h"
+#include "engine/pw/PWListFactory.h"
+#include "model/AndExpr.h"
+#include "model/ClockExpr.h"
+#include "model/Constant.h"
+#include "model/GlobalState.h"
+#include "model/OrExpr.h"
+#include "tests/engine/ExploreSupport.h"
+
+using namespace explore;
+
+namespace {
+
+std::vector<Config> allConfigs() {
+    std::vector<Config> out;
+    for (int order = 0; order < 2; ++order)
+        for (int rep = 0; rep < 4; ++rep)
+            for (int red = 0; red < 3; ++red) out.push_back({order, rep, red});
+    return out;
+}
+
+// Fischer's protocol with n processes and delay k (non-strict: wait until x >= k + 1).
+ModelSpec fischer(int n, int k) {
+    ModelSpec m;
+    m.clocks = n;
+    m.initialValues = {0};
+    for (int p = 0; p < n; ++p) {
+        ProcessSpec ps;
+        ps.locations = 4;  // 0 idle, 1 request, 2 wait, 3 critical
+        ps.invariants = {{}, {{p + 1, 0, k}}, {}, {}};
+        const int id = p + 1;
+        EdgeSpec e01;
+        e01.from = 0, e01.to = 1, e01.guard = {{0, 0, 0}}, e01.resets = {p + 1};
+        EdgeSpec e12;
+        e12.from = 1, e12.to = 2, e12.sets = {{0, id}}, e12.resets = {p + 1};
+        EdgeSpec e23;
+        e23.from = 2, e23.to = 3, e23.guard = {{0, 0, id}}, e23.clockGuard = {{0, p + 1, -(k + 1)}};
+        EdgeSpec e20;
+        e20.from = 2, e20.to = 0, e20.guard = {{0, 1, id}};
+        EdgeSpec e30;
+        e30.from = 3, e30.to = 0, e30.sets = {{0, 0}};
+        ps.edges = {e01, e12, e23, e20, e30};
+        m.processes.push_back(ps);
+    }
+    return m;
+}
+
+// P0 resets x entering an urgent location, so x >= 1 cannot hold on leaving it; P1 starts
+// committed and must move before anyone else; P2 and P3 meet on an urgent channel.
+ModelSpec committedUrgent() {
+    ModelSpec m;
+    m.clocks = 2;
+    m.initialValues = {0, 0};
+    m.channels = {{true, false}};
+    ProcessSpec p0;
+    p0.locations = 5;
+    p0.urgent = {1};
+    p0.edges = {{0, 1, 0, false, {}, {}, {}, {1}},
+                {1, 2, 0, false, {}, {{0, 1, -1}}, {}, {}},  // x >= 1: unreachable
+                {1, 3, 0, false, {}, {{1, 0, 0}}, {}, {}},   // x <= 0
+                {0, 4, 0, false, {{0, 0, 0}}, {}, {}, {}}};  // needs v0 == 0 before P1 moves
+    ProcessSpec p1;
+    p1.locations = 2;
+    p1.committed = {0};
+    p1.edges = {{0, 1, 0, false, {}, {}, {{0, 1}}, {}}};
+    ProcessSpec p2;  // sends on the urgent channel once v1 == 0
+    p2.locations = 3;
+    p2.edges = {{0, 1, 1, true, {{1, 0, 0}}, {}, {}, {}}, {0, 2, 0, false, {}, {{0, 2, -1}}, {}, {}}};
+    ProcessSpec p3;
+    p3.locations = 2;
+    p3.edges = {{0, 1, 1, false, {}, {}, {}, {2}}};
+    m.processes = {p0, p1, p2, p3};
+    return m;
+}
+
+// One sender, two receiving processes with two receiving edges each; the receivers' guards
+// decide which combinations exist.
+ModelSpec broadcastModel() {
+    ModelSpec m;
+    m.initialValues = {0, 1};
+    m.channels = {{false, true}, {false, false}};
+    ProcessSpec s;
+    s.locations = 3;
+    s.edges = {{0, 1, 1, true, {}, {}, {}, {}}, {1, 2, 1, true, {}, {}, {}, {}}};
+    ProcessSpec r1;
+    r1.locations = 3;
+    r1.edges = {{0, 1, 1, false, {{1, 0, 1}}, {}, {{0, 1}}, {}}, {0, 2, 1, false, {{1, 1, 1}}, {}, {}, {}},
+                {1, 1, 1, false, {}, {}, {}, {}}};
+    ProcessSpec r2;
+    r2.locations = 3;
+    r2.edges = {{0, 1, 1, false, {{0, 0, 1}}, {}, {}, {}}, {0, 2, 1, false, {}, {}, {{0, 2}}, {}},
+                {2, 0, 1, false, {}, {}, {}, {}}};
+    m.processes = {s, r1, r2};
+    return m;
+}
+
+// x1 runs alone for 2 to 3 units, then x2 is reset: from then on x1 - x2 lies in [2, 3].
+ModelSpec differenceModel() {
+    ModelSpec m;
+    m.clocks = 2;
+    ProcessSpec p;
+    p.locations = 4;
+    p.invariants = {{{1, 0, 3}, {2, 0, 3}}, {{2, 0, 3}, {1, 0, 6}}, {{2, 0, 3}, {1, 0, 6}},
+                    {{2, 0, 3}, {1, 0, 6}}};
+    p.edges = {{0, 1, 0, false, {}, {{0, 1, -2}}, {}, {2}},
+               {1, 2, 0, false, {}, {{2, 1, -2}}, {}, {}},  // x1 - x2 >= 2: reachable
+               {1, 3, 0, false, {}, {{1, 2, 1}}, {}, {}}};  // x1 - x2 <= 1: unreachable
+    m.processes = {p};
+    return m;
+}
+
+class Reachability : public ::testing::TestWithParam<Config> {
+protected:
+    void SetUp() override { clearTables(); }
+    void TearDown() override {
+        clearTables();
+        ReductionMode::set(1);
+    }
+
+    // Checks the checker against the oracle (or the known answer) for every location of
+    // every process and a few values of the variables.
+    void agreeWithOracle(const ModelSpec& spec, const std::string& name) {
+        Ref<System> system = build(spec);
+        std::vector<Target> targets;
+        for (std::size_t p = 0; p < spec.processes.size(); ++p)
+            for (int l = 0; l < spec.processes[p].locations; ++l) targets.push_back({int(p), l, -1, 0});
+        for (std::size_t v = 0; v < spec.initialValues.size(); ++v)
+            for (int value = 0; value < 3; ++value) targets.push_back({-1, 0, int(v), value});
+        for (const Target& t : targets) {
+            const bool expected = oracleReachable(spec, t);
+            const bool found = checkerReachable(system.get(), spec, targetFormula(t), GetParam());
+            const std::string where = name + " " + describe(GetParam()) + " target P" +
+                                      std::to_string(t.proc) + ".L" + std::to_string(t.loc) +
+                                      " v" + std::to_string(t.var) + "=" + std::to_string(t.value);
+            if (GetParam().representation == 2) {
+                EXPECT_TRUE(!found || expected) << where << ": bit-state found an unreachable state";
+            } else if (GetParam().representation == 3) {
+                EXPECT_TRUE(found || !expected) << where << ": convex hull missed a reachable state";
+            } else {
+                EXPECT_EQ(found, expected) << where;
+            }
+        }
+    }
+
+    bool exact() const { return GetParam().representation < 2; }
+};
+
+TEST_P(Reachability, FischerKeepsMutualExclusion) {
+    ModelSpec spec = fischer(3, 1);
+    Ref<System> system = build(spec);
+    // E<> two processes critical: the negation of the A[] property, which holds.
+    auto critical = [](int p) { return targetFormula({p, 3, -1, 0}); };
+    Ref<AbstractTCTLExpression> two[] = {
+        new AndExpr(critical(0), critical(1)), new AndExpr(critical(0), critical(2)),
+        new AndExpr(critical(1), critical(2))};
+    Ref<AbstractTCTLExpression> violation(new OrExpr(new OrExpr(two[0], two[1]), two[2]));
+    if (GetParam().representation != 3) {
+        EXPECT_FALSE(checkerReachable(system.get(), spec, violation, GetParam()));
+    }
+    if (GetParam().representation != 2) {
+        EXPECT_TRUE(checkerReachable(system.get(), spec, critical(2), GetParam()));
+    }
+    agreeWithOracle(fischer(2, 1), "fischer2");
+}
+
+TEST_P(Reachability, CommittedAndUrgentLocations) {
+    ModelSpec spec = committedUrgent();
+    if (exact()) {
+        Ref<System> system = build(spec);
+        EXPECT_FALSE(checkerReachable(system.get(), spec, targetFormula({0, 2, -1, 0}), GetParam()));
+        EXPECT_TRUE(checkerReachable(system.get(), spec, targetFormula({0, 3, -1, 0}), GetParam()));
+        EXPECT_FALSE(checkerReachable(system.get(), spec, targetFormula({0, 4, -1, 0}), GetParam()));
+        // The urgent channel is enabled from the start, so P2 cannot wait for x2 >= 1.
+        EXPECT_FALSE(checkerReachable(system.get(), spec, targetFormula({2, 2, -1, 0}), GetParam()));
+    }
+    agreeWithOracle(spec, "committed-urgent");
+}
+
+TEST_P(Reachability, BroadcastCombinations) { agreeWithOracle(broadcastModel(), "broadcast"); }
+
+TEST_P(Reachability, DifferenceConstraints) {
+    ModelSpec spec = differenceModel();
+    if (exact()) {
+        Ref<System> system = build(spec);
+        EXPECT_TRUE(checkerReachable(system.get(), spec, targetFormula({0, 2, -1, 0}), GetParam()));
+        EXPECT_FALSE(checkerReachable(system.get(), spec, targetFormula({0, 3, -1, 0}), GetParam()));
+        // A query with a difference constraint of its own: x1 - x2 <= 2 holds somewhere in L1,
+        // x1 - x2 <= 1 nowhere.
+        Ref<AbstractTCTLExpression> inL1 = targetFormula({0, 1, -1, 0});
+        Ref<Expression> one(new Constant(1)), two(new Constant(2));
+        Ref<AbstractTCTLExpression> le2(new AndExpr(inL1, new ClockExpr(one, two, two, false)));
+        Ref<AbstractTCTLExpression> le1(new AndExpr(inL1, new ClockExpr(one, two, one, false)));
+        EXPECT_TRUE(checkerReachable(system.get(), spec, le2, GetParam()));
+        EXPECT_FALSE(checkerReachable(system.get(), spec, le1, GetParam()));
+    }
+    agreeWithOracle(spec, "difference");
+}
+
+TEST_P(Reachability, RandomModelsAgreeWithTheOracle) {
+    std::mt19937 rng(12345);
+    for (int i = 0; i < 40; ++i) {
+        ModelSpec spec = randomModel(rng);
+        agreeWithOracle(spec, "random#" + std::to_string(i));
+        if (HasFailure()) break;
+    }
+}
+
+// A second query answered from the passed list of the first gives the verdict of a fresh
+// search.
+TEST_P(Reachability, ReuseGivesTheVerdictOfAFreshRun) {
+    if (GetParam().representation == 2) GTEST_SKIP() << "bit-state hashing cannot enumerate";
+    std::mt19937 rng(777);
+    for (int i = 0; i < 15; ++i) {
+        ModelSpec spec = randomModel(rng);
+        Ref<System> system = build(spec);
+        const Config c = GetParam();
+        ReductionMode::set(c.reduction);
+        setPWListOptions({c.representation, c.order, 0, 1, c.reduction, 65536, 16384, 0, 0});
+        NormalisationInfo info;
+        info.collect(*system);
+        FilterConfiguration registry;
+        registry.alias("normalisation-filter", "local-normalisation-filter");
+        Ref<ReachabilityFilter> checker(
+            ReachabilityFilter::create(system, &createPWList, Ref<TraceStore>(), &registry));
+        bool yes = true;
+        checker->setProperty("reuse", &yes);
+        checker->setProperty("normalisation_info", &info);
+        GlobalState* initial = system->initialState();
+        bool firstRun = true;
+        for (std::size_t p = 0; p < spec.processes.size(); ++p) {
+            for (int l = 0; l < spec.processes[p].locations; ++l) {
+                Ref<AbstractTCTLExpression> query = targetFormula({int(p), l, -1, 0});
+                NormalisationInfo queryInfo;  // location targets compare no clock
+                checker->setProperty("expression_info", &queryInfo);
+                checker->setProperty("expression", query.get());
+                Ref<StopSink> sink(new StopSink(checker, nullptr));
+                checker->init();
+                checker->put(firstRun ? initial : nullptr);
+                checker->finish();
+                firstRun = false;
+                const bool reused = sink->getState() != nullptr;
+                const bool fresh = checkerReachable(system.get(), spec, query, c);
+                // checkerReachable changed the process-wide options: set them back.
+                ReductionMode::set(c.reduction);
+                EXPECT_EQ(reused, fresh) << "model " << i << " P" << p << ".L" << l << " " << describe(c);
+            }
+        }
+        initial->destroy();
+        checker = nullptr;
+        if (HasFailure()) break;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(AllConfigurations, Reachability, ::testing::ValuesIn(allConfigs()),
+                         [](const ::testing::TestParamInfo<Config>& info) {
+                             return std::string(info.param.order == 0 ? "BFS" : "DFS") + "_rep" +
+                                    std::to_string(info.param.representation) + "_red" +
+                                    std::to_string(info.param.reduction);
+                         });
+
+}  // namespace
