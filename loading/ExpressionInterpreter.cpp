@@ -69,26 +69,35 @@ void ExpressionInterpreter::emitCall(Ref<Expression> expression) {
 int32_t ExpressionInterpreter::finish() {
     const int32_t size = codeSize();
     if (size == 0) throw Bug("Empty code");
-    // Height at each word reached by a jump (-1: none); forward jumps only, so one pass
-    // in code order sees every join before it is reached.
+    // Height at each word reached by a jump (-1: none). Jumps go forward only, so one pass in
+    // code order sees every jump to a word before the word itself.
     std::vector<int32_t> joined(static_cast<std::size_t>(size) + 1, -1);
     std::vector<bool> starts(static_cast<std::size_t>(size) + 1, false);
     int32_t height = 0;
     int32_t deepest = 0;
-    auto join = [&](int32_t at, int32_t h) {
+    // Whether the previous instruction falls through to this one, and whether it pushed a
+    // literal 0: the compiler's unconditional jump is PUSH 0 followed by JZ.
+    bool fallsThrough = true;
+    bool pushedZero = false;
+    auto arrive = [&](int32_t at) {
         int32_t& j = joined[static_cast<std::size_t>(at)];
-        if (j >= 0 && j != h) throw Bug("Stack heights differ where paths meet at word %d", at);
-        j = h;
+        if (!fallsThrough) {
+            if (j < 0) throw Bug("Unreachable code at word %d", at);
+            height = j;
+        } else if (j >= 0 && j != height) {
+            throw Bug("Stack heights differ where paths meet at word %d", at);
+        }
+        return j >= 0;
     };
     int32_t pc = 0;
     while (pc < size) {
         starts[static_cast<std::size_t>(pc)] = true;
-        join(pc, height);
+        const bool jumpedTo = arrive(pc);
         const int32_t word = code[static_cast<std::size_t>(pc)];
         const int32_t op = word & 0xff;
         if (op >= kOpcodeCount) throw Bug("Unsupported operation");
         const OpcodeShape& shape = kShapes[op];
-        if (pc + shape.operands >= size && shape.operands > 0) {
+        if (shape.operands > 0 && pc + shape.operands >= size) {
             throw Bug("Instruction at word %d lacks its operands", pc);
         }
         if (height < shape.needs) throw Bug("Stack underflow at word %d", pc);
@@ -100,15 +109,23 @@ int32_t ExpressionInterpreter::finish() {
         }
         height += shape.change;
         if (height > deepest) deepest = height;
+        fallsThrough = true;
         if (op == JZ) {
             int32_t k = word >> 8;
-            if (k < 0 || pc + 1 + k > size) throw Bug("Jump out of the code at word %d", pc);
-            join(pc + 1 + k, height);
+            int32_t to = pc + 1 + k;
+            if (k < 0 || to > size) throw Bug("Jump out of the code at word %d", pc);
+            int32_t& j = joined[static_cast<std::size_t>(to)];
+            if (j >= 0 && j != height) {
+                throw Bug("Stack heights differ where paths meet at word %d", to);
+            }
+            j = height;
+            fallsThrough = !(pushedZero && !jumpedTo);
         }
+        pushedZero = op == PUSH && code[static_cast<std::size_t>(pc) + 1] == 0;
         pc += 1 + shape.operands;
     }
     starts[static_cast<std::size_t>(size)] = true;
-    join(size, height);
+    arrive(size);
     for (int32_t at = 0; at <= size; ++at) {
         if (joined[static_cast<std::size_t>(at)] >= 0 && !starts[static_cast<std::size_t>(at)]) {
             throw Bug("Jump into the operands of word %d", at);

@@ -395,13 +395,15 @@ void SystemBuilder::blockBegin() {
     blockStack.push_back(new BlockStatement(scope));
 }
 
-void SystemBuilder::blockEnd() {
+BlockStatement* SystemBuilder::closeBlock() {
     if (blockStack.size() < 2) throw std::logic_error("block end without block");
     BlockStatement* block = blockStack.back();
     blockStack.pop_back();
     blockStack.back()->push(block);
-    scope = block->getFrame().getParent();
+    return block;
 }
+
+void SystemBuilder::blockEnd() { scope = closeBlock()->getFrame().getParent(); }
 
 void SystemBuilder::emptyStatement() { topBlock()->push(new EmptyStatement()); }
 void SystemBuilder::breakStatement() { topBlock()->push(new BreakStatement()); }
@@ -491,9 +493,10 @@ void SystemBuilder::defaultBegin() {
     blockStack.push_back(new DefaultStatement(scope));
 }
 
-void SystemBuilder::switchEnd() { blockEnd(); }
-void SystemBuilder::caseEnd() { blockEnd(); }
-void SystemBuilder::defaultEnd() { blockEnd(); }
+// Switch, case and default statements share the enclosing scope: no scope to leave.
+void SystemBuilder::switchEnd() { closeBlock(); }
+void SystemBuilder::caseEnd() { closeBlock(); }
+void SystemBuilder::defaultEnd() { closeBlock(); }
 
 void SystemBuilder::expressionStatement() {
     topBlock()->push(new ExprStatement(top()));

@@ -114,6 +114,8 @@ private:
     void popType();
     type_t withDefaultRange(const type_t& type) const;
     BlockStatement* topBlock();
+    // Appends the top block to the one below and answers it.
+    BlockStatement* closeBlock();
     // Pops an expression when the stack has one, else answers the empty expression (some
     // error productions of the grammar reach a callback without its expression).
     expression_t popOrEmpty();

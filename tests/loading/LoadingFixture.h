@@ -24,7 +24,7 @@
 // flattening would make of it, and compact states to run code on. Declarations go to the
 // global frame; the global clock "t(0)" is clock 0.
 class LoadingFixture : public ::testing::Test {
-protected:
+public:
     using expression_t = KIVO::expression_t;
     using symbol_t = KIVO::symbol_t;
     using type_t = KIVO::type_t;

@@ -7,6 +7,7 @@
 #include "kivo/input/SystemBuilder.h"
 #include "kivo/semantics/ErrorHandler.h"
 #include "kivo/semantics/Statement.h"
+#include "kivo/semantics/TypeChecker.h"
 #include "kivo/semantics/TypeException.h"
 
 namespace KIVO::test {
@@ -363,6 +364,92 @@ TEST(SystemBuilder, LabelsParsedOneByOneFormAnEdge) {
     EXPECT_TRUE(builder.getExpressions().empty());
     EXPECT_FALSE(errors.hasErrors());
     EXPECT_THROW(builder.priorityFirst("x"), TypeException);
+}
+
+} // namespace
+} // namespace KIVO::test
+
+namespace KIVO::test {
+namespace {
+
+// The scanner of the text syntaxes has no switch statement; the callbacks build one.
+TEST(SystemBuilder, SwitchStatementsFromCallbacks) {
+    TimedAutomataSystem system;
+    ErrorHandler errors;
+    SystemBuilder b(&system);
+    b.setErrorHandler(&errors);
+    b.namedType(0, "int", 0);
+    b.variableDecl("i", 0, false);
+    b.variableDeclEnd();
+    b.namedType(0, "void", 0);
+    b.functionBegin("f", 0);
+    b.pushIdentifier("i");
+    b.switchBegin();
+    b.pushNat(1);
+    b.caseBegin();
+    b.pushIdentifier("i");
+    b.pushNat(2);
+    b.pushAssignment(opAssign);
+    b.expressionStatement();
+    b.breakStatement();
+    b.caseEnd();
+    b.defaultBegin();
+    b.continueStatement();
+    b.defaultEnd();
+    b.switchEnd();
+    b.functionEnd();
+    EXPECT_FALSE(errors.hasErrors());
+    EXPECT_TRUE(b.getExpressions().empty());
+    function_t& f = system.getGlobals().functions.front();
+    ASSERT_EQ(f.body->size(), 1u);
+    auto* choice = dynamic_cast<SwitchStatement*>(f.body->begin()->get());
+    ASSERT_NE(choice, nullptr);
+    EXPECT_EQ(choice->cond.toString(), "i");
+    ASSERT_EQ(choice->size(), 2u);
+    auto* first = dynamic_cast<CaseStatement*>(choice->begin()->get());
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->cond.toString(), "1");
+    EXPECT_EQ(first->size(), 2u);
+    EXPECT_NE(dynamic_cast<DefaultStatement*>((choice->begin() + 1)->get()), nullptr);
+
+    TypeChecker checker(&system, &errors);
+    system.accept(checker);
+    EXPECT_FALSE(errors.hasErrors());
+    ASSERT_EQ(f.changes.size(), 1u);
+    EXPECT_EQ(f.changes.begin()->getName(), "i");
+}
+
+// Error recovery of the grammar can drop the end of a function; what follows must not
+// become part of it, and the blocks left open must not leak.
+TEST(SystemBuilder, AbandonedFunctionsAreClosed) {
+    TimedAutomataSystem system;
+    ErrorHandler errors;
+    {
+        SystemBuilder b(&system);
+        b.setErrorHandler(&errors);
+        b.namedType(0, "void", 0);
+        b.functionBegin("g", 0);
+        b.blockBegin();
+        b.blockBegin();
+        b.namedType(0, "int", 0);
+        b.functionBegin("h", 0);
+        b.namedType(0, "int", 0);
+        b.variableDecl("local", 0, false);
+        b.variableDeclEnd();
+        b.functionEnd();
+        b.namedType(0, "int", 0);
+        b.variableDecl("global", 0, false);
+        b.variableDeclEnd();
+        b.namedType(0, "void", 0);
+        b.functionBegin("k", 0);
+        b.blockBegin(); // the parse ends here
+    }
+    auto& functions = system.getGlobals().functions;
+    ASSERT_EQ(functions.size(), 3u);
+    EXPECT_EQ(std::next(functions.begin())->locals.size(), 1u);
+    EXPECT_EQ(system.getGlobals().variables.back().symbol.getName(), "global");
+    symbol_t s;
+    EXPECT_FALSE(system.getGlobals().frame.resolve("local", s));
 }
 
 } // namespace

@@ -362,3 +362,32 @@ TEST(TypeChecker, ConstantsEnterTheValuationAsTheyAreChecked) {
 
 } // namespace
 } // namespace KIVO::test
+
+namespace KIVO::test {
+namespace {
+
+TEST(TypeChecker, OldSyntaxModelChecksClean) {
+    const char* text =
+        "const N 3;\n"
+        "int x; clock c; chan a; urgent chan u;\n"
+        "process P(int v; const k) {\n"
+        "  state S { c < 3, c < k }, T;\n"
+        "  commit T;\n"
+        "  init S;\n"
+        "  trans S -> T { guard c > 1, v < 2; sync a!; assign v := v + 1, c := 0; },\n"
+        "        T -> S { sync a?; assign x := N; };\n"
+        "}\n"
+        "q = P(x, 2);\n"
+        "system q;\n";
+    Model m(text, false, partFile);
+    ASSERT_EQ(m.errorLines(), Lines{});
+    m.check();
+    EXPECT_EQ(m.errorLines(), Lines{});
+    EXPECT_EQ(m.warningLines(), Lines{});
+    transition_t& edge = m.templ(0).transitions.front();
+    EXPECT_EQ(className(edge.guard.getType()), "guard");
+    EXPECT_EQ(className(m.templ(0).locations.front().invariant.getType()), "invariant");
+}
+
+} // namespace
+} // namespace KIVO::test

@@ -1,0 +1,88 @@
+#include "loading/PropertyBuilder.h"
+
+#include "kivo/input/Parser.h"
+#include "kivo/input/ScanBuffer.h"
+#include "kivo/semantics/InterpreterException.h"
+#include "kivo/semantics/UndefinedRangeException.h"
+#include "model/Bug.h"
+#include "model/OrExpr.h"
+#include "model/RuntimeError.h"
+
+using namespace KIVO;
+
+PropertyBuilder::PropertyBuilder(Ref<CommonBuilder> model)
+    : KIVO::ExpressionBuilder(model->getDocument()), builder(std::move(model)),
+      checker(builder->getDocument(), &errors) {}
+
+PropertyBuilder::~PropertyBuilder() = default;
+
+void PropertyBuilder::clear() {
+    properties.clear();
+    errors.clear();
+}
+
+int32_t PropertyBuilder::parse(const char* text) {
+    clear();
+    expressions.clear();
+    ScanBuffer buffer(text);
+    return runPropertyParser(this, &errors);
+}
+
+void PropertyBuilder::property(int32_t kind, int32_t line) {
+    const int32_t operands = kind == opLeadsTo ? 2 : 1;
+    if (expressions.size() < static_cast<std::size_t>(operands)) throw Bug("Query without expression");
+    if (kind == opLeadsTo) {
+        checker.visitProperty(top(1));
+        checker.visitProperty(top(0));
+    } else {
+        checker.visitProperty(top(0));
+    }
+    // An error of this query or of an earlier one of the same text stops every record.
+    if (errors.hasErrors()) {
+        popExpressions(operands);
+        return;
+    }
+    process_t global;
+    global.index = IndexMap::kGlobal;
+    Ref<::ExpressionBuilder> formulas = builder->makeExpressionBuilder(global);
+
+    QueryRecord record;
+    record.line = line;
+    record.number = static_cast<int32_t>(properties.size());
+    try {
+        switch (kind) {
+            case opExistsEventually:
+            case opExistsGlobally:
+            case opAlwaysEventually:
+            case opAlwaysGlobally:
+                record.expression = top(0);
+                record.formula = formulas->buildFormula(record.expression);
+                record.type = kind == opExistsEventually  ? queryExistsEventually
+                              : kind == opExistsGlobally  ? queryExistsGlobally
+                              : kind == opAlwaysEventually ? queryAlwaysEventually
+                                                           : queryAlwaysGlobally;
+                break;
+            case opLeadsTo:
+                record.expression =
+                    expression_t::createBinary(position, opLeadsTo, top(1), top(0), type_t::kindUnknown);
+                record.formula = new OrExpr(formulas->buildFormula(top(1)), formulas->buildFormula(top(0)));
+                record.type = queryLeadsTo;
+                break;
+            default: throw Bug("Invalid property type");
+        }
+    } catch (const Bug&) {
+        throw;
+    } catch (const InterpreterException&) {
+        // Failures that the query's content causes are the query's errors.
+        errors.setCurrentPosition(top(0).getPosition());
+        errors.handleError("Cannot evaluate the property");
+    } catch (const UndefinedRangeException&) {
+        errors.setCurrentPosition(top(0).getPosition());
+        errors.handleError("Cannot compute the range of the property");
+    } catch (const RuntimeError& e) {
+        errors.setCurrentPosition(top(0).getPosition());
+        errors.handleError("%s", e.what());
+    }
+    popExpressions(operands);
+    if (!errors.hasErrors()) properties.push_back(record);
+}

@@ -1,0 +1,135 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ParsedModel.h"
+#include "loading/PropertyBuilder.h"
+#include "model/GlobalState.h"
+#include "model/Process.h"
+#include "model/Transition.h"
+
+namespace {
+
+const char* const kModel =
+    "clock x;\n"
+    "int[0,5] i;\n"
+    "process P() {\n"
+    "  state A, B;\n"
+    "  init A;\n"
+    "  trans A -> B { assign i = 1; };\n"
+    "}\n"
+    "P1 = P();\n"
+    "system P1;\n";
+
+class PropertyBuilderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        system = model.build();
+        system->analyse();
+        queries = new PropertyBuilder(Ref<CommonBuilder>(model.builder));
+    }
+
+    // "type/number/line" per record.
+    std::vector<std::string> records() const {
+        std::vector<std::string> out;
+        for (const QueryRecord& r : queries->getProperties()) {
+            out.push_back(std::to_string(r.type) + "/" + std::to_string(r.number) + "/" + std::to_string(r.line));
+        }
+        return out;
+    }
+
+    ParsedModel model{kModel};
+    Ref<System> system;
+    Ref<PropertyBuilder> queries;
+};
+
+using Lines = std::vector<std::string>;
+
+TEST_F(PropertyBuilderTest, QueryKindsBecomeQueryTypes) {
+    struct Case {
+        const char* text;
+        Lines records;
+    };
+    const Case cases[] = {
+        {"E<> P1.B", {"1/0/1"}},
+        {"A[] i <= 5", {"0/0/1"}},
+        {"E[] x >= 0", {"2/0/1"}},
+        {"A<> P1.B and i == 1", {"3/0/1"}},
+        {"P1.A --> P1.B", {"4/0/1"}},
+        {"E<> P1.B\nA[] i < 3\n\nP1.A --> x > 2", {"1/0/1", "0/1/2", "4/2/4"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(queries->parse(c.text), 0);
+        EXPECT_FALSE(queries->hasErrors());
+        EXPECT_EQ(records(), c.records);
+        for (const QueryRecord& r : queries->getProperties()) {
+            EXPECT_FALSE(r.expression.empty());
+            EXPECT_TRUE(r.formula);
+        }
+    }
+    // Every query's expression has been taken off the builder's stack.
+    EXPECT_TRUE(queries->getExpressions().empty());
+}
+
+TEST_F(PropertyBuilderTest, AnErrorSuppressesItsRecordAndEveryLaterOne) {
+    struct Case {
+        const char* text;
+        Lines records;
+    };
+    const Case cases[] = {
+        {"E<> i = 1\nE<> P1.B", {}},       // side effect in the first query
+        {"E<> P1.B\nA[] x + 1\nE<> P1.A", {"1/0/1"}}, // not a constraint
+        {"E<> P1.B\nE<> (", {"1/0/1"}},    // syntax error
+        {"E<> nothing", {}},               // unknown name
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        queries->parse(c.text);
+        EXPECT_TRUE(queries->hasErrors());
+        EXPECT_EQ(records(), c.records);
+    }
+}
+
+TEST_F(PropertyBuilderTest, LeadsToCarriesBothSides) {
+    queries->parse("P1.A --> i == 1 && x > 2");
+    ASSERT_EQ(queries->getProperties().size(), 1u);
+    const QueryRecord& r = queries->getProperties()[0];
+    EXPECT_EQ(r.type, queryLeadsTo);
+    ASSERT_EQ(r.expression.getKind(), KIVO::opLeadsTo);
+    ASSERT_EQ(r.expression.getSize(), 2);
+    EXPECT_EQ(r.expression[0].toString(), "P1.A");
+    EXPECT_EQ(r.expression[1].toString(), "i == 1 && x > 2");
+}
+
+TEST_F(PropertyBuilderTest, QuitAndRepeatedParses) {
+    EXPECT_EQ(queries->parse("quit"), 0);
+    EXPECT_FALSE(queries->hasErrors());
+    EXPECT_TRUE(queries->getProperties().empty());
+
+    queries->parse("E<> i = 1");
+    EXPECT_TRUE(queries->hasErrors());
+    // Each parse starts afresh: the earlier error does not suppress this record.
+    queries->parse("E<> P1.B");
+    EXPECT_FALSE(queries->hasErrors());
+    EXPECT_EQ(records(), Lines{"1/0/1"});
+}
+
+TEST_F(PropertyBuilderTest, FormulasEvaluateOnStates) {
+    queries->parse("E<> P1.B\nA[] i == 0\nE<> x > 2\nE<> P1.A && i == 0");
+    ASSERT_EQ(queries->getProperties().size(), 4u);
+    GlobalState* s = system->initialState();
+    auto holds = [&](int q) { return queries->getProperties()[q].formula->evaluate(s); };
+    EXPECT_FALSE(holds(0));
+    EXPECT_TRUE(holds(1));
+    EXPECT_TRUE(holds(3));
+    system->getProcess(0)->getTransitions()[0]->apply(s);
+    s->setLocation(0, 1);
+    EXPECT_TRUE(holds(0));
+    EXPECT_FALSE(holds(1));
+    EXPECT_FALSE(holds(3));
+    s->destroy();
+}
+
+} // namespace
