@@ -1,0 +1,460 @@
+#include "kivo/input/XMLReader.h"
+
+#include "kivo/input/Keywords.h"
+#include "kivo/input/MalformedDocumentException.h"
+#include "kivo/input/ParseEntryPoints.h"
+#include "kivo/input/Parser.h"
+#include "kivo/input/Scanner.h"
+#include "kivo/semantics/ErrorHandler.h"
+#include "kivo/semantics/ParserBuilder.h"
+#include "kivo/semantics/TypeException.h"
+
+#include <libxml/xmlerror.h>
+#include <libxml/xmlmemory.h>
+#include <libxml/xmlreader.h>
+
+#include <cstring>
+
+namespace KIVO
+{
+    namespace
+    {
+        // Strings that libxml2 hands over for the caller to free.
+        struct XmlString
+        {
+            xmlChar* text;
+
+            explicit XmlString(xmlChar* text) : text(text) {}
+            ~XmlString()
+            {
+                if (text != nullptr) {
+                    xmlFree(text);
+                }
+            }
+            XmlString(const XmlString&) = delete;
+            XmlString& operator=(const XmlString&) = delete;
+        };
+
+        bool isSpace(char c)
+        {
+            return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+        }
+
+        bool isLetter(char c)
+        {
+            return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        }
+
+        bool isDigit(char c)
+        {
+            return c >= '0' && c <= '9';
+        }
+
+        // Names from the document go into messages; keep them short and on one line.
+        std::string quoted(const char* name)
+        {
+            std::string text;
+            for (const char* c = name; *c != '\0' && text.size() < 64; ++c) {
+                text += static_cast<unsigned char>(*c) < 0x20 ? '?' : *c;
+            }
+            return "\"" + text + "\"";
+        }
+
+        // The message of libxml2's last error, on one line.
+        std::string lastXmlError()
+        {
+            const xmlError* error = xmlGetLastError();
+            std::string text = "XML error";
+            if (error != nullptr && error->message != nullptr) {
+                std::string message = error->message;
+                while (!message.empty() && isSpace(message.back())) {
+                    message.pop_back();
+                }
+                for (char& c : message) {
+                    if (static_cast<unsigned char>(c) < 0x20) {
+                        c = ' ';
+                    }
+                }
+                if (message.size() > 160) {
+                    message.resize(160);
+                }
+                text += ": " + message;
+            }
+            return text;
+        }
+    }
+
+    XMLReader::XMLReader(_xmlTextReader* reader, ParserBuilder* builder, ErrorHandler* errors, bool newSyntax)
+        : reader(reader), builder(builder), errors(errors), newSyntax(newSyntax)
+    {
+        errors->setCurrentPath(&path);
+        started = xmlTextReaderRead(reader);
+    }
+
+    XMLReader::~XMLReader()
+    {
+        if (errors->getCurrentPath() == &path) {
+            errors->setCurrentPath(nullptr);
+        }
+        xmlFreeTextReader(reader);
+    }
+
+    void XMLReader::fail(const std::string& reason)
+    {
+        int line = xmlTextReaderGetParserLineNumber(reader);
+        throw MalformedDocumentException(reason, path.get(), line > 0 ? line : 0);
+    }
+
+    int XMLReader::nodeType() const
+    {
+        return xmlTextReaderNodeType(reader);
+    }
+
+    bool XMLReader::isEmptyElement() const
+    {
+        return xmlTextReaderIsEmptyElement(reader) == 1;
+    }
+
+    // The reader has just moved to a new node: an element start joins the path.
+    void XMLReader::step()
+    {
+        if (nodeType() == XML_READER_TYPE_ELEMENT) {
+            const xmlChar* name = xmlTextReaderConstName(reader);
+            const char* text = name != nullptr ? reinterpret_cast<const char*>(name) : "";
+            int32_t tag = tagOf(text);
+            if (tag < 0) {
+                fail("Unknown element " + quoted(text));
+            }
+            path.enter(tag);
+        }
+    }
+
+    void XMLReader::advance()
+    {
+        int type = nodeType();
+        if (type == XML_READER_TYPE_END_ELEMENT || (type == XML_READER_TYPE_ELEMENT && isEmptyElement())) {
+            const xmlChar* name = xmlTextReaderConstName(reader);
+            int32_t closed = path.leave();
+            if (name == nullptr || closed != tagOf(reinterpret_cast<const char*>(name))) {
+                fail("End tag does not match");
+            }
+        }
+        int moved = xmlTextReaderRead(reader);
+        if (moved < 0) {
+            fail(lastXmlError());
+        }
+        if (moved == 0) {
+            fail("Unexpected end of document");
+        }
+        step();
+    }
+
+    // Passes over everything up to the next element start; answers whether that is an
+    // element of the tag, and leaves the reader on it either way.
+    bool XMLReader::find(int32_t tag, bool skipEmpty)
+    {
+        for (;;) {
+            while (nodeType() != XML_READER_TYPE_ELEMENT) {
+                advance();
+            }
+            const xmlChar* name = xmlTextReaderConstName(reader);
+            if (name == nullptr || tagOf(reinterpret_cast<const char*>(name)) != tag) {
+                return false;
+            }
+            if (!skipEmpty || !isEmptyElement()) {
+                return true;
+            }
+            advance();
+        }
+    }
+
+    // Moves off the element start the reader stands on and answers the text that follows
+    // it directly, or null. The text stays valid until the next move.
+    const char* XMLReader::readText()
+    {
+        bool empty = isEmptyElement();
+        advance();
+        if (empty || nodeType() != XML_READER_TYPE_TEXT) {
+            return nullptr;
+        }
+        const xmlChar* value = xmlTextReaderConstValue(reader);
+        return value != nullptr ? reinterpret_cast<const char*>(value) : "";
+    }
+
+    std::optional<std::string> XMLReader::attribute(const char* name) const
+    {
+        XmlString value(xmlTextReaderGetAttribute(reader, reinterpret_cast<const xmlChar*>(name)));
+        if (value.text == nullptr) {
+            return std::nullopt;
+        }
+        return std::string(reinterpret_cast<const char*>(value.text));
+    }
+
+    const std::string& XMLReader::location(const std::optional<std::string>& ref)
+    {
+        if (!ref) {
+            fail("Missing location reference");
+        }
+        auto found = names.find(*ref);
+        if (found == names.end()) {
+            fail("Unknown location reference " + quoted(ref->c_str()));
+        }
+        return found->second;
+    }
+
+    int32_t XMLReader::parse(const char* text, int32_t part)
+    {
+        return parseXTA(text, builder, errors, newSyntax, part);
+    }
+
+    std::string XMLReader::checkIdentifier(const char* text)
+    {
+        const char* begin = text != nullptr ? text : "";
+        while (isSpace(*begin)) {
+            ++begin;
+        }
+        const char* end = begin + std::strlen(begin);
+        while (end > begin && isSpace(end[-1])) {
+            --end;
+        }
+        if (begin == end) {
+            throw TypeException("Identifier expected");
+        }
+        if (!isLetter(*begin) && *begin != '_') {
+            throw TypeException("Invalid identifier");
+        }
+        for (const char* c = begin + 1; c < end; ++c) {
+            if (!isLetter(*c) && !isDigit(*c) && *c != '_' && *c != '$' && *c != '#') {
+                throw TypeException("Invalid identifier");
+            }
+        }
+        return std::string(begin, end);
+    }
+
+    bool XMLReader::isBlank(const char* text)
+    {
+        if (text == nullptr) {
+            return true;
+        }
+        for (const char* c = text; *c != '\0'; ++c) {
+            if (!isSpace(*c)) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    void XMLReader::nta()
+    {
+        if (started < 0) {
+            fail(lastXmlError());
+        }
+        if (started == 0) {
+            fail("Unexpected end of document");
+        }
+        step();
+        if (!find(tagNta, true)) {
+            fail("Element nta expected");
+        }
+        advance();
+        if (find(tagDeclaration, true)) {
+            if (const char* text = readText()) {
+                parse(text, partDeclaration);
+            }
+        }
+        while (find(tagTemplate, true)) {
+            readTemplate();
+        }
+        if (find(tagInstantiation, false)) {
+            const char* text = readText();
+            parse(text != nullptr ? text : "", partInstantiation);
+        }
+        if (find(tagSystem, false)) {
+            const char* text = readText();
+            parse(text != nullptr ? text : "", partSystem);
+        }
+        builder->documentEnd();
+    }
+
+    // A failure in a template gives up the rest of it; reading goes on from wherever the
+    // reader stands.
+    void XMLReader::readTemplate()
+    {
+        advance();
+        try {
+            std::optional<std::string> name = readName();
+            int32_t parameters = 0;
+            if (find(tagParameter, true)) {
+                if (const char* text = readText()) {
+                    parameters = parse(text, partParameters);
+                }
+            }
+            builder->templateBegin(name ? name->c_str() : nullptr, parameters);
+            if (find(tagDeclaration, true)) {
+                if (const char* text = readText()) {
+                    parse(text, partDeclaration);
+                }
+            }
+            while (find(tagLocation, false)) {
+                readLocation();
+            }
+            readInit();
+            while (find(tagTransition, true)) {
+                readEdge();
+            }
+            builder->templateEnd();
+        } catch (const TypeException& exception) {
+            errors->handleError("%s", exception.what());
+        }
+    }
+
+    std::optional<std::string> XMLReader::readName()
+    {
+        if (!find(tagName, true)) {
+            return std::nullopt;
+        }
+        const char* text = readText();
+        if (text == nullptr) {
+            return std::nullopt;
+        }
+        try {
+            std::string name = checkIdentifier(text);
+            if (isKeyword(name.c_str(), syntaxOld | syntaxProperty)) {
+                errors->handleError("Keywords are not allowed here");
+                return std::nullopt;
+            }
+            return name;
+        } catch (const TypeException& exception) {
+            errors->handleError("%s", exception.what());
+            return std::nullopt;
+        }
+    }
+
+    void XMLReader::readLocation()
+    {
+        // Every location needs its id: edges and the init refer to it, and it names the
+        // location when the document gives no name.
+        std::optional<std::string> id = attribute("id");
+        if (!id) {
+            fail("Location without id");
+        }
+        advance();
+        try {
+            std::optional<std::string> name = readName();
+            bool hasInvariant = false;
+            while (find(tagLabel, true)) {
+                hasInvariant = readLabel(true) || hasInvariant;
+            }
+            bool urgent = find(tagUrgent, false);
+            if (urgent) {
+                advance();
+            }
+            bool committed = find(tagCommitted, false);
+            if (committed) {
+                advance();
+            }
+            std::string declared = name && !isBlank(name->c_str()) ? *name : "_" + *id;
+            names[*id] = declared;
+            builder->locationDecl(declared.c_str(), hasInvariant);
+            if (committed) {
+                builder->committedLocation(declared.c_str());
+            }
+            if (urgent) {
+                builder->urgentLocation(declared.c_str());
+            }
+        } catch (const TypeException& exception) {
+            errors->handleError("%s", exception.what());
+        }
+    }
+
+    // Parses a label that belongs to the element: an invariant in a location; a guard,
+    // synchronisation or assignment in an edge. Other labels are passed over, so that the
+    // builder is never left an expression that no element takes. Answers whether an
+    // invariant was left on the builder's stack: only a parse that was not aborted leaves
+    // its expression there.
+    bool XMLReader::readLabel(bool inLocation)
+    {
+        std::optional<std::string> kind = attribute("kind");
+        const char* text = readText();
+        if (text == nullptr || !kind) {
+            return false;
+        }
+        int32_t part = -1;
+        if (inLocation) {
+            if (*kind == "invariant") {
+                part = partInvariant;
+            }
+        } else if (*kind == "guard") {
+            part = partGuard;
+        } else if (*kind == "synchronisation") {
+            part = partSync;
+        } else if (*kind == "assignment") {
+            part = partAssign;
+        }
+        if (part < 0) {
+            return false;
+        }
+        int32_t result = parse(text, part);
+        return part == partInvariant && result >= 0;
+    }
+
+    void XMLReader::readInit()
+    {
+        if (!find(tagInit, false)) {
+            errors->handleError("Missing initial state");
+            return;
+        }
+        std::optional<std::string> ref = attribute("ref");
+        if (!ref) {
+            errors->handleError("Missing initial state");
+        } else {
+            std::string initial = location(ref);
+            try {
+                builder->initialLocation(initial.c_str());
+            } catch (const TypeException& exception) {
+                errors->handleError("%s", exception.what());
+            }
+        }
+        advance();
+    }
+
+    void XMLReader::readEdge()
+    {
+        advance();
+        if (!find(tagSource, false)) {
+            fail("Element source expected");
+        }
+        std::string source = location(attribute("ref"));
+        advance();
+        if (!find(tagTarget, false)) {
+            fail("Element target expected");
+        }
+        std::string target = location(attribute("ref"));
+        advance();
+        try {
+            while (find(tagLabel, true)) {
+                readLabel(false);
+            }
+            while (find(tagNail, false)) {
+                skipElement();
+            }
+            builder->transitionDecl(source.c_str(), target.c_str());
+        } catch (const TypeException& exception) {
+            errors->handleError("%s", exception.what());
+        }
+    }
+
+    // Passes over the element the reader stands on with all it holds; the reader ends on
+    // its end tag (or moves off it when it is empty).
+    void XMLReader::skipElement()
+    {
+        if (isEmptyElement()) {
+            advance();
+            return;
+        }
+        int depth = xmlTextReaderDepth(reader);
+        do {
+            advance();
+        } while (nodeType() != XML_READER_TYPE_END_ELEMENT || xmlTextReaderDepth(reader) != depth);
+    }
+}
