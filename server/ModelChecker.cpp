@@ -11,6 +11,7 @@
 #include "engine/ResultSinks.h"
 #include "engine/StopSink.h"
 #include "engine/pw/PWListFactory.h"
+#include "loading/IndexMap.h"
 #include "model/Bug.h"
 #include "model/ClockAssign.h"
 #include "model/ClockInfo.h"
@@ -113,8 +114,10 @@ Ref<AbstractTCTLExpression> ModelChecker::makeFormula(AbstractJob& query) {
 }
 
 Ref<ExpressionBuilder> ModelChecker::makeQueryExpressionBuilder() {
-    // Built through the model builder that loading keeps; not in this build yet.
-    throw ProtocolError("Query formulas not available in this build");
+    // A process record without symbol, template or arguments: names resolve globally.
+    KIVO::process_t global;
+    global.index = IndexMap::kGlobal;
+    return getBuilder()->makeExpressionBuilder(global);
 }
 
 void ModelChecker::check(const NormalisationInfo& queryInfo, AbstractJob& query,
