@@ -413,6 +413,10 @@ range_t BytecodeCompiler::compileClockAssignment(const expression_t& e) {
 }
 
 void BytecodeCompiler::compileClockComparison(const expression_t& e) {
+    // Only comparisons have the two operands to decompose.
+    if (e.getKind() < opLess || e.getKind() > opGreater || e.getKind() == opNotEqual) {
+        throw Bug("Cannot normalise constraint of this kind");
+    }
     LinearTerms t(e);
     switch (e.getKind()) {
         case opLess:

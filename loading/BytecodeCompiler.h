@@ -6,9 +6,9 @@
 #include "kivo/semantics/Expression.h"
 #include "kivo/semantics/Interpreter.h"
 #include "kivo/semantics/Range.h"
+#include "kivo/semantics/RangeChecker.h"
 #include "kivo/semantics/TimedAutomataSystem.h"
 #include "loading/ExpressionInterpreter.h"
-#include "loading/RangeEstimator.h"
 #include "model/Ref.h"
 
 class InternalExpressionBuilder;
@@ -70,7 +70,7 @@ private:
 
     InternalExpressionBuilder& builder;
     const KIVO::process_t& process;
-    RangeEstimator ranges;
+    KIVO::RangeChecker ranges;
     Ref<ExpressionInterpreter> target;
     KIVO::Interpreter constants;
 };

@@ -36,8 +36,10 @@ public:
 
     // Builds the System once and fills the global tables, which must be empty. spareClocks
     // clocks are kept free for the caller to add after the model's (the hidden "#tau").
-    // A model the runtime cannot hold, or whose declarations cannot be evaluated, throws
-    // ModelLoadError after clearing the global tables; Bug passes through as it is.
+    // A model the runtime cannot hold, or whose declarations or labels cannot be evaluated
+    // or compiled, throws ModelLoadError; any failure (Bug and out of memory pass through
+    // unchanged) first clears the global tables, the map and the System handle, so nothing
+    // of a failed load survives to the next one.
     Ref<System> build(int32_t spareClocks = 0);
 
     void setIndex(int32_t scope, const KIVO::symbol_t& symbol, int32_t index);

@@ -69,30 +69,29 @@ void ExpressionInterpreter::emitCall(Ref<Expression> expression) {
 int32_t ExpressionInterpreter::finish() {
     const int32_t size = codeSize();
     if (size == 0) throw Bug("Empty code");
-    // Height at each word reached by a jump (-1: none). Jumps go forward only, so one pass in
-    // code order sees every jump to a word before the word itself.
+    // Height at each word reached by a live jump (-1: none). Jumps go forward only, so one
+    // pass in code order sees every jump to a word before the word itself.
     std::vector<int32_t> joined(static_cast<std::size_t>(size) + 1, -1);
     std::vector<bool> starts(static_cast<std::size_t>(size) + 1, false);
     int32_t height = 0;
     int32_t deepest = 0;
-    // Whether the previous instruction falls through to this one, and whether it pushed a
-    // literal 0: the compiler's unconditional jump is PUSH 0 followed by JZ.
-    bool fallsThrough = true;
+    // live: the previous instruction runs and falls through to this one. The compiler's
+    // unconditional jump is PUSH 0 then JZ; what it skips may be dead (a literal 0 as the
+    // condition of ?: or the left operand of &&). Dead code is only walked over.
+    bool live = true;
     bool pushedZero = false;
-    auto arrive = [&](int32_t at) {
-        int32_t& j = joined[static_cast<std::size_t>(at)];
-        if (!fallsThrough) {
-            if (j < 0) throw Bug("Unreachable code at word %d", at);
-            height = j;
-        } else if (j >= 0 && j != height) {
-            throw Bug("Stack heights differ where paths meet at word %d", at);
-        }
-        return j >= 0;
-    };
     int32_t pc = 0;
-    while (pc < size) {
+    while (pc <= size) {
         starts[static_cast<std::size_t>(pc)] = true;
-        const bool jumpedTo = arrive(pc);
+        const int32_t reached = joined[static_cast<std::size_t>(pc)];
+        const bool jumpedTo = reached >= 0;
+        if (!live && jumpedTo) {
+            live = true;
+            height = reached;
+        } else if (live && jumpedTo && reached != height) {
+            throw Bug("Stack heights differ where paths meet at word %d", pc);
+        }
+        if (pc == size) break;
         const int32_t word = code[static_cast<std::size_t>(pc)];
         const int32_t op = word & 0xff;
         if (op >= kOpcodeCount) throw Bug("Unsupported operation");
@@ -100,38 +99,39 @@ int32_t ExpressionInterpreter::finish() {
         if (shape.operands > 0 && pc + shape.operands >= size) {
             throw Bug("Instruction at word %d lacks its operands", pc);
         }
-        if (height < shape.needs) throw Bug("Stack underflow at word %d", pc);
         if (op == CALL) {
             int32_t index = code[static_cast<std::size_t>(pc) + 1];
             if (index < 0 || index >= static_cast<int32_t>(embedded.size())) {
                 throw Bug("Call of a missing expression at word %d", pc);
             }
         }
-        height += shape.change;
-        if (height > deepest) deepest = height;
-        fallsThrough = true;
         if (op == JZ) {
             int32_t k = word >> 8;
-            int32_t to = pc + 1 + k;
-            if (k < 0 || to > size) throw Bug("Jump out of the code at word %d", pc);
-            int32_t& j = joined[static_cast<std::size_t>(to)];
-            if (j >= 0 && j != height) {
-                throw Bug("Stack heights differ where paths meet at word %d", to);
+            if (k < 0 || pc + 1 + k > size) throw Bug("Jump out of the code at word %d", pc);
+        }
+        if (live) {
+            if (height < shape.needs) throw Bug("Stack underflow at word %d", pc);
+            height += shape.change;
+            if (height > deepest) deepest = height;
+            if (op == JZ) {
+                const int32_t to = pc + 1 + (word >> 8);
+                int32_t& j = joined[static_cast<std::size_t>(to)];
+                if (j >= 0 && j != height) {
+                    throw Bug("Stack heights differ where paths meet at word %d", to);
+                }
+                j = height;
+                if (pushedZero && !jumpedTo) live = false;
             }
-            j = height;
-            fallsThrough = !(pushedZero && !jumpedTo);
         }
         pushedZero = op == PUSH && code[static_cast<std::size_t>(pc) + 1] == 0;
         pc += 1 + shape.operands;
     }
-    starts[static_cast<std::size_t>(size)] = true;
-    arrive(size);
     for (int32_t at = 0; at <= size; ++at) {
         if (joined[static_cast<std::size_t>(at)] >= 0 && !starts[static_cast<std::size_t>(at)]) {
             throw Bug("Jump into the operands of word %d", at);
         }
     }
-    if (height < 1) throw Bug("Code leaves no result");
+    if (!live || height < 1) throw Bug("Code leaves no result");
     if (deepest > kStackSize) {
         throw RuntimeError("Expression at line %d needs %d stack entries; at most %d are available",
                            line, deepest, kStackSize);

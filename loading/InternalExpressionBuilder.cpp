@@ -64,12 +64,13 @@ Ref<AbstractTCTLExpression> InternalExpressionBuilder::buildFormula(const expres
 }
 
 Ref<AbstractTCTLExpression> InternalExpressionBuilder::makeClockExpr(const expression_t& comparison) {
+    // Only comparisons have the two operands to decompose.
+    const int32_t kind = comparison.getKind();
+    if (kind < opLess || kind > opGreater) throw Bug("Cannot normalise constraint of this kind");
     LinearTerms t(comparison);
     Ref<Expression> x = t.x.empty() ? Ref<Expression>(sharedFalse) : buildEffect(t.x);
     Ref<Expression> y = t.y.empty() ? Ref<Expression>(sharedFalse) : buildEffect(t.y);
     Ref<Expression> k = t.c.empty() ? Ref<Expression>(sharedFalse) : buildExpression(t.c);
-    const int32_t kind = comparison.getKind();
-    if (kind < opLess || kind > opGreater) throw Bug("Cannot normalise constraint of this kind");
     auto atom = [](Ref<Expression> first, Ref<Expression> second, Ref<Expression> bound, bool strict) {
         return Ref<AbstractTCTLExpression>(new ClockExpr(first, second, bound, strict));
     };

@@ -1,7 +1,6 @@
 #include "loading/PropertyBuilder.h"
 
-#include "kivo/input/Parser.h"
-#include "kivo/input/ScanBuffer.h"
+#include "kivo/input/ParseEntryPoints.h"
 #include "kivo/semantics/InterpreterException.h"
 #include "kivo/semantics/UndefinedRangeException.h"
 #include "model/Bug.h"
@@ -24,8 +23,7 @@ void PropertyBuilder::clear() {
 int32_t PropertyBuilder::parse(const char* text) {
     clear();
     expressions.clear();
-    ScanBuffer buffer(text);
-    return runPropertyParser(this, &errors);
+    return parseProperty(text, this, &errors);
 }
 
 void PropertyBuilder::property(int32_t kind, int32_t line) {

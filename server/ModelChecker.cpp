@@ -23,7 +23,7 @@
 #include "model/RawBound.h"
 #include "model/UnpackedRegion.h"
 #include "model/Warnings.h"
-#include "server/JobProgressFilter.h"
+#include "engine/JobProgressFilter.h"
 #include "server/ProtocolError.h"
 
 namespace {
@@ -79,7 +79,7 @@ ModelChecker::ModelChecker(KIVO::TimedAutomataSystem* document, const ModelCheck
         cost = &ModelChecker::timeCost;
     }
 
-    registry.set("progress-filter", &JobProgressFilter::create);
+    registry.set("progress-filter", &JobProgressFilter<AbstractJob>::create);
 
     storedInitial = getInitialState();
 

@@ -6,6 +6,8 @@
 #include <set>
 #include <string>
 
+#include "kivo/input/MalformedDocumentException.h"
+#include "kivo/input/ParseEntryPoints.h"
 #include "kivo/semantics/ErrorHandler.h"
 #include "kivo/semantics/TimedAutomataSystem.h"
 #include "model/ClockInfo.h"
@@ -28,8 +30,12 @@ std::string readModelDocument() {
 
 // Parses and checks text (old syntax) into document and errors. A document the reader
 // cannot walk at all is refused with an error reply, and nothing of it is kept.
-void parseDocument(const std::string&, KIVO::ErrorHandler&, KIVO::TimedAutomataSystem&) {
-    throw ProtocolError("XML reader not available in this build");
+void parseDocument(const std::string& text, KIVO::ErrorHandler& errors, KIVO::TimedAutomataSystem& document) {
+    try {
+        KIVO::parseXMLBuffer(text.c_str(), &errors, &document, false);
+    } catch (const KIVO::MalformedDocumentException& e) {
+        throw ProtocolError("Malformed model document: %s", e.what());
+    }
 }
 
 void writeFindings(std::ostream& out, const KIVO::ErrorHandler& errors) {

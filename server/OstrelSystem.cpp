@@ -6,6 +6,8 @@
 #include "engine/NewTransitionFilter.h"
 #include "engine/pw/GlobalStateReferenceWrapper.h"
 #include "engine/pw/PropertyValue.h"
+#include "engine/TraceSimulation.h"
+#include "loading/InternalBuilder.h"
 #include "model/Bug.h"
 #include "model/ChannelInfo.h"
 #include "model/ClockAssign.h"
@@ -16,7 +18,6 @@
 #include "model/NewChunkAllocator.h"
 #include "model/System.h"
 #include "model/UnpackedRegion.h"
-#include "server/ProtocolError.h"
 #include "server/SystemException.h"
 
 OstrelSystem::OstrelSystem(KIVO::TimedAutomataSystem* document, bool tau, bool depth) : document(document) {
@@ -35,7 +36,9 @@ void OstrelSystem::load(bool tau, bool depth) {
     if (loadedSystem) throw Bug("Internal server error");
     ownsGlobals = true;
 
-    throw ProtocolError("Model loading not available in this build");
+    builder = new InternalBuilder(document);
+    // One clock is kept free for "#tau", so the model's clocks plus it fit a zone.
+    loadedSystem = builder->build(tau ? 1 : 0);
 
     if (tau) ClockInfo::setTauIndex(ClockInfo::addClock("#tau"));
     if (depth) loadedSystem->addDepthCounter();
@@ -89,6 +92,8 @@ GlobalState* OstrelSystem::getInitialState() {
     }
 }
 
+Ref<PropertyBuilder> OstrelSystem::makePropertyBuilder() { return Ref<PropertyBuilder>(new PropertyBuilder(builder)); }
+
 void OstrelSystem::getTransitions(GlobalState* state, std::vector<CollectSuccessorSink::Entry>& out) {
     if (state->getZone()->isEmpty()) return;
     GlobalStateReferenceWrapper reference(state);
@@ -102,7 +107,19 @@ void OstrelSystem::getTransitions(GlobalState* state, std::vector<CollectSuccess
     selection.put(&reference);
 }
 
-GlobalState* OstrelSystem::getSuccessor(GlobalState* state, Ref<Trace>) {
+GlobalState* OstrelSystem::getSuccessor(GlobalState* state, Ref<Trace> trace) {
     if (state->getZone()->isEmpty()) return nullptr;
-    throw ProtocolError("Successor computation not available in this build");
+    try {
+        TraceSimulation simulation(trace, loadedSystem, allocator, state);
+        while (!simulation.atEnd()) simulation.step();
+        GlobalState* reached = simulation.getState();
+        if (reached == nullptr) return nullptr;
+        void* block = allocator->allocate();
+        return reached->copyInto(block);
+    } catch (const std::bad_alloc&) {
+        // Out of memory is the client's to hear about, not a failed step.
+        throw;
+    } catch (const std::exception& e) {
+        throw SystemException(e.what());
+    }
 }

@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "engine/ResultSinks.h"
+#include "loading/CommonBuilder.h"
+#include "loading/PropertyBuilder.h"
 #include "model/Allocator.h"
 #include "model/Expression.h"
 #include "model/Object.h"
@@ -22,9 +24,10 @@ class Transition;
 // every state the server hands around, and computes simulator steps. Exactly one exists
 // at a time (it is the base of the model checker); creating a second one is a Bug.
 //
-// A load that fails part way leaves nothing behind: the global tables, "#tau" and
-// loadedSystem are cleared again before the exception leaves the constructor, so the next
-// load starts from scratch.
+// A load that fails part way leaves nothing behind: the global tables, "#tau", the
+// diagram package and loadedSystem are cleared again before the exception leaves the
+// constructor, so the next load starts from scratch. A model the runtime cannot hold
+// throws ModelLoadError; running out of memory throws std::bad_alloc.
 class OstrelSystem : public Object {
 public:
     // Builds the runtime model of document (which the caller keeps alive), with the hidden
@@ -43,6 +46,10 @@ public:
     void freeState(GlobalState* state);
     // The model's initial state (not delayed) in a fresh block.
     GlobalState* getInitialState();
+    // A query parser over this model's names.
+    Ref<PropertyBuilder> makePropertyBuilder();
+    // The model builder, through which query formulas are built.
+    Ref<CommonBuilder> getBuilder() const { return builder; }
 
     // Appends one entry per transition combination enabled in state: a copy of state
     // restricted to where the combination's clock guards hold (a block the caller gives
@@ -64,6 +71,7 @@ protected:
 private:
     Ref<Allocator> allocator;
     KIVO::TimedAutomataSystem* document;
+    Ref<CommonBuilder> builder;
     bool ownsGlobals = false;
     bool diagramsStarted = false;
 };

@@ -3,6 +3,9 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/ConcatTrace.h"
+#include "engine/Trace.h"
+#include "engine/TraceSimulation.h"
 #include "kivo/semantics/ErrorHandler.h"
 #include "model/Allocator.h"
 #include "model/Bug.h"
@@ -132,7 +135,23 @@ void printErrors(std::ostream& out, const char* kind, const std::vector<KIVO::er
     }
 }
 
-void printTrace(std::ostream&, const Ref<Trace>&, const Ref<Trace>&, const GlobalState*, const Ref<System>&,
-                const Ref<Allocator>&) {
-    throw ProtocolError("Trace replay not available in this build");
+void printTrace(std::ostream& out, const Ref<Trace>& first, const Ref<Trace>& second, const GlobalState* start,
+                const Ref<System>& system, const Ref<Allocator>& allocator) {
+    out << (first ? first->length() : 0) << '\n' << (second ? second->length() : 0) << '\n';
+    Ref<Trace> steps = second ? (first ? concatTraces(first, second) : second) : first;
+    if (steps) {
+        // The replay copies the start state; the copy's block is its own.
+        TraceSimulation simulation(steps, system, allocator, const_cast<GlobalState*>(start));
+        while (!simulation.atEnd()) {
+            const Transition* const* transitions = simulation.step();
+            const GlobalState* state = simulation.getState();
+            // A rejected step (the start state was set to one the trace does not fit)
+            // ends the steps: there is no state to write.
+            if (state == nullptr) break;
+            printState(out, state, 1);
+            for (const Transition* const* t = transitions; t && *t; ++t) (*t)->printRef(out);
+            out << ".\n";
+        }
+    }
+    out << ".\n";
 }

@@ -1,15 +1,21 @@
 #include "server/ServerState.h"
 
-#include <exception>
-#include <new>
 
 #include "kivo/semantics/TimedAutomataSystem.h"
+#include "loading/ModelLoadError.h"
 #include "server/Options.h"
 #include "server/ProtocolError.h"
 
 ServerState& serverState() {
-    static ServerState state;
+    // Never destroyed: tearing a runtime model down from a static destructor would run
+    // after the global tables it clears are gone. main releases the state itself.
+    static ServerState& state = *new ServerState;
     return state;
+}
+
+void releaseServerState() {
+    resetModelChecker();
+    installDocument(nullptr);
 }
 
 InputReader& serverInput() { return *serverState().input; }
@@ -24,12 +30,8 @@ void ensureModelChecker() {
     Ref<ModelChecker> checker;
     try {
         checker = Ref<ModelChecker>(new ModelChecker(state.currentSystem, serverOptions().record));
-    } catch (const std::bad_alloc&) {
-        throw;
-    } catch (const ProtocolError&) {
-        throw;
-    } catch (const std::exception& e) {
-        // A model that cannot be loaded is the client's problem, not the server's: the
+    } catch (const ModelLoadError& e) {
+        // A model the runtime cannot hold is the client's problem, not the server's: the
         // partial load has been undone, so the session can go on with another document.
         throw ProtocolError("%s", e.what());
     }

@@ -39,5 +39,7 @@ void resetModelChecker();
 // Makes document (owned from now on) the current one, deleting the previous one; the
 // model checker of the previous one is discarded first.
 void installDocument(KIVO::TimedAutomataSystem* document);
+// Discards the model checker and the current document (end of the process, tests).
+void releaseServerState();
 
 #endif

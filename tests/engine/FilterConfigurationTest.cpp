@@ -6,7 +6,10 @@
 
 #include <vector>
 
+#include <unistd.h>
+
 #include "engine/DelayFilter.h"
+#include "engine/JobProgressFilter.h"
 #include "engine/LocalNormalisationFilter.h"
 #include "engine/NewProgress.h"
 #include "engine/NormalisationFilter.h"
@@ -157,6 +160,57 @@ TEST_F(SinkTest, SimulatorEndsPassOrCollectStates) {
     allocator->deallocate(entries[0].state);
     DummySink dummy;
     EXPECT_TRUE(dummy.put(&item));
+}
+
+}  // namespace
+
+namespace {
+
+class PassOn : public Sink<Successor> {
+public:
+    bool put(Successor*) override { return true; }
+};
+
+TEST(ProgressTest, TheFirstReportComesAfterAThousandStates) {
+    NewProgress progress;
+    PassOn end;
+    progress.connect(&end);
+    Successor item(nullptr, nullptr);
+    ::testing::internal::CaptureStderr();
+    for (int i = 0; i < 1000; ++i) progress.put(&item);
+    const std::string quiet = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(quiet, "");
+    usleep(2000);
+    ::testing::internal::CaptureStderr();
+    progress.put(&item);
+    const std::string line = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(line.rfind("Throughput: ", 0), 0u) << line;
+    EXPECT_NE(line.find(" states/sec, Load: 0 states"), std::string::npos) << line;
+    EXPECT_EQ(line.back(), '\r');
+    EXPECT_EQ(progress.getTotal(), 1001);
+}
+
+struct FakeJob {
+    void setExploredStates(int n) { explored = n; }
+    void setStoredStates(int n) { stored = n; }
+    int explored = -1, stored = -1;
+};
+
+TEST(ProgressTest, JobProgressCountsSuccessorsPerRun) {
+    JobProgressFilter<FakeJob> progress;
+    FakeJob job;
+    progress.setProperty("job", &job);
+    PassOn end;
+    progress.connect(&end);
+    progress.init();
+    Successor item(nullptr, nullptr);
+    progress.put(&item);
+    progress.put(&item);
+    EXPECT_EQ(job.explored, 2);
+    EXPECT_EQ(job.stored, 0);
+    progress.init();
+    progress.put(&item);
+    EXPECT_EQ(job.explored, 1);
 }
 
 }  // namespace

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "LivenessFixture.h"
 #include "engine/MemoryTraceStore.h"
+#include "engine/NormalisationInfo.h"
 #include "engine/RestrictedDelayFilter.h"
 #include "engine/ResultSinks.h"
 #include "engine/pw/PWListFactory.h"
@@ -39,6 +42,36 @@ protected:
         checker->connect(&sink);
         checker->setProperty("system", s.get());
         checker->setProperty("traceStore", store.get());
+        checker->setProperty("expression", phi.get());
+        checker->init();
+        checker->put(start);
+        checker->finish();
+        return sink.witnesses;
+    }
+
+    // The same with the system's own normalisation stage for the model and phi.
+    const std::vector<Witness>& runNormalised(Ref<System> s, Formula phi) {
+        NormalisationInfo queryInfo;
+        queryInfo.collect(*phi);
+        NormalisationInfo info;
+        info.collect(*s);
+        info.collect(*phi);
+        FilterConfiguration normalising;
+        normalising.alias("normalisation-filter", info.getConstraints().empty()
+                                                      ? "local-normalisation-filter"
+                                                      : "difference-normalisation-filter");
+        system = s;
+        store = new MemoryTraceStore();
+        root = store->add(nullptr, -1);
+        start = s->initialState();
+        start->recordIndex = root;
+        checker = createLivenessChecker(16384, createPWList(), &normalising);
+        sink.checker = checker.get();
+        checker->connect(&sink);
+        checker->setProperty("system", s.get());
+        checker->setProperty("traceStore", store.get());
+        checker->setProperty("normalisation_info", &info);
+        checker->setProperty("expression_info", &queryInfo);
         checker->setProperty("expression", phi.get());
         checker->init();
         checker->put(start);
@@ -100,6 +133,25 @@ TEST_F(LivenessCheckerTest, InvariantWithExit) {
         TearDown();
         sink.witnesses.clear();
     }
+}
+
+// A finished state covers a later start with the same zone, which is then not expanded;
+// setting "expression" again empties the passed list. Records of the trace store show
+// what was expanded: the one successor (into L1, outside phi) takes three words.
+TEST_F(LivenessCheckerTest, PassedListPrunesUntilANewQuery) {
+    clocks(1);
+    Ref<Process> p = process("P", 2, {edge(0, 1, sync(0), constant(1), lower(1, 3))});
+    p->getControlState(0)->setInvariant(upper(1, 5), "x<=5");
+    EXPECT_TRUE(run(finish(fixture::system({p})), at(0, 0)).empty());
+    EXPECT_EQ(store->add(nullptr, -1), root + 4);
+    checker->put(start);
+    EXPECT_EQ(store->add(nullptr, -1), root + 5);
+    Formula again = at(0, 0);
+    checker->setProperty("expression", again.get());
+    checker->init();
+    checker->put(start);
+    EXPECT_EQ(store->add(nullptr, -1), root + 9);
+    EXPECT_TRUE(sink.witnesses.empty());
 }
 
 // x >= 1, x := 0 under x <= 2: the successor has the start's zone again, so the backward
@@ -173,6 +225,58 @@ TEST_F(LivenessCheckerTest, RemainingSuccessorsStillReachTheDetectors) {
     checker->put(start);
     EXPECT_EQ(last.getWitness(), Witness(r2 + 6, r2 + 6));
     EXPECT_EQ(store->add(nullptr, -1), r2 + 9);  // the ignored put recorded nothing
+}
+
+// The verdicts of the small models stay the same with the system's normalisation, under
+// every reduction mode and passed-list representation.
+TEST_F(LivenessCheckerTest, VerdictsUnderNormalisationAndOptions) {
+    struct Case {
+        const char* name;
+        std::function<Ref<System>()> model;
+        std::function<Formula()> phi;
+        bool witness;
+    };
+    auto exitModel = [](int guard) {
+        Ref<Process> p = process("P", 2, {edge(0, 1, sync(0), constant(1), lower(1, guard))});
+        p->getControlState(0)->setInvariant(upper(1, 5), "x<=5");
+        return fixture::system({p});
+    };
+    const std::vector<Case> cases = {
+        {"exit at 3", [&] { return exitModel(3); }, [] { return at(0, 0); }, false},
+        {"exit at 7", [&] { return exitModel(7); }, [] { return at(0, 0); }, true},
+        {"zeno-free cycle",
+         [] {
+             Ref<Process> p = process("P", 1, {edge(0, 0, sync(0), constant(1), lower(1, 1), resetClock(1))});
+             p->getControlState(0)->setInvariant(upper(1, 2), "x<=2");
+             return fixture::system({p});
+         },
+         [] { return truth(); }, true},
+        {"cycle that empties",
+         [] {
+             Ref<Process> p = process("P", 2, {edge(0, 0, sync(0), constant(1), lower(1, 1), resetClock(1)),
+                                               edge(0, 1)});
+             p->getControlState(0)->setInvariant(upper(2, 3), "x2<=3");
+             return fixture::system({p});
+         },
+         [] { return at(0, 0); }, false},
+        {"no invariant, no edge", [] { return fixture::system({process("P", 1, {})}); },
+         [] { return truth(); }, true},
+    };
+    for (int representation : {0, 1, 3})
+        for (int reduction : {0, 1, 2})
+            for (const Case& c : cases) {
+                SCOPED_TRACE(std::string(c.name) + " representation " + std::to_string(representation) +
+                             " reduction " + std::to_string(reduction));
+                SetUp();
+                clocks(2);
+                ReductionMode::set(reduction);
+                setPWListOptions({representation, 1, 0, 1, reduction, 65536, 16384, 0, 0});
+                const auto& w = runNormalised(finish(c.model()), c.phi());
+                EXPECT_EQ(!w.empty(), c.witness);
+                TearDown();
+                sink.witnesses.clear();
+            }
+    setPWListOptions({1, 0, 0, 1, 1, 65536, 16384, 0, 0});
 }
 
 // Collects what the restricted delay puts out.

@@ -139,6 +139,17 @@ TEST_F(NewTransitionFilterTest, BroadcastOdometerVariesTheFirstProcessFastest) {
               (Strings{"s x1 y2", "s x2 y2", "s x1 y1", "s x2 y1"}));
 }
 
+TEST_F(NewTransitionFilterTest, BroadcastOdometerOverThreeGroups) {
+    ChannelInfo::add(false, true, "b");
+    Harness h({{{"x1", receive(1)}, {"x2", receive(1)}},
+               {{"s", send(1)}, {"t", send(1)}},
+               {{"y1", receive(1)}},
+               {{"z1", receive(1)}, {"z2", receive(1)}}});
+    EXPECT_EQ(h.run({0, 0, 0, 0}),
+              (Strings{"s x1 y1 z1", "s x2 y1 z1", "s x1 y1 z2", "s x2 y1 z2", "t x1 y1 z1",
+                       "t x2 y1 z1", "t x1 y1 z2", "t x2 y1 z2"}));
+}
+
 TEST_F(NewTransitionFilterTest, BroadcastWithoutReceiversGoesAlone) {
     ChannelInfo::add(false, true, "b");
     Harness h({{{"s", send(1)}}, {{"off", receive(1, 0)}}});

@@ -8,6 +8,7 @@
 #include "engine/FilterConfiguration.h"
 #include "engine/NormalisationInfo.h"
 #include "engine/ReductionMode.h"
+#include "engine/MemoryTraceStore.h"
 #include "engine/StopSink.h"
 #include "engine/pw/PWListFactory.h"
 #include "model/AndExpr.h"
@@ -267,5 +268,155 @@ INSTANTIATE_TEST_SUITE_P(AllConfigurations, Reachability, ::testing::ValuesIn(al
                                     std::to_string(info.param.representation) + "_red" +
                                     std::to_string(info.param.reduction);
                          });
+
+}  // namespace
+
+// Edge cases of the search loop on small fixed models.
+namespace {
+
+class ReachabilityEdges : public ::testing::Test {
+protected:
+    void SetUp() override {
+        clearTables();
+        setPWListOptions({0, 0, 0, 1, 1, 1024, 1024, 0, 0});
+        ReductionMode::set(0);
+    }
+    void TearDown() override {
+        clearTables();
+        ReductionMode::set(1);
+    }
+    // P0: L0 -> L1 -> L2 -> L3, all internal; x <= bound in L0 when the bound is not 0.
+    ModelSpec chain(int invariant = 0) {
+        ModelSpec m;
+        m.clocks = 1;
+        ProcessSpec p;
+        p.locations = 4;
+        p.invariants.resize(4);
+        if (invariant != 0) p.invariants[0] = {{1, 0, invariant}};
+        p.edges = {{0, 1, 0, false, {}, {}, {}, {}}, {1, 2, 0, false, {}, {}, {}, {}},
+                   {2, 3, 0, false, {}, {}, {}, {}}};
+        m.processes = {p};
+        return m;
+    }
+    Ref<ReachabilityFilter> checker(Ref<TraceStore> store = Ref<TraceStore>()) {
+        registry.alias("normalisation-filter", "local-normalisation-filter");
+        Ref<ReachabilityFilter> c(ReachabilityFilter::create(system, &createPWList, store, &registry));
+        c->setProperty("normalisation_info", &info);
+        c->setProperty("expression_info", &info);
+        return c;
+    }
+    FilterConfiguration registry;
+    Ref<System> system;
+    NormalisationInfo info;
+};
+
+// Counts what reaches it; never stops the search.
+class CountingSink : public PureSink<GlobalState> {
+public:
+    bool put(GlobalState* s) override {
+        ++count;
+        records.push_back(s->recordIndex);
+        return true;
+    }
+    int count = 0;
+    std::vector<int> records;
+};
+
+TEST_F(ReachabilityEdges, AnInitialStateOutsideItsInvariantEndsTheSearch) {
+    system = build(chain(-1));  // x <= -1 holds nowhere
+    Ref<ReachabilityFilter> c = checker();
+    Ref<AbstractTCTLExpression> any = targetFormula({});
+    c->setProperty("expression", any.get());
+    CountingSink sink;
+    c->connect(&sink);
+    c->init();
+    GlobalState* initial = system->initialState();
+    EXPECT_TRUE(c->put(initial));
+    c->finish();
+    initial->destroy();
+    EXPECT_EQ(sink.count, 0);
+    EXPECT_EQ(c->getPWList()->size(), 0);
+}
+
+TEST_F(ReachabilityEdges, StopDuringTheInitialQueryExpandsNothing) {
+    system = build(chain());
+    Ref<ReachabilityFilter> c = checker();
+    Ref<AbstractTCTLExpression> any = targetFormula({});
+    c->setProperty("expression", any.get());
+    Ref<StopSink> sink(new StopSink(c, nullptr));
+    c->init();
+    GlobalState* initial = system->initialState();
+    c->put(initial);
+    c->finish();
+    initial->destroy();
+    ASSERT_NE(sink->getState(), nullptr);
+    EXPECT_EQ(sink->getState()->location(0), 0);
+    // The initial state is still waiting: nothing was expanded.
+    EXPECT_EQ(c->getPWList()->size(), 1);
+}
+
+TEST_F(ReachabilityEdges, EveryStoredStateIsQueriedOnceAndTracesFollowTheParents) {
+    system = build(chain());
+    Ref<MemoryTraceStore> store(new MemoryTraceStore());
+    Ref<ReachabilityFilter> c = checker(store);
+    Ref<AbstractTCTLExpression> any = targetFormula({});
+    c->setProperty("expression", any.get());
+    bool loud = false;
+    c->setProperty("silent", &loud);
+    CountingSink sink;
+    c->connect(&sink);
+    c->init();
+    GlobalState* initial = system->initialState();
+    initial->recordIndex = store->add(nullptr, -1);
+    c->put(initial);
+    c->finish();
+    initial->destroy();
+    ASSERT_EQ(sink.count, 4);
+    // The last state found (L3) has a trace of three steps back to the root.
+    Ref<Trace> trace = store->createTrace(sink.records.back());
+    EXPECT_EQ(trace->length(), 3);
+    EXPECT_EQ(c->getProperty("pwlist"), c->getPWList());
+    EXPECT_EQ(c->getProperty("allocator"), c->getAllocator());
+    EXPECT_EQ(c->getProperty("other"), nullptr);
+}
+
+TEST_F(ReachabilityEdges, WithoutATraceStoreStatesKeepTheirRecordIndex) {
+    system = build(chain());
+    Ref<ReachabilityFilter> c = checker();
+    Ref<AbstractTCTLExpression> any = targetFormula({});
+    c->setProperty("expression", any.get());
+    CountingSink sink;
+    c->connect(&sink);
+    c->init();
+    GlobalState* initial = system->initialState();
+    initial->recordIndex = 17;
+    c->put(initial);
+    c->finish();
+    initial->destroy();
+    EXPECT_EQ(sink.records, (std::vector<int>{17, 17, 17, 17}));
+}
+
+TEST_F(ReachabilityEdges, ReuseOffersEveryStoredStateAgainWithoutClearing) {
+    system = build(chain());
+    Ref<ReachabilityFilter> c = checker();
+    bool yes = true;
+    c->setProperty("reuse", &yes);
+    Ref<AbstractTCTLExpression> any = targetFormula({});
+    c->setProperty("expression", any.get());
+    CountingSink sink;
+    c->connect(&sink);
+    c->init();
+    GlobalState* initial = system->initialState();
+    c->put(initial);
+    c->finish();
+    initial->destroy();
+    EXPECT_EQ(sink.count, 4);
+    Ref<AbstractTCTLExpression> last = targetFormula({0, 3, -1, 0});
+    c->setProperty("expression", last.get());
+    c->init();
+    c->put(nullptr);
+    c->finish();
+    EXPECT_EQ(sink.count, 5);
+}
 
 }  // namespace

@@ -324,8 +324,12 @@ TEST_F(BytecodeCompilerTest, ParametersMembersAndLocationsResolveInTheirProcess)
     InternalExpressionBuilder inP(model.getProcesses().front(), indices, model, Ref<System>());
     EXPECT_EQ(BytecodeCompiler(inP, inP.getProcess()).makeValueInterpreter(id(local))->getCode(),
               (Words{I::PUSH, q - 1, I::LOAD}));
-    EXPECT_EQ(BytecodeCompiler(inP, inP.getProcess()).makeValueInterpreter(id(l1.symbol))->getCode(),
+    expression_t here = id(l1.symbol);
+    here.setType(type_t::kindInt);
+    EXPECT_EQ(BytecodeCompiler(inP, inP.getProcess()).makeValueInterpreter(here)->getCode(),
               (Words{I::locationWord(0, 1)}));
+    EXPECT_EQ(bugOf([&] { BytecodeCompiler(inP, inP.getProcess()).makeValueInterpreter(id(l1.symbol)); }),
+              "Cannot normalise constraint of this kind");
 
     // A reference parameter bound to a[2] compiles as a[2]; a value parameter bound to N + 1
     // as that expression.
@@ -464,7 +468,12 @@ TEST_F(BytecodeCompilerTest, RandomExpressionsAgreeWithTheTreeEvaluators) {
         std::vector<int32_t> v = {int32_t(rng() % 11), int32_t(rng() % 11) - 5, 0,
                                   int32_t(rng() % 10), int32_t(rng() % 10), int32_t(rng() % 10)};
         std::optional<int32_t> expected = gen.naive(e, v);
-        Ref<ExpressionInterpreter> code = value(e);
+        Ref<ExpressionInterpreter> code;
+        try {
+            code = value(e);
+        } catch (const std::exception& failure) {
+            FAIL() << failure.what() << " compiling " << e.toString();
+        }
         std::optional<int32_t> got;
         try {
             got = eval(code, state(v));

@@ -129,6 +129,9 @@ TEST_F(ExpressionInterpreterTest, OpcodeTable) {
         {"jz offset 0 on zero", {I::PUSH, 0, jz(0), I::NOT}, "1"},
         {"jz keeps the top", {I::PUSH, 1, I::NOT, jz(3), I::POP, I::PUSH, 9, I::PUSH, 5, I::ADD}, "5"},
         {"push 0 jz always jumps", {I::PUSH, 7, I::PUSH, 0, jz(0), I::POP}, "7"},
+        // PUSH 0 then JZ is the compiler's unconditional jump: what it skips is dead code,
+        // walked over by the checks (its heights do not count).
+        {"dead code skipped", {I::PUSH, 0, jz(5), I::POP, I::ADD, I::ADD, I::ADD, I::ADD}, "0"},
         {"jz falls through", {I::PUSH, 1, jz(3), I::POP, I::PUSH, 9, I::PUSH, 5, I::ADD}, "14"},
         {"constraint holds", {I::PUSH, 1, I::PUSH, 0, I::PUSH, rawBound(5, false), I::CONSTRAINT}, "1"},
         {"constraint x >= 3", {I::PUSH, 0, I::PUSH, 1, I::PUSH, rawBound(-3, false), I::CONSTRAINT}, "1"},
@@ -195,8 +198,7 @@ TEST_F(ExpressionInterpreterTest, FinishRefusesMalformedCode) {
     bug({I::PUSH, 0, jz(-1)}, "Jump out of the code at word 2");
     bug({I::PUSH, 1, I::NOT, jz(1), I::PUSH, 4}, "Jump into the operands of word 5");
     bug({I::PUSH, 1, I::NOT, jz(2), I::PUSH, 4, I::PUSH, 5}, "Stack heights differ where paths meet at word 6");
-    // PUSH 0 then JZ is the compiler's unconditional jump: what it skips cannot run.
-    bug({I::PUSH, 0, jz(2), I::PUSH, 9}, "Unreachable code at word 3");
+
     bug({I::CALL, 0}, "Call of a missing expression at word 0");
     bug({I::PUSH, 1, I::POP}, "Code leaves no result");
 

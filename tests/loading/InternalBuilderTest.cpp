@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <fstream>
+#include <sstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -8,16 +10,20 @@
 
 #include "ParsedModel.h"
 #include "loading/PropertyBuilder.h"
+#include "kivo/input/ParseEntryPoints.h"
+#include "model/ClockInfo.h"
 #include "model/GlobalState.h"
+#include "model/UnpackedRegion.h"
 #include "model/IntegerInfo.h"
 #include "model/Process.h"
 #include "model/Transition.h"
 
 // From model text to verdicts inside one process: the text is parsed, checked, flattened,
-// and the discrete state space of the runtime model (clock-free models, binary channels) is
+// and the zone graph of the runtime model (binary channels, no committed locations) is
 // explored by a plain breadth-first search that uses only the runtime edges' guards,
-// synchronisations and updates. Queries are built by the query builder and evaluated on
-// every reachable state.
+// synchronisations, updates and the locations' invariants. Queries are built by the query
+// builder and evaluated on every reachable symbolic state (queries over locations and
+// variables only).
 namespace {
 
 struct StateDeleter {
@@ -27,39 +33,61 @@ using State = std::unique_ptr<GlobalState, StateDeleter>;
 
 class Explorer {
 public:
-    explicit Explorer(Ref<System> system) : system(std::move(system)) {}
+    explicit Explorer(Ref<System> system) : system(std::move(system)) {
+        // Above every constant of the test models: extrapolation keeps the search finite
+        // and decides nothing differently.
+        maxConstants.assign(static_cast<std::size_t>(ClockInfo::size()), kMaxConstant);
+    }
 
-    // Every reachable state, the initial one first.
+    // Every reachable symbolic state that no earlier one covers, the initial one first.
     const std::vector<State>& explore() {
-        push(State(system->initialState()));
+        State initial(system->initialState());
+        if (settle(initial.get())) push(std::move(initial));
         for (std::size_t next = 0; next < states.size(); ++next) successors(states[next].get());
         return states;
     }
 
 private:
+    static constexpr int32_t kMaxConstant = 20;
+
     std::vector<int32_t> key(GlobalState* s) const {
         std::vector<int32_t> k;
         for (int p = 0; p < system->getProcessCount(); ++p) k.push_back(s->getLocation(p));
         for (int v = 0; v < IntegerInfo::size(); ++v) k.push_back(s->getVariables()[v]);
         return k;
     }
+    // Invariants, delay where time may pass, invariants again, extrapolation.
+    bool settle(GlobalState* s) const {
+        if (!system->checkInvariants(s)) return false;
+        if (system->mayDelay(s)) s->delay();
+        if (!system->checkInvariants(s)) return false;
+        s->getUnpackedZone()->extrapolateMaxBounds(maxConstants.data());
+        return s->closeNonEmpty();
+    }
     void push(State s) {
-        if (seen.emplace(key(s.get()), states.size()).second) states.push_back(std::move(s));
+        std::vector<std::size_t>& same = passed[key(s.get())];
+        for (std::size_t i : same) {
+            const int r = states[i]->relation(*s);
+            if (r == 1 || r == 4) return;
+        }
+        same.push_back(states.size());
+        states.push_back(std::move(s));
     }
     // Takes the edges (one, or a sender then a receiver) on a copy of s.
     void take(GlobalState* s, const Transition* a, const Transition* b) {
         State t(s->clone());
+        if (!a->evaluateClockGuard(t.get()) || (b != nullptr && !b->evaluateClockGuard(t.get()))) return;
+        // Resets need a closed zone.
+        if (!t->closeNonEmpty()) return;
         try {
             a->apply(t.get());
-            t->setLocation(a->getProcessIndex(), a->getTarget());
-            if (b != nullptr) {
-                b->apply(t.get());
-                t->setLocation(b->getProcessIndex(), b->getTarget());
-            }
+            if (b != nullptr) b->apply(t.get());
         } catch (const std::exception&) {
             return; // an update out of range: no successor
         }
-        push(std::move(t));
+        t->setLocation(a->getProcessIndex(), a->getTarget());
+        if (b != nullptr) t->setLocation(b->getProcessIndex(), b->getTarget());
+        if (settle(t.get())) push(std::move(t));
     }
     void successors(GlobalState* s) {
         const int n = system->getProcessCount();
@@ -83,8 +111,9 @@ private:
     }
 
     Ref<System> system;
+    std::vector<int32_t> maxConstants;
     std::vector<State> states;
-    std::map<std::vector<int32_t>, std::size_t> seen;
+    std::map<std::vector<int32_t>, std::vector<std::size_t>> passed;
 };
 
 // "T" or "F" per query of the text, for E<> and A[] queries.
@@ -184,3 +213,36 @@ TEST(InternalBuilder, SynchronisationOverChannelArrays) {
 }
 
 } // namespace
+
+namespace {
+
+std::string readData(const std::string& name) {
+    std::ifstream in(std::string(OSTREL_TEST_DATA) + "/" + name);
+    EXPECT_TRUE(in.good()) << name;
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+} // namespace
+
+TEST(InternalBuilder, XmlModelsGiveTheirKnownVerdicts) {
+    struct Case {
+        const char* file;
+        const char* queries;
+        const char* verdicts;
+    };
+    const Case cases[] = {
+        {"fischer-2.xml", "A[] not (P1.cs and P2.cs)\nE<> P1.cs\nE<> P1.cs and P2.cs\nE<> P2.wait and id == 1", "TTFT"},
+        {"fischer-broken-2.xml", "A[] not (P1.cs and P2.cs)\nE<> P1.cs\nE<> P1.cs and P2.cs", "FTT"},
+        {"fischer-4.xml", "A[] not (P1.cs and P4.cs)\nE<> P3.cs\nA[] id <= 4", "TTT"},
+        {"train-gate-2.xml",
+         "A[] not ((T1.cross and not Gate.down) or (T2.cross and not Gate.down))\nE<> T1.cross",
+         "TT"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        ParsedModel m(readData(c.file), ParsedModel::Xml{});
+        EXPECT_EQ(verdicts(m, c.queries), c.verdicts);
+    }
+}

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "kivo/input/ParseEntryPoints.h"
 #include "kivo/input/Parser.h"
 #include "kivo/input/ScanBuffer.h"
 #include "kivo/input/SystemBuilder.h"
@@ -49,6 +50,13 @@ struct ParsedModel {
             document.accept(checker);
         }
         builder = new InternalBuilder(&document);
+    }
+    // Reads an XML document in the old syntax, as the server does.
+    struct Xml {};
+    ParsedModel(const std::string& document, Xml) {
+        clearLoadingTables();
+        KIVO::parseXMLBuffer(document.c_str(), &errors, &this->document, false);
+        builder = new InternalBuilder(&this->document);
     }
     ~ParsedModel() { clearLoadingTables(); }
 

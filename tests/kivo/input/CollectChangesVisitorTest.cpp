@@ -50,6 +50,9 @@ INSTANTIATE_TEST_SUITE_P(
         WriteCase{"void f() { x = y + z; }", "f", {"x"}}, // reads are not writes
         WriteCase{"void f() { --x; y -= 2; z <<= 1; }", "f", {"x", "y", "z"}},
         WriteCase{"void f() { a[i] = 1; }", "f", {"a"}},
+        // A member target designates the field; the record variable is added too.
+        WriteCase{"void f() { r.f = 1; }", "f", {"f", "r"}},
+        WriteCase{"void g(int &p) { } void f() { g(r.f); }", "f", {"f", "r"}},
         WriteCase{"void f() { int l; l = 1; }", "f", {"l"}},
         WriteCase{"void f() { int l = (z = 2); }", "f", {}}, // local initialisers are not collected
         WriteCase{"void f() { if (x++) y = 1; else z = 1; }", "f", {"x", "y", "z"}},
@@ -78,6 +81,9 @@ TEST(CollectChangesVisitor, CallOfANonFunctionContributesNothing) {
 TEST(CollectChangesVisitor, ChangesMakeCallsSideEffects) {
     EXPECT_EQ(diagnose("int x; bool g() { x = 1; return true; } bool h() { return x > 0; }\n"
                        "process P() { state S; init S; trans S -> S { guard g(); }, S -> S { guard h(); }; }"),
+              (std::vector<std::string>{"Guard must be side effect free @/nta/template[1]/transition[1]/label[@kind=\"guard\"] 2:53-2:56"}));
+    EXPECT_EQ(diagnose("struct { int f; } r; bool g() { r.f = 1; return true; }\n"
+                       "process P() { state S; init S; trans S -> S { guard g(); }; }"),
               (std::vector<std::string>{"Guard must be side effect free @/nta/template[1]/transition[1]/label[@kind=\"guard\"] 2:53-2:56"}));
 }
 

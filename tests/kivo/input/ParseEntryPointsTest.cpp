@@ -259,3 +259,77 @@ namespace
         EXPECT_TRUE(aborted.empty());
     }
 }
+
+namespace
+{
+    TEST(ParseEntryPoints, ErrorsOfTextFieldsCarryTheirElementAndPosition)
+    {
+        TimedAutomataSystem system;
+        ErrorHandler errors;
+        std::string text = document("int v; chan c;");
+        text.replace(text.find("x &gt; 1"), 8, "x &gt;\n (");
+        EXPECT_FALSE(parseXMLBuffer(text.c_str(), &errors, &system, false));
+        Lines lines = errorLines(errors);
+        ASSERT_FALSE(lines.empty());
+        // Lines and columns count within the text field.
+        EXPECT_EQ(lines[0].substr(0, 13), "syntax error,") << lines[0];
+        EXPECT_NE(lines[0].find("@/nta/template[1]/transition[1]/label[1] 2:"), std::string::npos) << lines[0];
+    }
+
+    TEST(ParseEntryPoints, EdgeSourceFromAnotherTemplate)
+    {
+        // Ids are mapped across the document, so the reference resolves; the builder then
+        // looks the name up in the current template.
+        auto read = [](const char* secondName) {
+            std::string text = std::string("<nta><declaration>chan c;</declaration>"
+                                           "<template><name>A</name><location id=\"a\"><name>far</name></location><init ref=\"a\"/></template>"
+                                           "<template><name>B</name><location id=\"b\"><name>") +
+                               secondName +
+                               "</name></location><init ref=\"b\"/><transition><source ref=\"a\"/><target ref=\"b\"/>"
+                               "</transition></template><system>system A, B;</system></nta>";
+            TimedAutomataSystem system;
+            ErrorHandler errors;
+            bool ok = parseXMLBuffer(text.c_str(), &errors, &system, false);
+            return std::make_pair(ok, errorLines(errors));
+        };
+        auto [elsewhere, lines] = read("near");
+        EXPECT_FALSE(elsewhere);
+        EXPECT_EQ(lines, (Lines{"No such location (source) @/nta/system 1:1-1:8"}));
+        auto [sameName, none] = read("far");
+        EXPECT_TRUE(sameName);
+        EXPECT_EQ(none, Lines{});
+    }
+
+    TEST(ParseEntryPoints, MissingInitialLocationAndEmptySystem)
+    {
+        TimedAutomataSystem system;
+        ErrorHandler errors;
+        const char* text = "<nta><template><name>P</name><location id=\"a\"/></template><system/></nta>";
+        EXPECT_FALSE(parseXMLBuffer(text, &errors, &system, false));
+        Lines lines = errorLines(errors);
+        ASSERT_EQ(lines.size(), 3u);
+        EXPECT_EQ(lines[0], "Missing initial state @/nta/system -1:-1--1:-1");
+        EXPECT_EQ(lines[2], "'system' expected @/nta/system 1:1-1:1");
+        // The template is declared all the same.
+        EXPECT_EQ(system.getTemplates().size(), 1u);
+    }
+
+    TEST(ParseEntryPoints, LongTextFieldsArriveWhole)
+    {
+        std::string declaration;
+        for (int i = 0; i < 5000; ++i) {
+            declaration += "int v" + std::to_string(i) + ";\n";
+        }
+        std::string text = "<nta><declaration>" + declaration + "</declaration><system>system ;</system></nta>";
+        TimedAutomataSystem system;
+        ErrorHandler errors;
+        parseXMLBuffer(text.c_str(), &errors, &system, false);
+        // Besides the system's own clock.
+        size_t declared = 0;
+        for (const variable_t& v : system.getGlobals().variables) {
+            declared += v.symbol.getName()[0] == 'v' ? 1 : 0;
+        }
+        EXPECT_EQ(declared, 5000u);
+        EXPECT_EQ(system.getGlobals().variables.back().symbol.getName(), "v4999");
+    }
+}

@@ -334,6 +334,9 @@ TEST(TypeChecker, Properties) {
         checker.visitProperty(parsed[0]);
         EXPECT_EQ(m.errorLines(), c.errors) << c.text;
     }
+    // The checkers are gone: the error list must not ask them for a path any more.
+    m.errors.handleError("after");
+    EXPECT_EQ(m.errors.getErrors().back().path, "");
 }
 
 TEST(TypeChecker, AcceptedInitialisersAreRebuiltInFieldOrder) {

@@ -1,0 +1,110 @@
+// The full state space of Fischer's mutual exclusion protocol for 4 to 7 processes: the
+// A[] property (never two processes critical) holds, so the search ends only when the
+// waiting list is empty. Breadth first, reduction mode 1, local normalisation.
+
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include "engine/FilterConfiguration.h"
+#include "engine/NormalisationInfo.h"
+#include "engine/ReachabilityFilter.h"
+#include "engine/ReductionMode.h"
+#include "engine/StopSink.h"
+#include "engine/pw/PWListFactory.h"
+#include "model/AndExpr.h"
+#include "model/GlobalState.h"
+#include "model/OrExpr.h"
+#include "tests/engine/ExploreSupport.h"
+
+using namespace explore;
+
+namespace {
+
+long successors = 0;
+
+// Counts the successors handed from transition selection to the successor stage.
+class Counter : public AbstractFilter<Successor, Successor> {
+public:
+    bool put(Successor* s) override {
+        ++successors;
+        return output->put(s);
+    }
+};
+
+ModelSpec fischer(int n, int k) {
+    ModelSpec m;
+    m.clocks = n;
+    m.initialValues = {0};
+    for (int p = 0; p < n; ++p) {
+        ProcessSpec ps;
+        ps.locations = 4;
+        ps.invariants = {{}, {{p + 1, 0, k}}, {}, {}};
+        const int id = p + 1;
+        EdgeSpec e01, e12, e23, e20, e30;
+        e01.from = 0, e01.to = 1, e01.guard = {{0, 0, 0}}, e01.resets = {p + 1};
+        e12.from = 1, e12.to = 2, e12.sets = {{0, id}}, e12.resets = {p + 1};
+        e23.from = 2, e23.to = 3, e23.guard = {{0, 0, id}}, e23.clockGuard = {{0, p + 1, -(k + 1)}};
+        e20.from = 2, e20.to = 0, e20.guard = {{0, 1, id}};
+        e30.from = 3, e30.to = 0, e30.sets = {{0, 0}};
+        ps.edges = {e01, e12, e23, e20, e30};
+        m.processes.push_back(ps);
+    }
+    return m;
+}
+
+void BM_FischerFullStateSpace(benchmark::State& bench) {
+    const int n = static_cast<int>(bench.range(0));
+    ModelSpec spec = fischer(n, 2);
+    Ref<System> system = build(spec);
+    Ref<AbstractTCTLExpression> violation;
+    for (int a = 0; a < n; ++a)
+        for (int b = a + 1; b < n; ++b) {
+            Ref<AbstractTCTLExpression> both(
+                new AndExpr(targetFormula({a, 3, -1, 0}), targetFormula({b, 3, -1, 0})));
+            violation = violation ? Ref<AbstractTCTLExpression>(new OrExpr(violation, both)) : both;
+        }
+    ReductionMode::set(1);
+    const int representation = static_cast<int>(bench.range(1));
+    setPWListOptions({representation, 0, 0, 1, 1, 65536, 16384, 0, 0});
+    NormalisationInfo info;
+    info.collect(*system);
+    NormalisationInfo queryInfo;
+    FilterConfiguration registry;
+    registry.alias("normalisation-filter", "local-normalisation-filter");
+    registry.set("progress-filter", []() -> Connectable* { return new Counter(); });
+    long total = 0;
+    bool found = false;
+    for (auto _ : bench) {
+        successors = 0;
+        Ref<ReachabilityFilter> checker(
+            ReachabilityFilter::create(system, &createPWList, Ref<TraceStore>(), &registry));
+        bool no = false;
+        checker->setProperty("silent", &no);
+        checker->setProperty("normalisation_info", &info);
+        checker->setProperty("expression_info", &queryInfo);
+        checker->setProperty("expression", violation.get());
+        Ref<StopSink> sink(new StopSink(checker, nullptr));
+        checker->init();
+        GlobalState* initial = system->initialState();
+        checker->put(initial);
+        checker->finish();
+        initial->destroy();
+        found = found || sink->getState() != nullptr;
+        total += successors;
+    }
+    if (found) bench.SkipWithError("mutual exclusion violated");
+    rusage usage;
+    getrusage(RUSAGE_SELF, &usage);
+    bench.counters["successors/s"] = benchmark::Counter(double(total), benchmark::Counter::kIsRate);
+    bench.counters["successors"] = double(successors);
+    bench.counters["peakMB"] = double(usage.ru_maxrss) / 1024.0;
+    clearTables();
+}
+
+// Arguments: processes, representation (0 hashing, 1 constraint-reduced).
+BENCHMARK(BM_FischerFullStateSpace)
+    ->ArgsProduct({{4, 5, 6, 7}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+}  // namespace

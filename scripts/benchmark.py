@@ -1,0 +1,92 @@
+#!/usr/bin/env python3
+"""Drives the optimised server through the protocol on generated models and prints the
+wall time and peak memory of each query.
+
+Usage: scripts/benchmark.py [--server PATH] [--limit SECONDS] [--models fischer,csma]
+       [--start N] [--options "order 1" ...]
+
+For each model family it grows N from --start until a query takes longer than --limit
+(default 60 s). Each query runs in a fresh server process, so its peak memory is that of
+one load plus one verification."""
+
+import argparse
+import os
+import threading
+import subprocess
+import sys
+import tempfile
+import time
+
+root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(root, "examples"))
+import generate  # noqa: E402
+
+# Queries whose answer needs the full state space (the property holds).
+FAMILIES = {
+    "fischer": (generate.fischer, ["A[] not (P1.cs and P2.cs)"]),
+    "csma": (generate.csma, ["A[] not (S1.transm and S2.transm and Bus.idle)"]),
+}
+
+
+def run(server, document, query, options, limit):
+    request = "setOptions\n%s.\nnewXMLSystem2\n%s.\nmodelCheck\n%s\n.\nquit\n" % (
+        "".join(o + "\n" for o in options), document, query)
+    with tempfile.TemporaryFile() as out:
+        start = time.monotonic()
+        proc = subprocess.Popen([server], stdin=subprocess.PIPE, stdout=out)
+        timer = threading.Timer(limit * 3, proc.kill)
+        timer.start()
+        try:
+            proc.stdin.write(request.encode())
+            proc.stdin.close()
+        except BrokenPipeError:
+            pass
+        _, status, usage = os.wait4(proc.pid, 0)
+        proc.returncode = status
+        timer.cancel()
+        elapsed = time.monotonic() - start
+        if os.WIFSIGNALED(status):
+            return None, None, "killed (signal %d)" % os.WTERMSIG(status)
+        peak = usage.ru_maxrss / 1024.0
+        out.seek(0)
+        reply = out.read().decode(errors="replace").split("\n")
+    verdict = "?"
+    for i, line in enumerate(reply):
+        if line == "ok" and i + 1 < len(reply) and reply[i + 1] in ("T", "F", "M"):
+            verdict = reply[i + 1]
+        if line == "error":
+            verdict = "error: " + (reply[i + 1] if i + 1 < len(reply) else "")
+    return elapsed, peak, verdict
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    ap.add_argument("--server", default=os.path.join(root, "build", "release", "server", "ostrel-server"))
+    ap.add_argument("--limit", type=float, default=60.0)
+    ap.add_argument("--models", default="fischer,csma")
+    ap.add_argument("--start", type=int, default=4)
+    ap.add_argument("--options", nargs="*", default=[])
+    args = ap.parse_args()
+    print("%-8s %3s  %-50s %9s %10s  %s" % ("model", "N", "query", "wall s", "peak MiB", "verdict"))
+    for family in args.models.split(","):
+        make, queries = FAMILIES[family]
+        n = args.start
+        while True:
+            document, _ = make(n)
+            slowest = 0.0
+            for q in queries:
+                elapsed, peak, verdict = run(args.server, document, q, args.options, args.limit)
+                if elapsed is None:
+                    print("%-8s %3d  %-50s %9s %10s  %s" % (family, n, q, "-", "-", verdict))
+                    slowest = float("inf")
+                    continue
+                print("%-8s %3d  %-50s %9.2f %10.1f  %s" % (family, n, q, elapsed, peak, verdict))
+                sys.stdout.flush()
+                slowest = max(slowest, elapsed)
+            if slowest > args.limit:
+                break
+            n += 1
+
+
+if __name__ == "__main__":
+    main()

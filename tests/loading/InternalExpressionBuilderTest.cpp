@@ -1,0 +1,240 @@
+#include "loading/InternalExpressionBuilder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "LoadingFixture.h"
+#include "loading/ExpressionInterpreter.h"
+#include "loading/GuardSplit.h"
+#include "loading/SharedConstants.h"
+#include "model/AndExpr.h"
+#include "model/Bug.h"
+#include "model/ClockExpr.h"
+#include "model/Constant.h"
+#include "model/OrExpr.h"
+#include "model/Region.h"
+#include "model/TCTLExpressionAdaptor.h"
+
+namespace {
+
+using namespace KIVO;
+using I = ExpressionInterpreter;
+
+class InternalExpressionBuilderTest : public LoadingFixture {
+public:
+    void SetUp() override {
+        LoadingFixture::SetUp();
+        i = intVar("i", 0, 10);
+        j = intVar("j", -5, 5);
+        x = clock("x");
+        y = clock("y");
+    }
+
+    int32_t value(const Ref<Expression>& e) {
+        int32_t out;
+        e->eval(state(), &out);
+        return out;
+    }
+    template <class T>
+    T* as(const Ref<AbstractTCTLExpression>& f) {
+        T* t = dynamic_cast<T*>(f.get());
+        EXPECT_NE(t, nullptr);
+        return t;
+    }
+    // first - second < bound (strict) or <= bound, with the clocks and the bound evaluated.
+    std::string atom(const Ref<AbstractTCTLExpression>& f) {
+        ClockExpr* c = as<ClockExpr>(f);
+        if (c == nullptr) return "(not an atom)";
+        return std::to_string(value(c->getFirst())) + " - " + std::to_string(value(c->getSecond())) +
+               (c->isStrict() ? " < " : " <= ") + std::to_string(value(c->getBound()));
+    }
+
+    symbol_t i, j, x, y;
+};
+
+TEST_F(InternalExpressionBuilderTest, LiteralsAndIntegerExpressions) {
+    EXPECT_EQ(builder().buildExpression(num(0)).get(), sharedFalse.get());
+    EXPECT_EQ(builder().buildExpression(num(1)).get(), sharedTrue.get());
+    Ref<Expression> seven = builder().buildExpression(num(7));
+    ASSERT_NE(dynamic_cast<Constant*>(seven.get()), nullptr);
+    EXPECT_EQ(value(seven), 7);
+
+    Ref<Expression> sum = builder().buildExpression(bin(opAdd, id(i), num(1)));
+    ASSERT_NE(dynamic_cast<I*>(sum.get()), nullptr);
+    EXPECT_EQ(sum->getRange(), (Expression::Bounds{1, 11}));
+
+    // Updates: integer-valued ones by value, the others (clock resets) by effect.
+    Ref<Expression> held = builder().buildUpdate(assign(opAssign, id(i), num(4)));
+    auto* update = dynamic_cast<I*>(held.get());
+    ASSERT_NE(update, nullptr);
+    EXPECT_EQ(update->getCode().back(), I::LOAD);
+    Ref<Expression> heldReset = builder().buildUpdate(assign(opAssign, id(x), num(0)));
+    auto* reset = dynamic_cast<I*>(heldReset.get());
+    ASSERT_NE(reset, nullptr);
+    EXPECT_EQ(reset->getCode(), (std::vector<int32_t>{I::CALL, 0}));
+}
+
+TEST_F(InternalExpressionBuilderTest, FormulasOfClockAndIntegerConditions) {
+    // An integer condition is an adaptor.
+    Ref<AbstractTCTLExpression> condition = builder().buildFormula(cmp(opEqual, id(i), num(2)));
+    auto* adaptor = as<TCTLExpressionAdaptor>(condition);
+    ASSERT_NE(adaptor, nullptr);
+    EXPECT_NE(dynamic_cast<I*>(adaptor->getExpression().get()), nullptr);
+
+    EXPECT_EQ(atom(builder().buildFormula(cmp(opLess, id(x), num(3)))), "1 - 0 < 3");
+    EXPECT_EQ(atom(builder().buildFormula(cmp(opLessEqual, id(x), id(y)))), "1 - 2 <= 0");
+    Ref<AbstractTCTLExpression> lower = builder().buildFormula(cmp(opGreaterEqual, id(x), num(5)));
+    EXPECT_EQ(atom(lower), "0 - 1 <= -5");
+    EXPECT_EQ(as<ClockExpr>(lower)->getFirst().get(), sharedFalse.get());
+    EXPECT_EQ(atom(builder().buildFormula(cmp(opGreater, id(x), num(5)))), "0 - 1 < -5");
+    EXPECT_EQ(atom(builder().buildFormula(cmp(opLess, num(3), id(x)))), "0 - 1 < -3");
+    expression_t shifted = bin(opAdd, id(x), id(i), type_t::kindGuard);
+    EXPECT_EQ(atom(builder().buildFormula(cmp(opLessEqual, shifted, bin(opAdd, id(y), num(4), type_t::kindGuard)))),
+              "1 - 2 <= 4");  // i is 0 in the state: x - y <= 4 - i
+    EXPECT_EQ(atom(builder().buildFormula(un(opNot, cmp(opLess, id(x), num(3)), type_t::kindGuard))),
+              "0 - 1 <= -3");
+
+    Ref<AbstractTCTLExpression> equal = builder().buildFormula(cmp(opEqual, id(x), num(2)));
+    AndExpr* both = as<AndExpr>(equal);
+    ASSERT_NE(both, nullptr);
+    EXPECT_EQ(atom(both->getLeft()), "1 - 0 <= 2");
+    EXPECT_EQ(atom(both->getRight()), "0 - 1 <= -2");
+    Ref<AbstractTCTLExpression> unequal = builder().buildFormula(cmp(opNotEqual, id(x), num(5)));
+    OrExpr* either = as<OrExpr>(unequal);
+    ASSERT_NE(either, nullptr);
+    EXPECT_EQ(atom(either->getLeft()), "1 - 0 < 5");
+    EXPECT_EQ(atom(either->getRight()), "0 - 1 < -5");
+
+    Ref<AbstractTCTLExpression> disjunction = builder().buildFormula(
+        bin(opOr, cmp(opLess, id(x), num(3)), cmp(opEqual, id(i), num(2)), type_t::kindGuard));
+    OrExpr* mixed = as<OrExpr>(disjunction);
+    ASSERT_NE(mixed, nullptr);
+    EXPECT_EQ(atom(mixed->getLeft()), "1 - 0 < 3");
+    EXPECT_NE(dynamic_cast<TCTLExpressionAdaptor*>(mixed->getRight().get()), nullptr);
+
+    try {
+        builder().buildFormula(bin(opAdd, id(x), num(1), type_t::kindGuard));
+        ADD_FAILURE();
+    } catch (const Bug& e) {
+        EXPECT_STREQ(e.what(), "Operation 0 not supported.");
+    }
+    try {
+        builder().makeClockExpr(bin(opAdd, id(x), num(1), type_t::kindGuard));
+        ADD_FAILURE();
+    } catch (const Bug& e) {
+        EXPECT_STREQ(e.what(), "Cannot normalise constraint of this kind");
+    }
+}
+
+// Clock comparisons as formulas, evaluated on box zones, against a search for a point of
+// the box (on a quarter grid, fine enough for unit-spaced integer constraints over two clocks)
+// where the comparison holds.
+TEST_F(InternalExpressionBuilderTest, ClockFormulasAgreeWithPointSampling) {
+    std::mt19937 rng(11);
+    auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<uint32_t>(n)); };
+    struct Term {
+        int clock;  // 0 none, 1 x, 2 y
+        int32_t k;
+    };
+    auto make = [&](Term t) {
+        expression_t k = num(t.k);
+        if (t.clock == 0) return k;
+        expression_t c = id(t.clock == 1 ? x : y);
+        return t.k == 0 ? c : bin(opAdd, c, k, type_t::kindGuard);
+    };
+    const int32_t kinds[] = {opLess, opLessEqual, opEqual, opGreaterEqual, opGreater};
+    int satisfied = 0;
+    for (int round = 0; round < 400; ++round) {
+        Term l{pick(3), pick(5) - 1}, r{pick(3), pick(5) - 1};
+        if (l.clock == r.clock) r.clock = 0;
+        if (l.clock == 0 && r.clock == 0) l.clock = 1;
+        int32_t kind = kinds[pick(5)];
+        expression_t e = cmp(kind, make(l), make(r));
+        int32_t box[4] = {pick(5), 0, pick(5), 0};  // lower x, upper x, lower y, upper y
+        box[1] = box[0] + pick(3);
+        box[3] = box[2] + pick(3);
+
+        bool expected = false;
+        for (int qx = 4 * box[0]; qx <= 4 * box[1]; ++qx) {
+            for (int qy = 4 * box[2]; qy <= 4 * box[3]; ++qy) {
+                auto at = [&](Term t) { return (t.clock == 1 ? qx : t.clock == 2 ? qy : 0) + 4 * t.k; };
+                int64_t a = at(l), b = at(r);
+                bool holds = kind == opLess ? a < b : kind == opLessEqual ? a <= b : kind == opEqual ? a == b
+                             : kind == opGreaterEqual ? a >= b : a > b;
+                expected = expected || holds;
+            }
+        }
+        GlobalState* s = state();
+        Region* z = s->getZone();
+        z->tighten(0, 1, -box[0], false);
+        z->tighten(1, 0, box[1], false);
+        z->tighten(0, 2, -box[2], false);
+        z->tighten(2, 0, box[3], false);
+        z->close();
+        bool got = builder().buildFormula(e)->evaluate(s) && !s->getZone()->isEmpty();
+        if (got) s->getZone()->close();
+        got = got && !s->getZone()->isEmpty();
+        ASSERT_EQ(got, expected) << e.toString() << " on x in [" << box[0] << ", " << box[1] << "], y in ["
+                                 << box[2] << ", " << box[3] << "]";
+        satisfied += expected;
+    }
+    EXPECT_GT(satisfied, 50);
+    EXPECT_LT(satisfied, 350);
+}
+
+TEST_F(InternalExpressionBuilderTest, GuardsSplitIntoIntegerAndClockParts) {
+    expression_t clockPart, integerPart;
+    expression_t xLess = cmp(opLess, id(x), num(3));
+    expression_t iIs = cmp(opEqual, id(i), num(2));
+    expression_t jPositive = cmp(opGreater, id(j), num(0));
+    expression_t yAtMost = cmp(opLessEqual, id(y), num(4));
+
+    splitGuard(bin(opAnd, xLess, iIs, type_t::kindGuard), integerPart, clockPart);
+    EXPECT_EQ(integerPart, iIs);
+    EXPECT_EQ(clockPart, xLess);
+
+    expression_t nested = bin(opAnd, bin(opAnd, iIs, xLess, type_t::kindGuard),
+                              bin(opAnd, jPositive, yAtMost, type_t::kindGuard), type_t::kindGuard);
+    splitGuard(nested, integerPart, clockPart);
+    EXPECT_EQ(integerPart.toString(), "i == 2 && j > 0");
+    EXPECT_EQ(clockPart.toString(), "x < 3 && y <= 4");
+    EXPECT_EQ(integerPart.getKind(), opAnd);
+    EXPECT_EQ(integerPart.getType(), type_t::kindUnknown);
+
+    // An integer conjunction stays whole; a disjunction is not split.
+    expression_t integers = bin(opAnd, iIs, jPositive, type_t::kindBool);
+    splitGuard(integers, integerPart, clockPart);
+    EXPECT_EQ(integerPart, integers);
+    EXPECT_TRUE(clockPart.empty());
+    expression_t mixed = bin(opOr, xLess, iIs, type_t::kindGuard);
+    splitGuard(mixed, integerPart, clockPart);
+    EXPECT_TRUE(integerPart.empty());
+    EXPECT_EQ(clockPart, mixed);
+
+    // Empty parts become the literal 1: the integer guard sharedTrue, the clock guard an
+    // adaptor over it. The parts run on the state: i == 2 fails, x < 3 holds.
+    splitGuard(xLess, integerPart, clockPart);
+    EXPECT_TRUE(integerPart.empty());
+    Ref<Expression> integerGuard = builder().buildExpression(integerPart.empty() ? num(1) : integerPart);
+    EXPECT_EQ(integerGuard.get(), sharedTrue.get());
+    splitGuard(iIs, integerPart, clockPart);
+    Ref<AbstractTCTLExpression> clockGuard = builder().buildFormula(clockPart.empty() ? num(1) : clockPart);
+    auto* always = as<TCTLExpressionAdaptor>(clockGuard);
+    ASSERT_NE(always, nullptr);
+    EXPECT_EQ(always->getExpression().get(), sharedTrue.get());
+
+    splitGuard(bin(opAnd, xLess, iIs, type_t::kindGuard), integerPart, clockPart);
+    GlobalState* s = state({2});
+    EXPECT_EQ(value(builder().buildExpression(integerPart)), 0);  // value() runs on a fresh state, i = 0
+    int32_t out;
+    builder().buildExpression(integerPart)->eval(s, &out);
+    EXPECT_EQ(out, 1);
+    EXPECT_TRUE(builder().buildFormula(clockPart)->evaluate(s));
+}
+
+}  // namespace
