@@ -1,21 +1,80 @@
 #ifndef OSTREL_SERVER_MODEL_CHECKER_H
 #define OSTREL_SERVER_MODEL_CHECKER_H
 
+#include "engine/FilterConfiguration.h"
+#include "engine/NormalisationInfo.h"
+#include "engine/ReachabilityFilter.h"
+#include "engine/TraceStore.h"
+#include "loading/ExpressionBuilder.h"
+#include "model/AbstractTCTLExpression.h"
+#include "model/Ref.h"
+#include "server/AbstractJob.h"
 #include "server/ModelCheckerOptions.h"
 #include "server/OstrelSystem.h"
 
+class GlobalState;
+
 // The verification driver: owns the runtime model of the current document (through its
-// base) and runs queries on it. At most one exists at a time. The runtime model gets the
-// hidden clock "#tau" for fastest traces and the hidden counter "#depth" for shortest.
+// base) and runs one query at a time on it, delivering the verdict and traces through the
+// job. At most one exists at a time; it sets the process-wide settings that the model and
+// the engine read from its copy of the option record.
+//
+// Across queries it keeps the reachability pipeline with its passed list, the trace store
+// and the stored initial state, so that a later reachability or leads-to query can answer
+// from the states already stored (the reuse option) instead of searching again.
 class ModelChecker : public OstrelSystem {
 public:
-    ModelChecker(KIVO::TimedAutomataSystem* document, const ModelCheckerOptions& options)
-        : OstrelSystem(document, options.trace == 3, options.trace == 2), options(options) {}
+    // The runtime model gets the hidden clock "#tau" for fastest traces (trace option 3)
+    // and the hidden counter "#depth" for shortest ones (trace option 2).
+    ModelChecker(KIVO::TimedAutomataSystem* document, const ModelCheckerOptions& options);
+    ~ModelChecker() override;
+
+    // Runs the job's query; the verdict (and traces when asked for, exact and found) go
+    // to the job. Failures are thrown; after one, no later query reuses this run's list.
+    void modelCheck(AbstractJob& job);
 
     const ModelCheckerOptions& getOptions() const { return options; }
+    // Whether the last run answered from the passed list of an earlier one.
+    bool lastRunReused() const { return reused; }
+
+    // Cost of a state for shortest traces: the hidden counter "#depth".
+    static int depthCost(const GlobalState* state);
+    // Cost for fastest traces: the least value of the hidden clock "#tau" in the zone.
+    static int timeCost(const GlobalState* state);
+    // The index of "#depth" in IntegerInfo that depthCost reads.
+    static void setDepthVariable(int index);
 
 private:
+    struct Outcome {
+        bool found = false;
+        int first = -1;
+        int second = -1;
+    };
+
+    Ref<AbstractTCTLExpression> makeFormula(AbstractJob& job);
+    // An expression builder of the global scope (no process) over the loaded model.
+    Ref<ExpressionBuilder> makeQueryExpressionBuilder();
+    void check(const NormalisationInfo& queryInfo, AbstractJob& job,
+               Ref<AbstractTCTLExpression> formula);
+    void prepare(GlobalState* initial, const NormalisationInfo& queryInfo);
+    void configurePipeline();
+    Outcome checkReachability(const Ref<AbstractTCTLExpression>& formula);
+    Outcome checkLiveness(const Ref<AbstractTCTLExpression>& formula);
+    Outcome checkLeadsTo(const Ref<AbstractTCTLExpression>& formula);
+    // Forgets the reachability pipeline and its passed list.
+    void dropPipeline();
+
     ModelCheckerOptions options;
+    CostFunction cost = nullptr;
+    FilterConfiguration registry;
+    AbstractJob* job = nullptr;
+    Ref<ReachabilityFilter> pipeline;
+    GlobalState* storedInitial = nullptr;
+    NormalisationInfo info;
+    NormalisationInfo lastInfo;
+    bool lastHadDifferences = false;
+    bool reused = false;
+    Ref<TraceStore> traceStore;
 };
 
 #endif

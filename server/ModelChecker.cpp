@@ -1,0 +1,316 @@
+#include "server/ModelChecker.h"
+
+#include <array>
+#include <utility>
+
+#include "engine/LeadsToChecker.h"
+#include "engine/LivenessChecker.h"
+#include "engine/MemoryTraceStore.h"
+#include "engine/NullTraceStore.h"
+#include "engine/ReductionMode.h"
+#include "engine/ResultSinks.h"
+#include "engine/StopSink.h"
+#include "engine/pw/PWListFactory.h"
+#include "loading/IndexMap.h"
+#include "model/Bug.h"
+#include "model/ClockAssign.h"
+#include "model/ClockInfo.h"
+#include "model/GlobalState.h"
+#include "model/IntegerInfo.h"
+#include "model/IntegerVector.h"
+#include "model/OrExpr.h"
+#include "model/PackedRegion.h"
+#include "model/RawBound.h"
+#include "model/UnpackedRegion.h"
+#include "model/Warnings.h"
+#include "engine/JobProgressFilter.h"
+#include "server/ProtocolError.h"
+
+namespace {
+
+int depthVariable = -1;
+
+constexpr const char* kUnderApproximationRefused =
+    "Cannot use under-approximation for system with expressions over clock differences and "
+    "non-zero assignments to clocks.";
+
+std::array<int32_t, 9> optionWords(const ModelCheckerOptions& o) {
+    return {o.representation, o.order, o.trace, o.exactRelation, o.reduction,
+            o.hashTableSize, o.bitStateTableSize, o.reserved, o.flags};
+}
+
+}  // namespace
+
+void ModelChecker::setDepthVariable(int index) { depthVariable = index; }
+
+int ModelChecker::depthCost(const GlobalState* state) {
+    return (*state->getValuation())[depthVariable];
+}
+
+int ModelChecker::timeCost(const GlobalState* state) {
+    const int tau = ClockInfo::getTauIndex();
+    if (tau < 0) return 0;
+    const Region* zone = state->getZone();
+    int32_t raw;
+    if (zone->isPacked()) {
+        // Passed states may be held packed; read the bound from an unpacked copy.
+        UnpackedRegion* unpacked = zone->unpack();
+        raw = unpacked->get(0, tau);
+        Region::free(unpacked);
+    } else {
+        raw = static_cast<const UnpackedRegion*>(zone)->get(0, tau);
+    }
+    // The lower bound of "#tau" is stored negated as the bound of 0 - "#tau"; the state's
+    // own time counter is always 0. Unsigned so that no bound wraps instead of trapping.
+    return static_cast<int>(0u - static_cast<uint32_t>(rawConstant(raw)));
+}
+
+ModelChecker::ModelChecker(KIVO::TimedAutomataSystem* document, const ModelCheckerOptions& options)
+    : OstrelSystem(document, options.trace == 3, options.trace == 2), options(options) {
+    Warnings::setEnabled(options.warnings());
+    ReductionMode::set(options.reduction);
+    PackedRegion::setExactRelation(options.exactRelation);
+
+    if (options.trace == 2) {
+        setDepthVariable(IntegerInfo::find("#depth"));
+        cost = &ModelChecker::depthCost;
+        GlobalState::setRelationKey(&ModelChecker::depthCost);
+    } else if (options.trace == 3) {
+        cost = &ModelChecker::timeCost;
+    }
+
+    registry.set("progress-filter", &JobProgressFilter<AbstractJob>::create);
+
+    storedInitial = getInitialState();
+
+    setPWListOptions(optionWords(options));
+    const PWListShape shape{getSystem()->getProcessCount(), IntegerInfo::size(), ClockInfo::size()};
+    setPWListShape(&shape);
+}
+
+ModelChecker::~ModelChecker() {
+    setPWListShape(nullptr);
+    traceStore = nullptr;
+    pipeline = nullptr;
+    // The stored initial state lives in the base's allocator and goes with it.
+}
+
+void ModelChecker::modelCheck(AbstractJob& query) {
+    Ref<AbstractTCTLExpression> formula = makeFormula(query);
+    NormalisationInfo queryInfo;
+    queryInfo.collect(*formula);
+    check(queryInfo, query, std::move(formula));
+}
+
+Ref<AbstractTCTLExpression> ModelChecker::makeFormula(AbstractJob& query) {
+    const int type = query.getType();
+    if (type < AbstractJob::kAlways || type > AbstractJob::kLeadsTo) throw Bug("Invalid property type");
+    Ref<ExpressionBuilder> builder = makeQueryExpressionBuilder();
+    KIVO::expression_t expression = query.getExpression();
+    if (type != AbstractJob::kLeadsTo) return builder->buildFormula(expression);
+    // The disjunction only carries p and q to the leads-to checker.
+    return Ref<AbstractTCTLExpression>(
+        new OrExpr(builder->buildFormula(expression[0]), builder->buildFormula(expression[1])));
+}
+
+Ref<ExpressionBuilder> ModelChecker::makeQueryExpressionBuilder() {
+    // A process record without symbol, template or arguments: names resolve globally.
+    KIVO::process_t global;
+    global.index = IndexMap::kGlobal;
+    return getBuilder()->makeExpressionBuilder(global);
+}
+
+void ModelChecker::check(const NormalisationInfo& queryInfo, AbstractJob& query,
+                         Ref<AbstractTCTLExpression> formula) {
+    job = &query;
+    query.setResult(AbstractJob::kRunning);
+    const int type = query.getType();
+    if (type >= 5) throw Bug("Unsupported property type.");
+    // A[] phi is answered by looking for a state with not phi, A<> phi by looking for a
+    // run that keeps not phi.
+    if (type == AbstractJob::kAlways || type == AbstractJob::kEventually) formula = formula->negate();
+
+    GlobalState* initial = allocateState();
+    try {
+        query.getInitialState(initial);
+    } catch (...) {
+        freeState(initial);
+        throw;
+    }
+
+    Outcome outcome;
+    bool approx = false;
+    bool underApprox = false;
+    try {
+        prepare(initial, queryInfo);
+        underApprox = options.representation == 2;
+        const bool diffReset = lastHadDifferences && ClockAssign::hasNonZeroReset();
+        approx = options.representation == 3 || diffReset;
+        if (underApprox && diffReset) query.error(kUnderApproximationRefused);
+
+        switch (type) {
+            case AbstractJob::kAlways:
+            case AbstractJob::kPossibly:
+                outcome = checkReachability(formula);
+                break;
+            case AbstractJob::kPotentially:
+            case AbstractJob::kEventually:
+                outcome = checkLiveness(formula);
+                break;
+            default:
+                outcome = checkLeadsTo(formula);
+                break;
+        }
+    } catch (...) {
+        // A run cut short leaves its list half updated: no later query may reuse it.
+        dropPipeline();
+        throw;
+    }
+
+    int v = outcome.found ? (approx ? 1 : 0) : (underApprox ? 1 : 2);
+    // These are answered through a counterexample: finding one refutes the property.
+    if (type == AbstractJob::kAlways || type == AbstractJob::kEventually || type == AbstractJob::kLeadsTo)
+        v = 2 - v;
+
+    if (outcome.found && !approx && options.trace != 0) {
+        query.setTraces(traceStore->createTrace(outcome.first),
+                        traceStore->createTrace(outcome.first, outcome.second));
+    }
+    static constexpr int kResults[3] = {AbstractJob::kSatisfied, AbstractJob::kMaybe,
+                                        AbstractJob::kNotSatisfied};
+    query.setResult(kResults[v]);
+}
+
+void ModelChecker::prepare(GlobalState* initial, const NormalisationInfo& queryInfo) {
+    try {
+        info = queryInfo;
+        info.collect(*getSystem());
+
+        const bool reuse = pipeline && !lastHadDifferences && info.getConstraints().empty() &&
+                           queryInfo == lastInfo && initial->sameLocations(*storedInitial) &&
+                           cost == nullptr && options.representation != 2 && options.reuse();
+        if (reuse) {
+            freeState(initial);
+            reused = true;
+            return;
+        }
+        reused = false;
+
+        Ref<TraceStore> store;
+        if (options.trace != 0) {
+            store = Ref<TraceStore>(new MemoryTraceStore());
+        } else {
+            store = Ref<TraceStore>(new NullTraceStore());
+        }
+        initial->recordIndex = store->add(nullptr, -1);
+        traceStore = store;
+    } catch (...) {
+        freeState(initial);
+        throw;
+    }
+    freeState(storedInitial);
+    storedInitial = initial;
+    lastInfo = queryInfo;
+
+    if (!info.getConstraints().empty()) {
+        registry.alias("normalisation-filter", "difference-normalisation-filter");
+        lastHadDifferences = true;
+    } else {
+        registry.alias("normalisation-filter", "local-normalisation-filter");
+        lastHadDifferences = false;
+    }
+    // The next reachability or leads-to run builds a new pipeline over a new list.
+    dropPipeline();
+}
+
+void ModelChecker::dropPipeline() {
+    pipeline = nullptr;
+    reused = false;
+}
+
+void ModelChecker::configurePipeline() {
+    if (!pipeline) {
+        pipeline = Ref<ReachabilityFilter>(
+            ReachabilityFilter::create(getSystem(), &createPWList, traceStore, &registry));
+        // The option itself, not whether this run reuses: a pipeline made now must be
+        // wired for the later queries that will re-examine its passed list.
+        bool reuse = options.reuse();
+        pipeline->setProperty("reuse", &reuse);
+    }
+    pipeline->setProperty("normalisation_info", &info);
+    pipeline->setProperty("expression_info", &lastInfo);
+    bool silent = !options.verbose();
+    pipeline->setProperty("silent", &silent);
+    pipeline->setProperty("job", job);
+}
+
+ModelChecker::Outcome ModelChecker::checkReachability(const Ref<AbstractTCTLExpression>& formula) {
+    configurePipeline();
+    Ref<StopSink> sink;
+    if (options.trace == 2) {
+        pipeline->setProperty("realCost", PropertyValue(cost));
+        pipeline->setProperty("discreteCost", PropertyValue(cost));
+        sink = Ref<StopSink>(new MinCostSink(pipeline, cost));
+    } else if (options.trace == 3) {
+        pipeline->setProperty("realCost", PropertyValue(cost));
+        sink = Ref<StopSink>(new MinCostSink(pipeline, cost));
+    } else {
+        sink = Ref<StopSink>(new StopSink(pipeline, cost));
+    }
+    pipeline->setProperty("expression", formula.get());
+    pipeline->init();
+    pipeline->put(reused ? nullptr : storedInitial);
+    pipeline->finish();
+
+    Outcome outcome;
+    if (const GlobalState* found = sink->getState()) {
+        outcome.found = true;
+        outcome.first = found->recordIndex;
+    }
+    return outcome;
+}
+
+ModelChecker::Outcome ModelChecker::checkLiveness(const Ref<AbstractTCTLExpression>& formula) {
+    Ref<LivenessChecker> checker(createLivenessChecker(options.bitStateTableSize, createPWList(), &registry));
+    Ref<TraceStopSink> sink(new TraceStopSink(checker.get()));
+    checker->setProperty("system", getSystem().get());
+    checker->setProperty("traceStore", traceStore.get());
+    checker->setProperty("normalisation_info", &info);
+    checker->setProperty("expression_info", &lastInfo);
+    checker->setProperty("expression", formula.get());
+    checker->init();
+    // Liveness never reuses: it always searches from the stored initial state.
+    checker->put(storedInitial);
+    checker->finish();
+
+    Outcome outcome;
+    if (sink->isFound()) {
+        outcome.found = true;
+        outcome.first = sink->getWitness().first;
+        outcome.second = sink->getWitness().second;
+    }
+    return outcome;
+}
+
+ModelChecker::Outcome ModelChecker::checkLeadsTo(const Ref<AbstractTCTLExpression>& formula) {
+    configurePipeline();
+    Ref<LeadsToChecker> checker(
+        createLeadsToChecker(options.bitStateTableSize, pipeline.get(), createPWList(), &registry));
+    Ref<TraceStopSink> sink(new TraceStopSink(checker.get()));
+    checker->setProperty("system", getSystem().get());
+    checker->setProperty("traceStore", traceStore.get());
+    checker->setProperty("normalisation_info", &info);
+    checker->setProperty("expression_info", &lastInfo);
+    checker->setProperty("expression", formula.get());
+    checker->init();
+    checker->put(reused ? nullptr : storedInitial);
+    checker->finish();
+
+    Outcome outcome;
+    if (sink->isFound()) {
+        outcome.found = true;
+        outcome.first = sink->getWitness().first;
+        outcome.second = sink->getWitness().second;
+    }
+    return outcome;
+}

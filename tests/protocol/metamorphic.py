@@ -1,0 +1,235 @@
+#!/usr/bin/env python3
+"""Metamorphic checks of the verification driver over the real server binary.
+
+For every model (an XML document with a query file of expected verdicts, one block per
+query: the verdict line, the query text, a "." line) and every combination of search
+order, reduction mode, exact representation (0 hashing, 1 constraint-reduced), reuse and
+trace option, the server must give the expected verdict. Every trace it prints is then
+stepped again with getSuccessor from the state before each step: the state printed for
+the step must be exactly the successor the simulator computes.
+
+Usage: metamorphic.py [--without WORD] SERVER MODEL.xml [MODEL.xml ...]
+(MODEL.q next to each model; --without leaves out the queries that contain WORD)
+"""
+
+import itertools
+import os
+import subprocess
+import sys
+
+
+class ServerError(Exception):
+    pass
+
+
+class Client:
+    def __init__(self, server):
+        self.proc = subprocess.Popen([server], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                     universal_newlines=True, bufsize=1)
+        self.expect("ok")
+        self.expect(".")
+
+    def close(self):
+        self.proc.stdin.write("quit\n")
+        self.proc.stdin.close()
+        status = self.proc.wait()
+        if status != 0:
+            raise ServerError("server exited with status %d" % status)
+
+    def send(self, text):
+        self.proc.stdin.write(text)
+        self.proc.stdin.flush()
+
+    def line(self):
+        line = self.proc.stdout.readline()
+        if not line:
+            raise ServerError("server closed its output")
+        return line[:-1]
+
+    def expect(self, text):
+        line = self.line()
+        if line != text:
+            raise ServerError("expected %r, got %r" % (text, line))
+
+    def ok(self):
+        line = self.line()
+        if line == "error":
+            message = self.line()
+            self.expect(".")
+            raise ServerError(message)
+        if line != "ok":
+            raise ServerError("expected ok, got %r" % line)
+
+    def set_options(self, options):
+        self.send("setOptions\n" + "".join("%s %s\n" % kv for kv in options) + ".\n")
+        self.ok()
+        self.expect(".")
+
+    def load(self, document):
+        self.send("newXMLSystem2\n" + document + ".\n")
+        self.ok()
+        findings = []
+        while True:
+            line = self.line()
+            if line == ".":
+                break
+            block = [line] + [self.line() for _ in range(3)]
+            self.expect(".")
+            findings.append(block)
+        if any(block[0] == "error" for block in findings):
+            self.expect(".")
+            raise ServerError("model has errors: %r" % findings)
+        self.line()  # variables
+        self.line()  # clocks
+        while self.line() != ".":
+            while self.line() != ".":
+                pass
+
+    def read_state(self):
+        """A state block as a tuple of its lines, or None when the reply has none."""
+        lines = []
+        first = self.line()
+        if first == ".":
+            return None
+        lines.append(first)
+        while lines[-1] != ".":
+            lines.append(self.line())
+        while True:
+            line = self.line()
+            lines.append(line)
+            if line == ".":
+                break
+            for _ in range(3):
+                lines.append(self.line())
+        while True:
+            line = self.line()
+            lines.append(line)
+            if line == ".":
+                break
+        return tuple(lines)
+
+    def initial_state(self):
+        self.send("getInitialState\n")
+        self.ok()
+        return self.read_state()
+
+    def successor(self, state, transitions):
+        request = "getSuccessor\n" + "\n".join(state) + "\n%d\n" % len(transitions)
+        for p, n in transitions:
+            request += "%d\n%d\n" % (p, n)
+        self.send(request + ".\n")
+        self.ok()
+        state = self.read_state()
+        if state is not None:
+            self.expect(".")
+        return state
+
+    def model_check(self, query):
+        self.send("modelCheck\n" + query + "\n.\n")
+        self.ok()
+        verdict = self.line()
+        steps = []
+        line = self.line()
+        if line == ".":
+            return verdict, None
+        count = int(line) + int(self.line())
+        for _ in range(count):
+            state = self.read_state()
+            if state is None:
+                raise ServerError("trace of %d steps ended after %d" % (count, len(steps)))
+            transitions = []
+            while True:
+                line = self.line()
+                if line == ".":
+                    break
+                p, n = line.split()
+                transitions.append((int(p), int(n)))
+            steps.append((state, transitions))
+        self.expect(".")
+        return verdict, steps
+
+
+def read_queries(path):
+    queries = []
+    with open(path) as f:
+        lines = f.read().split("\n")
+    i = 0
+    while i + 2 < len(lines) + 1 and i < len(lines) and lines[i]:
+        verdict, query = lines[i], lines[i + 1]
+        assert lines[i + 2] == ".", path
+        queries.append((verdict, query))
+        i += 3
+    return queries
+
+
+COMBINATIONS = [
+    dict(order=o, reduction=r, representation=rep, reuse=reuse, trace=t)
+    for o, r, rep, reuse, t in itertools.product((0, 1), (0, 1, 2), (0, 1), ("F", "T"), (0, 1))
+] + [
+    dict(order=o, reduction=1, representation=1, reuse="T", trace=t)
+    for o, t in itertools.product((0, 1), (2, 3))
+]
+
+
+def check_model(server, model, without):
+    with open(model) as f:
+        document = f.read()
+    queries = [(v, q) for v, q in read_queries(os.path.splitext(model)[0] + ".q")
+               if not any(word in q for word in without)]
+    failures = []
+    traces = 0
+    for options in COMBINATIONS:
+        client = Client(server)
+        try:
+            client.set_options(sorted(options.items()))
+            client.load(document)
+            # Queries run in order and again in reverse, so that reuse meets each query
+            # after a different predecessor.
+            for expected, query in queries + queries[::-1]:
+                verdict, steps = client.model_check(query)
+                if verdict != expected:
+                    failures.append("%s %s: %s gives %s, expected %s" %
+                                    (os.path.basename(model), options, query, verdict, expected))
+                if steps is None:
+                    continue
+                traces += 1
+                # The replay starts from the initial state after a delay; getSuccessor lets
+                # time pass first as well, so the undelayed state serves as the start.
+                state = client.initial_state()
+                if state is None:
+                    failures.append("%s: trace printed from an initial state that violates "
+                                    "its invariants" % query)
+                    continue
+                for index, (printed, transitions) in enumerate(steps):
+                    stepped = client.successor(state, transitions)
+                    if stepped != printed:
+                        failures.append("%s %s: %s step %d: printed %r, getSuccessor gives %r" %
+                                        (os.path.basename(model), options, query, index,
+                                         printed, stepped))
+                        break
+                    state = printed
+        finally:
+            client.close()
+    return failures, traces
+
+
+def main():
+    args = sys.argv[1:]
+    without = []
+    while args and args[0] == "--without":
+        without.append(args[1])
+        args = args[2:]
+    server = args[0]
+    failures = []
+    for model in args[1:]:
+        found, traces = check_model(server, model, without)
+        print("%s: %d combinations, %d traces replayed, %d failures" %
+              (os.path.basename(model), len(COMBINATIONS), traces, len(found)))
+        failures += found
+    for failure in failures[:40]:
+        print(failure)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,172 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+#include <new>
+#include <sstream>
+#include <string>
+
+#include "kivo/input/ParseEntryPoints.h"
+#include "kivo/semantics/ErrorHandler.h"
+#include "kivo/semantics/TimedAutomataSystem.h"
+#include "loading/PropertyBuilder.h"
+#include "model/ClockInfo.h"
+#include "model/GlobalState.h"
+#include "model/IntegerInfo.h"
+#include "model/IntegerVector.h"
+#include "model/Region.h"
+#include "model/Ref.h"
+#include "server/Job.h"
+#include "server/ModelChecker.h"
+#include "server/ProtocolError.h"
+
+namespace {
+
+std::string readData(const std::string& name) {
+    std::ifstream in(std::string(OSTREL_TEST_DATA) + "/" + name);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// A job whose progress hook fails after a number of successors, as a run that runs out
+// of memory part way would.
+class FailingJob : public Job {
+public:
+    using Job::Job;
+    void setExploredStates(int count) override {
+        if (count >= failAt) throw std::bad_alloc();
+    }
+    int failAt = 1 << 30;
+};
+
+class ModelCheckerTest : public ::testing::Test {
+protected:
+    void load(const std::string& model, const ModelCheckerOptions& options) {
+        document = std::make_unique<KIVO::TimedAutomataSystem>();
+        KIVO::ErrorHandler errors;
+        KIVO::parseXMLBuffer(readData(model).c_str(), &errors, document.get(), false);
+        ASSERT_FALSE(errors.hasErrors()) << errors.getErrors().front().message;
+        checker = Ref<ModelChecker>(new ModelChecker(document.get(), options));
+    }
+    void TearDown() override { checker = nullptr; }
+
+    template <class J = Job>
+    std::unique_ptr<J> job(const std::string& query) {
+        Ref<PropertyBuilder> properties = checker->makePropertyBuilder();
+        properties->parse((query + "\n").c_str());
+        EXPECT_FALSE(properties->hasErrors()) << query;
+        EXPECT_EQ(properties->getProperties().size(), 1u) << query;
+        const QueryRecord& r = properties->getProperties().front();
+        return std::make_unique<J>(checker->getSystem(), r.line, r.number, r.type, r.expression, r.formula);
+    }
+
+    // The result code of one query, and whether its run answered from stored states.
+    std::pair<int, bool> run(const std::string& query) {
+        auto j = job(query);
+        checker->modelCheck(*j);
+        return {j->getResult(), checker->lastRunReused()};
+    }
+
+    std::unique_ptr<KIVO::TimedAutomataSystem> document;
+    Ref<ModelChecker> checker;
+};
+
+constexpr int T = AbstractJob::kSatisfied;
+constexpr int F = AbstractJob::kNotSatisfied;
+
+ModelCheckerOptions reusing() {
+    ModelCheckerOptions options;
+    options.setReuse(true);
+    return options;
+}
+
+TEST_F(ModelCheckerTest, ReachabilityQueriesReuseThePassedListWhenNothingDiffers) {
+    load("sim-delay.xml", reusing());
+    EXPECT_EQ(run("E<> P.A"), std::make_pair(T, false));
+    // The first run stopped at the initial state; the second goes on from the stored
+    // states and must still find what the first never expanded.
+    EXPECT_EQ(run("E<> P.B"), std::make_pair(T, true));
+    EXPECT_EQ(run("E<> v == 2"), std::make_pair(F, true));
+    EXPECT_EQ(run("A[] not P.C"), std::make_pair(T, true));
+    EXPECT_EQ(run("P.A --> P.A"), std::make_pair(T, true));
+    // A clock constant the model does not have changes the normalisation.
+    EXPECT_EQ(run("E<> P.B and P.x > 7"), std::make_pair(T, false));
+    EXPECT_EQ(run("E<> P.B and P.x > 7"), std::make_pair(T, true));
+    // Liveness searches on its own list, but its preparation may keep the pipeline.
+    EXPECT_EQ(run("E[] P.A"), std::make_pair(T, false));
+    EXPECT_EQ(run("E<> P.B"), std::make_pair(T, false));
+}
+
+TEST_F(ModelCheckerTest, NoReuseWithoutTheOptionOrWithCostsOrBitStates) {
+    struct Case {
+        const char* what;
+        ModelCheckerOptions options;
+    };
+    ModelCheckerOptions off;
+    ModelCheckerOptions shortest = reusing();
+    shortest.trace = 2;
+    ModelCheckerOptions fastest = reusing();
+    fastest.trace = 3;
+    ModelCheckerOptions bits = reusing();
+    bits.representation = 2;
+    for (const Case& c : {Case{"reuse off", off}, Case{"shortest", shortest}, Case{"fastest", fastest},
+                          Case{"bit-state", bits}}) {
+        SCOPED_TRACE(c.what);
+        load("sim-delay.xml", c.options);
+        EXPECT_EQ(run("E<> P.A"), std::make_pair(T, false));
+        EXPECT_EQ(run("E<> P.B"), std::make_pair(T, false));
+        checker = nullptr;
+    }
+}
+
+TEST_F(ModelCheckerTest, ARunCutShortIsNeverReused) {
+    ModelCheckerOptions options = reusing();
+    options.flags |= 0x10000;  // verbose: the progress stage reports to the job
+    load("sim-delay.xml", options);
+    auto failing = job<FailingJob>("E<> v == 2");
+    failing->failAt = 1;
+    EXPECT_THROW(checker->modelCheck(*failing), std::bad_alloc);
+    EXPECT_EQ(failing->getResult(), AbstractJob::kRunning);
+    // The half-explored list is gone: the next query searches afresh and finds B.
+    EXPECT_EQ(run("E<> P.B"), std::make_pair(T, false));
+}
+
+TEST_F(ModelCheckerTest, UnderApproximationIsRefusedWithDifferencesAndNonZeroResets) {
+    ModelCheckerOptions options;
+    options.representation = 2;
+    load("sim-diff.xml", options);
+    auto j = job("E<> P.B");
+    try {
+        checker->modelCheck(*j);
+        FAIL() << "bit-state hashing ran on a model it cannot answer";
+    } catch (const ProtocolError& e) {
+        EXPECT_STREQ(e.what(),
+                     "Cannot use under-approximation for system with expressions over clock "
+                     "differences and non-zero assignments to clocks.");
+    }
+    EXPECT_EQ(j->getResult(), AbstractJob::kRunning);
+}
+
+TEST_F(ModelCheckerTest, CostFunctionsReadTheHiddenCounterAndClock) {
+    ModelCheckerOptions options;
+    options.trace = 3;
+    load("sim-delay.xml", options);
+    GlobalState* s = checker->getInitialState();
+    EXPECT_EQ(ModelChecker::timeCost(s), 0);
+    s->getZone()->tighten(0, ClockInfo::getTauIndex(), -4, false);  // #tau >= 4
+    s->getZone()->close();
+    EXPECT_EQ(ModelChecker::timeCost(s), 4);
+    checker->freeState(s);
+
+    options.trace = 2;
+    checker = nullptr;
+    load("sim-delay.xml", options);
+    s = checker->getInitialState();
+    EXPECT_EQ(ModelChecker::depthCost(s), 0);
+    (*s->getValuation())[IntegerInfo::find("#depth")] = 3;
+    EXPECT_EQ(ModelChecker::depthCost(s), 3);
+    checker->freeState(s);
+}
+
+}  // namespace
