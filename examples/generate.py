@@ -117,7 +117,7 @@ def csma(n, lam=26, sigma=2):
     st.edge(wait, retry, sync="cd?", assign="x := 0")
     st.edge(wait, wait, sync="cd?", assign="x := 0")
     st.edge(transm, wait, guard="x == %d" % lam, sync="end!", assign="x := 0")
-    st.edge(transm, retry, guard="x < %d" % (2 * sigma), sync="cd?", assign="x := 0")
+    st.edge(transm, retry, sync="cd?", assign="x := 0")
     st.edge(retry, transm, guard="x < %d" % (2 * sigma), sync="begin!", assign="x := 0")
     st.edge(retry, retry, guard="x < %d" % (2 * sigma), sync="busy?", assign="x := 0")
     st.edge(retry, retry, sync="cd?", assign="x := 0")
