@@ -86,15 +86,6 @@ bool DeadlockDetector::isDeadlocked() {
 }
 
 bool DeadlockDetector::removeEnabled(Successor* successor) {
-    GlobalState* t = successor->first;
-    try {
-        if (system->checkInvariants(t))
-            subtractEnabled(*system, examined, system->mayDelay(examined), successor->second,
-                            t->getUnpackedZone(), accumulated);
-    } catch (...) {
-        allocator->deallocate(t);
-        throw;
-    }
-    allocator->deallocate(t);
+    subtractSuccessor(*system, *allocator, examined, successor, accumulated);
     return true;
 }

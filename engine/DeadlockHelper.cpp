@@ -67,15 +67,20 @@ cdd DeadlockHelper::computeDeadlock(GlobalState* state) {
 }
 
 bool DeadlockHelper::removeEnabled(Successor* successor) {
+    subtractSuccessor(*system, *allocator, examined, successor, accumulated);
+    return true;
+}
+
+void subtractSuccessor(const System& system, Allocator& allocator, GlobalState* source,
+                       Successor* successor, cdd& accumulated) {
     GlobalState* t = successor->first;
     try {
-        if (system->checkInvariants(t))
-            subtractEnabled(*system, examined, system->mayDelay(examined), successor->second,
+        if (system.checkInvariants(t))
+            subtractEnabled(system, source, system.mayDelay(source), successor->second,
                             t->getUnpackedZone(), accumulated);
     } catch (...) {
-        allocator->deallocate(t);
+        allocator.deallocate(t);
         throw;
     }
-    allocator->deallocate(t);
-    return true;
+    allocator.deallocate(t);
 }

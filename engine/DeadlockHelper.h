@@ -50,4 +50,9 @@ private:
 void subtractEnabled(const System& system, GlobalState* source, bool sourceMayDelay,
                      const Transition* const* transitions, UnpackedRegion* zone, cdd& accumulated);
 
+// Subtracts one successor of source from the accumulated diagram when the successor meets
+// its invariants, then returns the successor's block to the allocator (also on failure).
+void subtractSuccessor(const System& system, Allocator& allocator, GlobalState* source,
+                       Successor* successor, cdd& accumulated);
+
 #endif
