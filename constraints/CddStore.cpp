@@ -361,7 +361,7 @@ void revive(Edge e) {
     t.liveNodes++;
     t.deadNodes--;
     t.levels[h->info & LEVEL_MASK]->dead--;
-    auto count = [&walk](Edge child) {
+    auto count = [&](Edge child) {
       NodeHead* ch = head(child);
       const uint32_t c = (ch->info & COUNT_MASK) >> COUNT_SHIFT;
       if (c == MAX_COUNT) return;

@@ -61,7 +61,7 @@ bool ExpansionFilter::put(GlobalStateReference* reference) {
     const std::size_t basePending = pending.size();
     try {
         transitions->put(reference);
-        frames.push_back(Frame{copy, basePending, pending.size()});
+        frames.push_back(Frame{copy, basePending, pending.size(), basePending});
         copy = nullptr;
         bool result = true;
         while (frames.size() > baseFrames) {
@@ -70,7 +70,7 @@ bool ExpansionFilter::put(GlobalStateReference* reference) {
                 GlobalState* child = pending[top.next];
                 pending[top.next++] = nullptr;
                 const std::size_t begin = pending.size();
-                frames.push_back(Frame{child, begin, begin});
+                frames.push_back(Frame{child, begin, begin, begin});
                 GlobalStateReferenceWrapper wrapper(child);
                 transitions->put(&wrapper);
                 frames.back().end = pending.size();

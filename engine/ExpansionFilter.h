@@ -52,7 +52,7 @@ private:
         GlobalState* state;
         std::size_t begin;  // its collected successors: pending[next..end)
         std::size_t end;
-        std::size_t next = begin;
+        std::size_t next;
     };
     std::vector<Frame> frames;
     std::vector<GlobalState*> pending;
