@@ -54,8 +54,8 @@ ModelSpec fischer(int n, int k) {
 
 void BM_FischerFullStateSpace(benchmark::State& bench) {
     const int n = static_cast<int>(bench.range(0));
-    ModelSpec spec = fischer(n, 2);
-    Ref<System> system = build(spec);
+    ModelSpec desc = fischer(n, 2);
+    Ref<System> system = build(desc);
     Ref<AbstractTCTLExpression> violation;
     for (int a = 0; a < n; ++a)
         for (int b = a + 1; b < n; ++b) {

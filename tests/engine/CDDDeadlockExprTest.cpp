@@ -218,12 +218,12 @@ TEST_F(DeadlockTest, ZonesAgreeWithEnabledness) {
         if (pick(0, 1)) m.invariant[1].push_back(Atom{pick(1, 2), 0, pick(1, 5), pick(0, 1) == 1});
         int edges = pick(1, 3);
         for (int e = 0; e < edges; ++e) {
-            EdgeSpec spec;
+            EdgeSpec desc;
             int atoms = pick(1, 2);
-            for (int a = 0; a < atoms; ++a) spec.guard.push_back(atom());
-            if (pick(0, 1)) spec.resets.push_back(pick(1, 2));
-            spec.target = pick(0, 1);
-            m.edges.push_back(spec);
+            for (int a = 0; a < atoms; ++a) desc.guard.push_back(atom());
+            if (pick(0, 1)) desc.resets.push_back(pick(1, 2));
+            desc.target = pick(0, 1);
+            m.edges.push_back(desc);
         }
         Ref<System> s = build(m);
         useAllocator(*s);

@@ -68,19 +68,19 @@ Ref<AbstractTCTLExpression> targetFormula(const Target& t) {
     }));
 }
 
-Ref<System> build(const ModelSpec& spec) {
+Ref<System> build(const ModelSpec& desc) {
     clearTables();
     ClockInfo::addClock("t(0)");
-    for (int i = 1; i <= spec.clocks; ++i) ClockInfo::addClock(("x" + std::to_string(i)).c_str());
-    for (std::size_t i = 0; i < spec.initialValues.size(); ++i)
-        IntegerInfo::addVariable(("v" + std::to_string(i)).c_str(), -100, 100, spec.initialValues[i]);
-    for (std::size_t i = 0; i < spec.channels.size(); ++i)
-        ChannelInfo::add(spec.channels[i].urgent, spec.channels[i].broadcast,
+    for (int i = 1; i <= desc.clocks; ++i) ClockInfo::addClock(("x" + std::to_string(i)).c_str());
+    for (std::size_t i = 0; i < desc.initialValues.size(); ++i)
+        IntegerInfo::addVariable(("v" + std::to_string(i)).c_str(), -100, 100, desc.initialValues[i]);
+    for (std::size_t i = 0; i < desc.channels.size(); ++i)
+        ChannelInfo::add(desc.channels[i].urgent, desc.channels[i].broadcast,
                          ("c" + std::to_string(i + 1)).c_str());
 
-    Ref<System> system(new System(static_cast<int>(spec.processes.size())));
-    for (std::size_t p = 0; p < spec.processes.size(); ++p) {
-        const ProcessSpec& ps = spec.processes[p];
+    Ref<System> system(new System(static_cast<int>(desc.processes.size())));
+    for (std::size_t p = 0; p < desc.processes.size(); ++p) {
+        const ProcessSpec& ps = desc.processes[p];
         std::string name = "P" + std::to_string(p);
         Ref<Process> process(new Process(static_cast<int16_t>(ps.locations), name.c_str()));
         for (int l = 0; l < ps.locations; ++l) {
@@ -146,10 +146,10 @@ struct OState {
 
 class Oracle {
 public:
-    Oracle(const ModelSpec& spec) : spec(spec) {
+    Oracle(const ModelSpec& desc) : desc(desc) {
         cap = 1;
         auto see = [&](const ClockBound& b) { cap = std::max(cap, std::abs(b.c) + 1); };
-        for (const ProcessSpec& p : spec.processes) {
+        for (const ProcessSpec& p : desc.processes) {
             for (const auto& inv : p.invariants)
                 for (const ClockBound& b : inv) see(b);
             for (const EdgeSpec& e : p.edges)
@@ -159,9 +159,9 @@ public:
 
     bool reachable(const Target& target) {
         OState init;
-        for (const ProcessSpec& p : spec.processes) init.locs.push_back(p.initial);
-        init.vars = spec.initialValues;
-        init.clocks.assign(std::size_t(spec.clocks + 1), 0);
+        for (const ProcessSpec& p : desc.processes) init.locs.push_back(p.initial);
+        init.vars = desc.initialValues;
+        init.clocks.assign(std::size_t(desc.clocks + 1), 0);
         if (!invariantsHold(init)) return false;
         std::set<OState> seen{init};
         std::deque<OState> queue{init};
@@ -197,20 +197,20 @@ private:
         return true;
     }
     bool invariantsHold(const OState& s) const {
-        for (std::size_t p = 0; p < spec.processes.size(); ++p) {
-            const auto& inv = spec.processes[p].invariants;
+        for (std::size_t p = 0; p < desc.processes.size(); ++p) {
+            const auto& inv = desc.processes[p].invariants;
             const int l = s.locs[p];
             if (l < static_cast<int>(inv.size()) && !bounds(s, inv[std::size_t(l)])) return false;
         }
         return true;
     }
     bool committedAt(const OState& s, std::size_t p) const {
-        return spec.processes[p].committed.count(s.locs[p]) > 0;
+        return desc.processes[p].committed.count(s.locs[p]) > 0;
     }
     // Enabled by the integer guard, from the current location of p.
     std::vector<const EdgeSpec*> edgesOf(const OState& s, std::size_t p, int channel, bool send) const {
         std::vector<const EdgeSpec*> out;
-        for (const EdgeSpec& e : spec.processes[p].edges)
+        for (const EdgeSpec& e : desc.processes[p].edges)
             if (e.from == s.locs[p] && e.channel == channel && (channel == 0 || e.send == send) &&
                 intGuard(s, e))
                 out.push_back(&e);
@@ -229,7 +229,7 @@ private:
         if (invariantsHold(n)) out.push_back(std::move(n));
     }
     void successors(const OState& s, std::vector<OState>& out) const {
-        const std::size_t n = spec.processes.size();
+        const std::size_t n = desc.processes.size();
         bool committed = false;
         for (std::size_t p = 0; p < n; ++p) committed = committed || committedAt(s, p);
         for (std::size_t p = 0; p < n; ++p) {
@@ -237,8 +237,8 @@ private:
             for (const EdgeSpec* e : edgesOf(s, p, 0, false)) take(s, {{p, e}}, out);
         }
         bool urgentSync = false;
-        for (std::size_t k = 1; k <= spec.channels.size(); ++k) {
-            const ChannelSpec& ch = spec.channels[k - 1];
+        for (std::size_t k = 1; k <= desc.channels.size(); ++k) {
+            const ChannelSpec& ch = desc.channels[k - 1];
             for (std::size_t p = 0; p < n; ++p) {
                 for (const EdgeSpec* snd : edgesOf(s, p, int(k), true)) {
                     if (ch.broadcast) {
@@ -260,7 +260,7 @@ private:
         }
         bool delay = !committed && !urgentSync;
         for (std::size_t p = 0; p < n; ++p)
-            if (spec.processes[p].urgent.count(s.locs[p]) > 0) delay = false;
+            if (desc.processes[p].urgent.count(s.locs[p]) > 0) delay = false;
         if (delay) {
             OState d = s;
             for (std::size_t x = 1; x < d.clocks.size(); ++x) d.clocks[x] = std::min(d.clocks[x] + 1, cap);
@@ -270,7 +270,7 @@ private:
     void broadcast(const OState& s, std::size_t sender, int k, bool committed, std::size_t q,
                    std::vector<std::pair<std::size_t, const EdgeSpec*>>& moves,
                    std::vector<OState>& out) const {
-        if (q == spec.processes.size()) {
+        if (q == desc.processes.size()) {
             bool ok = !committed;
             for (auto& [p, e] : moves) ok = ok || committedAt(s, p);
             if (ok) take(s, moves, out);
@@ -289,14 +289,14 @@ private:
         }
     }
 
-    const ModelSpec& spec;
+    const ModelSpec& desc;
     int cap;
 };
 
 }  // namespace
 
-bool oracleReachable(const ModelSpec& spec, const Target& target) {
-    return Oracle(spec).reachable(target);
+bool oracleReachable(const ModelSpec& desc, const Target& target) {
+    return Oracle(desc).reachable(target);
 }
 
 std::string describe(const Config& c) {

@@ -86,7 +86,7 @@ private:
 
 // Fills the global tables (clock "t(0)" first, then "x1"...; variables "v0"...; channels)
 // and builds the analysed system; sets the list shape.
-Ref<System> build(const ModelSpec& spec);
+Ref<System> build(const ModelSpec& desc);
 // Clears the global tables and the list shape.
 void clearTables();
 
@@ -96,7 +96,7 @@ Ref<AbstractTCTLExpression> clockFormula(const std::vector<ClockBound>& bounds);
 Ref<AbstractTCTLExpression> targetFormula(const Target& target);
 
 // The oracle: whether some reachable state meets the target.
-bool oracleReachable(const ModelSpec& spec, const Target& target);
+bool oracleReachable(const ModelSpec& desc, const Target& target);
 
 struct Config {
     int order;           // 0 breadth first, 1 depth first
@@ -106,7 +106,7 @@ struct Config {
 std::string describe(const Config& config);
 
 // One E<> search on a freshly built checker; true when the target was found.
-bool checkerReachable(System* system, const ModelSpec& spec, const Ref<AbstractTCTLExpression>& query,
+bool checkerReachable(System* system, const ModelSpec& desc, const Ref<AbstractTCTLExpression>& query,
                       const Config& config);
 
 // A random model: up to three processes, two variables, up to two clocks, channels of

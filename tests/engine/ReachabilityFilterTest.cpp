@@ -130,16 +130,16 @@ protected:
 
     // Checks the checker against the oracle (or the known answer) for every location of
     // every process and a few values of the variables.
-    void agreeWithOracle(const ModelSpec& spec, const std::string& name) {
-        Ref<System> system = build(spec);
+    void agreeWithOracle(const ModelSpec& desc, const std::string& name) {
+        Ref<System> system = build(desc);
         std::vector<Target> targets;
-        for (std::size_t p = 0; p < spec.processes.size(); ++p)
-            for (int l = 0; l < spec.processes[p].locations; ++l) targets.push_back({int(p), l, -1, 0});
-        for (std::size_t v = 0; v < spec.initialValues.size(); ++v)
+        for (std::size_t p = 0; p < desc.processes.size(); ++p)
+            for (int l = 0; l < desc.processes[p].locations; ++l) targets.push_back({int(p), l, -1, 0});
+        for (std::size_t v = 0; v < desc.initialValues.size(); ++v)
             for (int value = 0; value < 3; ++value) targets.push_back({-1, 0, int(v), value});
         for (const Target& t : targets) {
-            const bool expected = oracleReachable(spec, t);
-            const bool found = checkerReachable(system.get(), spec, targetFormula(t), GetParam());
+            const bool expected = oracleReachable(desc, t);
+            const bool found = checkerReachable(system.get(), desc, targetFormula(t), GetParam());
             const std::string where = name + " " + describe(GetParam()) + " target P" +
                                       std::to_string(t.proc) + ".L" + std::to_string(t.loc) +
                                       " v" + std::to_string(t.var) + "=" + std::to_string(t.value);
@@ -157,8 +157,8 @@ protected:
 };
 
 TEST_P(Reachability, FischerKeepsMutualExclusion) {
-    ModelSpec spec = fischer(3, 1);
-    Ref<System> system = build(spec);
+    ModelSpec desc = fischer(3, 1);
+    Ref<System> system = build(desc);
     // E<> two processes critical: the negation of the A[] property, which holds.
     auto critical = [](int p) { return targetFormula({p, 3, -1, 0}); };
     Ref<AbstractTCTLExpression> two[] = {
@@ -166,52 +166,52 @@ TEST_P(Reachability, FischerKeepsMutualExclusion) {
         new AndExpr(critical(1), critical(2))};
     Ref<AbstractTCTLExpression> violation(new OrExpr(new OrExpr(two[0], two[1]), two[2]));
     if (GetParam().representation != 3) {
-        EXPECT_FALSE(checkerReachable(system.get(), spec, violation, GetParam()));
+        EXPECT_FALSE(checkerReachable(system.get(), desc, violation, GetParam()));
     }
     if (GetParam().representation != 2) {
-        EXPECT_TRUE(checkerReachable(system.get(), spec, critical(2), GetParam()));
+        EXPECT_TRUE(checkerReachable(system.get(), desc, critical(2), GetParam()));
     }
     agreeWithOracle(fischer(2, 1), "fischer2");
 }
 
 TEST_P(Reachability, CommittedAndUrgentLocations) {
-    ModelSpec spec = committedUrgent();
+    ModelSpec desc = committedUrgent();
     if (exact()) {
-        Ref<System> system = build(spec);
-        EXPECT_FALSE(checkerReachable(system.get(), spec, targetFormula({0, 2, -1, 0}), GetParam()));
-        EXPECT_TRUE(checkerReachable(system.get(), spec, targetFormula({0, 3, -1, 0}), GetParam()));
-        EXPECT_FALSE(checkerReachable(system.get(), spec, targetFormula({0, 4, -1, 0}), GetParam()));
+        Ref<System> system = build(desc);
+        EXPECT_FALSE(checkerReachable(system.get(), desc, targetFormula({0, 2, -1, 0}), GetParam()));
+        EXPECT_TRUE(checkerReachable(system.get(), desc, targetFormula({0, 3, -1, 0}), GetParam()));
+        EXPECT_FALSE(checkerReachable(system.get(), desc, targetFormula({0, 4, -1, 0}), GetParam()));
         // The urgent channel is enabled from the start, so P2 cannot wait for x2 >= 1.
-        EXPECT_FALSE(checkerReachable(system.get(), spec, targetFormula({2, 2, -1, 0}), GetParam()));
+        EXPECT_FALSE(checkerReachable(system.get(), desc, targetFormula({2, 2, -1, 0}), GetParam()));
     }
-    agreeWithOracle(spec, "committed-urgent");
+    agreeWithOracle(desc, "committed-urgent");
 }
 
 TEST_P(Reachability, BroadcastCombinations) { agreeWithOracle(broadcastModel(), "broadcast"); }
 
 TEST_P(Reachability, DifferenceConstraints) {
-    ModelSpec spec = differenceModel();
+    ModelSpec desc = differenceModel();
     if (exact()) {
-        Ref<System> system = build(spec);
-        EXPECT_TRUE(checkerReachable(system.get(), spec, targetFormula({0, 2, -1, 0}), GetParam()));
-        EXPECT_FALSE(checkerReachable(system.get(), spec, targetFormula({0, 3, -1, 0}), GetParam()));
+        Ref<System> system = build(desc);
+        EXPECT_TRUE(checkerReachable(system.get(), desc, targetFormula({0, 2, -1, 0}), GetParam()));
+        EXPECT_FALSE(checkerReachable(system.get(), desc, targetFormula({0, 3, -1, 0}), GetParam()));
         // A query with a difference constraint of its own: x1 - x2 <= 2 holds somewhere in L1,
         // x1 - x2 <= 1 nowhere.
         Ref<AbstractTCTLExpression> inL1 = targetFormula({0, 1, -1, 0});
         Ref<Expression> one(new Constant(1)), two(new Constant(2));
         Ref<AbstractTCTLExpression> le2(new AndExpr(inL1, new ClockExpr(one, two, two, false)));
         Ref<AbstractTCTLExpression> le1(new AndExpr(inL1, new ClockExpr(one, two, one, false)));
-        EXPECT_TRUE(checkerReachable(system.get(), spec, le2, GetParam()));
-        EXPECT_FALSE(checkerReachable(system.get(), spec, le1, GetParam()));
+        EXPECT_TRUE(checkerReachable(system.get(), desc, le2, GetParam()));
+        EXPECT_FALSE(checkerReachable(system.get(), desc, le1, GetParam()));
     }
-    agreeWithOracle(spec, "difference");
+    agreeWithOracle(desc, "difference");
 }
 
 TEST_P(Reachability, RandomModelsAgreeWithTheOracle) {
     std::mt19937 rng(12345);
     for (int i = 0; i < 40; ++i) {
-        ModelSpec spec = randomModel(rng);
-        agreeWithOracle(spec, "random#" + std::to_string(i));
+        ModelSpec desc = randomModel(rng);
+        agreeWithOracle(desc, "random#" + std::to_string(i));
         if (HasFailure()) break;
     }
 }
@@ -222,8 +222,8 @@ TEST_P(Reachability, ReuseGivesTheVerdictOfAFreshRun) {
     if (GetParam().representation == 2) GTEST_SKIP() << "bit-state hashing cannot enumerate";
     std::mt19937 rng(777);
     for (int i = 0; i < 15; ++i) {
-        ModelSpec spec = randomModel(rng);
-        Ref<System> system = build(spec);
+        ModelSpec desc = randomModel(rng);
+        Ref<System> system = build(desc);
         const Config c = GetParam();
         ReductionMode::set(c.reduction);
         setPWListOptions({c.representation, c.order, 0, 1, c.reduction, 65536, 16384, 0, 0});
@@ -238,8 +238,8 @@ TEST_P(Reachability, ReuseGivesTheVerdictOfAFreshRun) {
         checker->setProperty("normalisation_info", &info);
         GlobalState* initial = system->initialState();
         bool firstRun = true;
-        for (std::size_t p = 0; p < spec.processes.size(); ++p) {
-            for (int l = 0; l < spec.processes[p].locations; ++l) {
+        for (std::size_t p = 0; p < desc.processes.size(); ++p) {
+            for (int l = 0; l < desc.processes[p].locations; ++l) {
                 Ref<AbstractTCTLExpression> query = targetFormula({int(p), l, -1, 0});
                 NormalisationInfo queryInfo;  // location targets compare no clock
                 checker->setProperty("expression_info", &queryInfo);
@@ -250,7 +250,7 @@ TEST_P(Reachability, ReuseGivesTheVerdictOfAFreshRun) {
                 checker->finish();
                 firstRun = false;
                 const bool reused = sink->getState() != nullptr;
-                const bool fresh = checkerReachable(system.get(), spec, query, c);
+                const bool fresh = checkerReachable(system.get(), desc, query, c);
                 // checkerReachable changed the process-wide options: set them back.
                 ReductionMode::set(c.reduction);
                 EXPECT_EQ(reused, fresh) << "model " << i << " P" << p << ".L" << l << " " << describe(c);
