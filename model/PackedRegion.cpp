@@ -84,17 +84,28 @@ int PackedRegion::relation(const Region& other) const {
     const int32_t* b = o.getBounds();
     const uint32_t* bits = keepBits();
     const int32_t* value = keptBounds();
-    for (int e = 0, n = dim * dim; e < n; ++e) {
-        if (!(bits[e >> 5] & (1u << (e & 31)))) continue;
-        if (*value++ < b[e]) {
-            // The other zone breaks a minimal constraint of this one: it is not inside.
-            if (!exactRelation) return 0;
-            ScratchZone self(dim, false);
-            copyTo(self.get());
-            return self->relation(other);
+    bool tighter = false, looser = false;
+    for (int w = 0, words = bitWordCount(dim); w < words; ++w) {
+        for (uint32_t word = bits[w]; word; word &= word - 1) {
+            int e = 32 * w + std::countr_zero(word);
+            int32_t v = *value++;
+            if (v < b[e]) {
+                // The other zone breaks a minimal constraint of this one: it is not inside.
+                if (!exactRelation) return 0;
+                tighter = true;
+            } else if (v > b[e]) {
+                looser = true;
+            }
+            // Kept bounds are entries of this zone's closed matrix, so a looser one is a
+            // point of this zone outside the other: with a tighter one as well the zones
+            // are incomparable, which unpacking would only find slower.
+            if (tighter && looser) return 0;
         }
     }
-    return 1;
+    if (!tighter) return 1;
+    ScratchZone self(dim, false);
+    copyTo(self.get());
+    return self->relation(other);
 }
 
 PackedRegion* PackedRegion::copy() const { throw Bug("NI: %s", "virtual PackedRegion* PackedRegion::copy() const"); }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <random>
 #include <sstream>
@@ -186,6 +187,51 @@ TEST_F(PackedRegionTest, RelationAgreesWithInclusion) {
         ASSERT_EQ(quick, bInA ? 1 : 0) << round;
         // An unpacked zone compared with a packed one unpacks it.
         ASSERT_EQ(b->relation(*packed), b->relation(*a)) << round;
+    }
+    for (int code : {0, 1, 2}) EXPECT_GT(seen[code], 0) << code;
+}
+
+// Zones too large for the point grid, whose keep bits span two words: the packed answer
+// must be the one of the unpacked zone it stands for. Clock orders (x_p1 <= x_p2 <= ...
+// <= c) are the zones stored states differ by most often; random ones mix in the rest.
+TEST_F(PackedRegionTest, RelationOfLargeZonesAgreesWithUnpacked) {
+    auto ordered = [this](int d, std::vector<int> order, int c) {
+        ZonePtr z = fresh(d);
+        for (std::size_t k = 0; k + 1 < order.size(); ++k) z->tighten(order[k], order[k + 1], 0, false);
+        z->tighten(order.back(), 0, c, false);
+        z->close();
+        return z;
+    };
+    int seen[5] = {};
+    PackedRegion::setExactRelation(1);
+    for (int round = 0; round < 2000; ++round) {
+        int d = 5 + round % 5;
+        ZonePtr a, b;
+        if (round % 2) {
+            std::vector<int> first(d - 1), second;
+            for (int k = 0; k < d - 1; ++k) first[k] = k + 1;
+            std::shuffle(first.begin(), first.end(), rng);
+            second = first;
+            // Swap a neighbouring pair, or keep the order and loosen the bound.
+            int at = int(rng() % (d - 2));
+            if (round % 4 == 1) std::swap(second[at], second[at + 1]);
+            a = ordered(d, first, 2);
+            b = ordered(d, second, round % 8 == 3 ? 3 : 2);
+            if (round % 3 == 0) std::swap(a, b);
+        } else {
+            a.reset(oracle::randomNonEmptyZone(rng, d, 2 + round % 7));
+            b.reset(a->copy());
+            b->tighten(1 + int(rng() % (d - 1)), 0, int(rng() % 3), false);
+            b->close();
+            if (b->isEmpty()) continue;
+            if (round % 4 == 2) std::swap(a, b);
+        }
+        PackedPtr packed(a->pack());
+        int r = packed->relation(*b);
+        int expected = a->relation(*b);
+        ++seen[expected];
+        // Equal zones answer 1 packed: the stored zone contains the new one.
+        ASSERT_EQ(r, expected == 4 ? 1 : expected) << round;
     }
     for (int code : {0, 1, 2}) EXPECT_GT(seen[code], 0) << code;
 }
