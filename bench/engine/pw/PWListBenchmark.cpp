@@ -1,7 +1,7 @@
 // Put and get on the passed/waiting lists with a few hundred thousand realistic states:
 // three processes, two variables, five clocks, zones from random guards and delays over
 // constants up to 40, spread over some hundred thousand discrete parts (a few states each);
-// and the same zones over 64 discrete parts, which gives chains of thousands of records,
+// and the same zones over 2048 discrete parts, which gives chains of hundreds of records,
 // as large models have (scans there are bound by fetching each stored state).
 
 #include <memory>
@@ -111,7 +111,7 @@ void putThenExpand(benchmark::State& bench, int discreteParts) {
 }
 
 void putThenExpandAll(benchmark::State& bench) { putThenExpand(bench, 0); }
-void putThenExpandLongChains(benchmark::State& bench) { putThenExpand(bench, 64); }
+void putThenExpandLongChains(benchmark::State& bench) { putThenExpand(bench, 2048); }
 
 // 0 hashing, 1 constraint-reduced, 2 bit-state hashing, 3 convex hull.
 BENCHMARK(putThenExpandAll)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
