@@ -13,8 +13,9 @@ Step::Step(const Step& other) : state(other.state), store(other.store), hash(oth
 
 Step::Step(Step&& other) noexcept
     : state(other.state), store(other.store), hash(other.hash),
-      inlineTransitions{other.inlineTransitions[0], nullptr},
-      heapTransitions(std::exchange(other.heapTransitions, nullptr)) {}
+      heapTransitions(std::exchange(other.heapTransitions, nullptr)) {
+    for (int i = 0; i < kInline; ++i) inlineTransitions[i] = other.inlineTransitions[i];
+}
 
 Step& Step::operator=(const Step& other) {
     if (this == &other) return *this;
@@ -33,8 +34,7 @@ Step& Step::operator=(Step&& other) noexcept {
     store = other.store;
     hash = other.hash;
     delete[] heapTransitions;
-    inlineTransitions[0] = other.inlineTransitions[0];
-    inlineTransitions[1] = nullptr;
+    for (int i = 0; i < kInline; ++i) inlineTransitions[i] = other.inlineTransitions[i];
     heapTransitions = std::exchange(other.heapTransitions, nullptr);
     return *this;
 }
@@ -42,15 +42,14 @@ Step& Step::operator=(Step&& other) noexcept {
 Step::~Step() { delete[] heapTransitions; }
 
 void Step::setTransitions(const Transition* const* list) {
-    inlineTransitions[0] = nullptr;
-    inlineTransitions[1] = nullptr;
-    if (!list || !list[0]) return;
-    if (!list[1]) {
-        inlineTransitions[0] = list[0];
-        return;
-    }
+    for (const Transition*& slot : inlineTransitions) slot = nullptr;
+    if (!list) return;
     int n = 0;
     while (list[n]) ++n;
+    if (n <= kInline) {
+        for (int i = 0; i < n; ++i) inlineTransitions[i] = list[i];
+        return;
+    }
     heapTransitions = new const Transition*[n + 1];
     for (int i = 0; i <= n; ++i) heapTransitions[i] = list[i];
 }

@@ -10,8 +10,9 @@ class Transition;
 
 // One state of the liveness search with the transitions that reached it. The state is a
 // block of the checker's allocator and is not owned: whoever frees the block decides. A
-// list of at most one transition is kept inline, so the common case allocates nothing;
-// longer lists live in a heap array that the Step owns and that copies duplicate.
+// list of at most two transitions (a single edge or a binary synchronisation) is kept
+// inline, so the common cases allocate nothing; longer lists live in a heap array that
+// the Step owns and that copies duplicate.
 class Step {
 public:
     Step() = default;
@@ -38,7 +39,9 @@ public:
 private:
     void setTransitions(const Transition* const* list);
 
-    const Transition* inlineTransitions[2] = {nullptr, nullptr};
+    static constexpr int kInline = 2;
+    // The inline list with its terminator.
+    const Transition* inlineTransitions[kInline + 1] = {};
     const Transition** heapTransitions = nullptr;
 };
 

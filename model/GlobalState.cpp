@@ -148,8 +148,25 @@ const UnpackedRegion* GlobalState::getUnpackedZone() const {
 }
 
 bool GlobalState::sameLocations(const GlobalState& other) const {
-    return std::memcmp(getLocations(), other.getLocations(),
-                       sizeof(int16_t) * static_cast<std::size_t>(processCount)) == 0;
+    // The store runs this for every stored state of a chain: eight bytes at a time inline
+    // instead of a library call on a dozen bytes. Only the locations themselves are read,
+    // never the header's padding.
+    const char* a = reinterpret_cast<const char*>(getLocations());
+    const char* b = reinterpret_cast<const char*>(other.getLocations());
+    std::size_t n = sizeof(int16_t) * static_cast<std::size_t>(processCount);
+    for (; n >= 8; n -= 8, a += 8, b += 8) {
+        uint64_t x, y;
+        std::memcpy(&x, a, 8);
+        std::memcpy(&y, b, 8);
+        if (x != y) return false;
+    }
+    for (; n >= 2; n -= 2, a += 2, b += 2) {
+        uint16_t x, y;
+        std::memcpy(&x, a, 2);
+        std::memcpy(&y, b, 2);
+        if (x != y) return false;
+    }
+    return true;
 }
 
 bool GlobalState::sameDiscrete(const GlobalState& other) const {

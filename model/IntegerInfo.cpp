@@ -10,7 +10,6 @@ std::vector<IntegerInfo::Entry>& variables() {
     static std::vector<IntegerInfo::Entry> table;
     return table;
 }
-int nonHidden = 0;
 }  // namespace
 
 void IntegerInfo::addVariable(const char* name, int32_t lower, int32_t upper, int32_t initial) {
@@ -37,8 +36,6 @@ void IntegerInfo::clear() {
 }
 
 int IntegerInfo::size() { return static_cast<int>(variables().size()); }
-
-int IntegerInfo::nonHiddenCount() { return nonHidden; }
 
 const IntegerInfo::Entry& IntegerInfo::get(int index) { return variables()[index]; }
 

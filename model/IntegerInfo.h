@@ -29,11 +29,15 @@ public:
     static void clear();
 
     static int size();
-    static int nonHiddenCount();
+    static int nonHiddenCount() { return nonHidden; }
     static const Entry& get(int index);
 
     // Debug listing of every entry with its domain and initial value.
     static void print(std::ostream& out);
+
+private:
+    // Inline: the store compares this many values for every stored state it meets.
+    static inline int nonHidden = 0;
 };
 
 #endif

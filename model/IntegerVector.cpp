@@ -33,11 +33,6 @@ void IntegerVector::copyFrom(const IntegerVector& other) {
     std::memcpy(values(), other.values(), sizeof(int32_t) * std::size_t(count));
 }
 
-bool IntegerVector::equals(const IntegerVector& other) const {
-    int k = IntegerInfo::nonHiddenCount();
-    return std::memcmp(values(), other.values(), sizeof(int32_t) * std::size_t(k)) == 0;
-}
-
 IntegerVector* IntegerVector::clone() const {
     IntegerVector* v = create(count, false);
     v->copyFrom(*this);

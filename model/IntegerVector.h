@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <iosfwd>
 
+#include "model/IntegerInfo.h"
+
 // The integer valuation of a state: one block of n + 1 ints, the count n and then the
 // values in IntegerInfo order (hidden variables last). The object is only the count; the
 // values follow it in the same block, so an IntegerVector is never built on its own:
@@ -30,7 +32,15 @@ public:
     void copyFrom(const IntegerVector& other);
     // Equal on the non-hidden variables (IntegerInfo::nonHiddenCount); hidden ones never
     // make two valuations differ.
-    bool equals(const IntegerVector& other) const;
+    // Inline with a plain loop: the store runs it for every stored state of a chain, and
+    // models have few variables.
+    bool equals(const IntegerVector& other) const {
+        const int32_t* a = values();
+        const int32_t* b = other.values();
+        for (int i = 0, k = IntegerInfo::nonHiddenCount(); i < k; ++i)
+            if (a[i] != b[i]) return false;
+        return true;
+    }
     static bool equals(const IntegerVector* a, const IntegerVector* b) { return a->equals(*b); }
     // New heap block with the same count and values.
     IntegerVector* clone() const;

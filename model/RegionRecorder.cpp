@@ -4,13 +4,18 @@
 #include "model/GlobalState.h"
 #include "model/IntegerVector.h"
 
-RegionRecorder::RegionRecorder(GlobalState* state)
-    : counterA(state->getCounterA()),
-      counterB(state->getCounterB()),
-      cost(state->getCost()),
-      state(state) {
-    const IntegerVector* valuation = state->getValuation();
+RegionRecorder::RegionRecorder(GlobalState* state) { rebind(state); }
+
+void RegionRecorder::rebind(GlobalState* target) {
+    counterA = target->getCounterA();
+    counterB = target->getCounterB();
+    cost = target->getCost();
+    state = target;
+    const IntegerVector* valuation = target->getValuation();
     if (valuation) values.assign(valuation->values(), valuation->values() + valuation->size());
+    else values.clear();
+    constraints.clear();
+    resets.clear();
 }
 
 RegionRecorder::~RegionRecorder() = default;

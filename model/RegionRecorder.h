@@ -10,7 +10,7 @@ class GlobalState;
 
 // A state wrapper that records what formulas and updates would do to a zone instead of
 // doing it: constraints and clock resets are kept in the order they come, integer updates
-// change a private copy of the values. Made on the stack by System::predecessor.
+// change a private copy of the values. System::predecessor keeps one and rebinds it.
 class RegionRecorder final : public PublicState {
 public:
     struct Constraint {
@@ -24,6 +24,8 @@ public:
     };
 
     explicit RegionRecorder(GlobalState* state);
+    // Starts over on another state as if newly made, keeping the lists' room.
+    void rebind(GlobalState* state);
     ~RegionRecorder() override;
     RegionRecorder(const RegionRecorder&) = delete;
     RegionRecorder& operator=(const RegionRecorder&) = delete;
@@ -46,12 +48,12 @@ public:
 
 private:
     std::vector<int32_t> values;
-    int32_t counterA;
-    int32_t counterB;
-    int32_t cost;
+    int32_t counterA = 0;
+    int32_t counterB = 0;
+    int32_t cost = 0;
     std::vector<Constraint> constraints;
     std::vector<Reset> resets;
-    GlobalState* state;
+    GlobalState* state = nullptr;
 };
 
 #endif

@@ -162,15 +162,19 @@ bool System::checkInvariants(GlobalState* state) const {
 
 void System::predecessor(GlobalState* state, const Transition* const* transitions,
                          UnpackedRegion* zone) const {
-    RegionRecorder recorder(state);
+    // The recorder of the last call is reused (the deadlock search calls this for every
+    // state), so its lists allocate only while they grow.
+    if (recorder) recorder->rebind(state);
+    else recorder = std::make_unique<RegionRecorder>(state);
+    RegionRecorder& recording = *recorder;
     for (int i = 0; i < getProcessCount(); ++i) {
-        const Ref<AbstractTCTLExpression>& invariant = location(&recorder, i).getInvariant();
-        if (invariant) invariant->evaluate(&recorder);
+        const Ref<AbstractTCTLExpression>& invariant = location(&recording, i).getInvariant();
+        if (invariant) invariant->evaluate(&recording);
     }
     for (const Transition* const* t = transitions; *t; ++t)
-        (*t)->evaluateClockGuard(&recorder);
+        (*t)->evaluateClockGuard(&recording);
     for (const Transition* const* t = transitions; *t; ++t)
-        (*t)->apply(&recorder);
+        (*t)->apply(&recording);
 
     // Backwards: undo the resets, last first, then add the constraints of the source.
     const int dimension = zone->getDimension();
@@ -178,13 +182,13 @@ void System::predecessor(GlobalState* state, const Transition* const* transition
         if (clock < 0 || clock >= dimension)
             throw Bug("Clock %d outside a zone of dimension %d", clock, dimension);
     };
-    const auto& resets = recorder.getResets();
+    const auto& resets = recording.getResets();
     for (auto r = resets.rbegin(); r != resets.rend(); ++r) {
         checkClock(r->clock);
         zone->setClock(r->clock, r->value);
         zone->freeClock(r->clock);
     }
-    const auto& constraints = recorder.getConstraints();
+    const auto& constraints = recording.getConstraints();
     for (auto c = constraints.rbegin(); c != constraints.rend(); ++c) {
         checkClock(c->i);
         checkClock(c->j);

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <memory>
 #include <vector>
 
 #include "model/ModelElement.h"
@@ -14,6 +15,7 @@ class Expression;
 class GlobalState;
 class Process;
 class PublicState;
+class RegionRecorder;
 class Transition;
 class UnpackedRegion;
 
@@ -101,6 +103,8 @@ private:
     Ref<Expression> beforeUpdate;
     Ref<Expression> afterUpdate;
     bool analysed = false;
+    // predecessor's recorder, kept between calls so that its lists keep their room.
+    mutable std::unique_ptr<RegionRecorder> recorder;
 };
 
 // The one runtime model, null while none is loaded. Set and cleared by the loaded model.

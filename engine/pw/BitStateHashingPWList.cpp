@@ -11,7 +11,9 @@ BitStateHashingPWList::BitStateHashingPWList(unsigned bucketCount, unsigned bitC
                                              Ref<Store> storePrototype, size_t stateBytes)
     : PWListBase(bucketCount, storePrototype), bitCount(bitCount ? bitCount : 1), stateBytes(stateBytes),
       records(NewChunkAllocator::create(kStateOffset + stateBytes)), reference(new BitStateGSR(this)),
-      bits((size_t(this->bitCount) + 31) / 32, 0) {}
+      bits((size_t(this->bitCount) + 31) / 32, 0) {
+    prefetchBytes = kStateOffset + stateBytes;
+}
 
 void BitStateHashingPWList::makeData() {
     data.reset(new data_t);

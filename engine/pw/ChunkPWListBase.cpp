@@ -4,7 +4,9 @@
 #include "model/UnpackedRegion.h"
 
 ChunkPWListBase::ChunkPWListBase(unsigned bucketCount, Ref<Store> storePrototype, size_t stateBytes)
-    : PWListBase(bucketCount, storePrototype), recordBytes(kStateOffset + stateBytes) {}
+    : PWListBase(bucketCount, storePrototype), recordBytes(kStateOffset + stateBytes) {
+    prefetchBytes = recordBytes;
+}
 
 void ChunkPWListBase::makeData() {
     auto* d = new chunk_data_t(recordBytes);

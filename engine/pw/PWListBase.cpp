@@ -176,10 +176,23 @@ void PWListBase::EntryGSR::copyZone(GlobalState* target) {
 
 // Scans
 
+void PWListBase::prefetch(const void* block, size_t bytes) {
+    const char* p = static_cast<const char*>(block);
+    for (size_t offset = 0; offset < bytes; offset += kCacheLine) __builtin_prefetch(p + offset);
+}
+
+// Chains are walked one dependent load after another, and a stored state spans several
+// cache lines reached through pointers of its own; waiting on each in turn is most of the
+// time of a long chain. So the next element is fetched while the current one is compared
+// (assumed to be a record, the common case), and a waiting entry's record as a whole.
 bool PWListBase::scan(unsigned b, const GlobalState* state) {
     Link* slot = &buckets[b];
     for (Link e = *slot & ~Link(1); e; e = *slot & ~Link(1)) {
-        switch (stateOf(recordOf(e))->relation(*state)) {
+        Link following = next(e);
+        if (following) prefetch(reinterpret_cast<const void*>(following), prefetchBytes);
+        void* record = recordOf(e);
+        if (record != reinterpret_cast<void*>(e)) prefetch(record, prefetchBytes);
+        switch (stateOf(record)->relation(*state)) {
             case 2:
                 freeRecord(takeRecord(slot));
                 break;  // the slot now points to the next element
@@ -195,7 +208,11 @@ bool PWListBase::scan(unsigned b, const GlobalState* state) {
 
 bool PWListBase::covered(unsigned b, const GlobalState* state) const {
     for (Link e = buckets[b]; e; e = next(e)) {
-        int r = stateOf(recordOf(e))->relation(*state);
+        Link following = next(e);
+        if (following) prefetch(reinterpret_cast<const void*>(following), prefetchBytes);
+        void* record = recordOf(e);
+        if (record != reinterpret_cast<void*>(e)) prefetch(record, prefetchBytes);
+        int r = stateOf(record)->relation(*state);
         if (r == 1 || r == 4) return true;
     }
     return false;

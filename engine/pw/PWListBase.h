@@ -169,6 +169,10 @@ protected:
     // Whether some stored state of chain b covers the given one.
     bool covered(unsigned b, const GlobalState* state) const;
 
+    // Asks for every cache line of a block ahead of its use; no effect on results.
+    static constexpr size_t kCacheLine = 64;
+    static void prefetch(const void* block, size_t bytes);
+
     unsigned bucketOf(uint32_t hash) const { return hash % bucketCount; }
     Store* store() const { return data->store.get(); }
 
@@ -176,6 +180,9 @@ protected:
     Ref<Store> storePrototype;
     std::unique_ptr<Link[]> buckets;
     unsigned bucketCount;
+    // How much of a record the scans fetch ahead: the whole record where its size is
+    // fixed (representations set it), else its first line.
+    size_t prefetchBytes = kCacheLine;
 };
 
 #endif

@@ -1,7 +1,10 @@
 // Put and get on the passed/waiting lists with a few hundred thousand realistic states:
 // three processes, two variables, five clocks, zones from random guards and delays over
-// constants up to 40, spread over some hundred thousand discrete parts (a few states each).
+// constants up to 40, spread over some hundred thousand discrete parts (a few states each);
+// and the same zones over 2048 discrete parts, which gives chains of hundreds of records,
+// as large models have (scans there are bound by fetching each stored state).
 
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -27,7 +30,8 @@ struct Workload {
     Ref<NewChunkAllocator> allocator;
     std::vector<WaitingState> states;
 
-    Workload() {
+    // discreteParts 0: locations and values drawn at random.
+    explicit Workload(int discreteParts) {
         ClockInfo::clear();
         IntegerInfo::clear();
         ClockInfo::addClock("t(0)");
@@ -43,6 +47,12 @@ struct Workload {
             for (int p = 0; p < kProcesses; ++p) s->setLocation(p, int32_t(rng() % 12));
             (*s->getValuation())[0] = int32_t(rng() % 8);
             (*s->getValuation())[1] = int32_t(rng() % 8);
+            if (discreteParts > 0) {
+                uint32_t part = uint32_t(rng() % uint32_t(discreteParts));
+                for (int p = 0; p < kProcesses; ++p) s->setLocation(p, int32_t(part >> (2 * p)) & 3);
+                (*s->getValuation())[0] = int32_t(part >> 6);
+                (*s->getValuation())[1] = 0;
+            }
             UnpackedRegion* z = s->getUnpackedZone();
             z->makeInitial();
             // A few rounds of reset, delay and guard, as a run of the model would give.
@@ -65,13 +75,20 @@ struct Workload {
     }
 };
 
-Workload& workload() {
-    static Workload w;
-    return w;
+Workload& workload(int discreteParts) {
+    // One workload at a time: both share the process-wide clock and variable tables.
+    static std::unique_ptr<Workload> w;
+    static int current = -1;
+    if (current != discreteParts) {
+        w.reset();
+        w = std::make_unique<Workload>(discreteParts);
+        current = discreteParts;
+    }
+    return *w;
 }
 
-void putThenExpandAll(benchmark::State& bench) {
-    Workload& w = workload();
+void putThenExpand(benchmark::State& bench, int discreteParts) {
+    Workload& w = workload(discreteParts);
     int32_t representation = int32_t(bench.range(0));
     setPWListOptions({representation, 0, 0, 1, 1, 65536, 16384, 0, 0});
     GlobalState* scratch = GlobalState::placeCompact(kProcesses, kVariables, kClocks, w.allocator->allocate());
@@ -93,7 +110,11 @@ void putThenExpandAll(benchmark::State& bench) {
     bench.SetItemsProcessed(bench.iterations() * int64_t(w.states.size()));
 }
 
+void putThenExpandAll(benchmark::State& bench) { putThenExpand(bench, 0); }
+void putThenExpandLongChains(benchmark::State& bench) { putThenExpand(bench, 2048); }
+
 // 0 hashing, 1 constraint-reduced, 2 bit-state hashing, 3 convex hull.
 BENCHMARK(putThenExpandAll)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+BENCHMARK(putThenExpandLongChains)->Arg(0)->Unit(benchmark::kMillisecond);
 
 }  // namespace
