@@ -142,8 +142,10 @@ int32_t ExpressionInterpreter::finish() {
 
 void ExpressionInterpreter::eval(PublicState* state, int32_t* out) {
     if (depth < 0) throw Bug("Evaluation of unfinished code");
-    int32_t stack[kStackSize];
-    int32_t* top = stack - 1;  // the top entry; below stack when empty
+    // stack[0] is never written: top points at the top entry, and an empty stack needs
+    // a place for it to point (a pointer before the array would be undefined).
+    int32_t stack[kStackSize + 1];
+    int32_t* top = stack;
     const int32_t* pc = code.data();
     const int32_t* const end = pc + code.size();
     while (pc < end) {

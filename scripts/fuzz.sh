@@ -1,14 +1,18 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang and the sanitizers and runs each for a while.
-# Usage: scripts/fuzz.sh [seconds per target, default 60]
-# Fails on a crash, hang, leak or sanitizer report.
+# Usage: scripts/fuzz.sh [seconds per target, default $OSTREL_FUZZ_SECONDS or 60]
+# Fails on a crash, hang, leak or sanitizer report; the input that found it is kept as
+# build/fuzz/NAME-crash-* (or -leak-, -timeout-) and replays with build/fuzz/tests/fuzz/NAME_fuzzer FILE.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-seconds=${1:-60}
+seconds=${1:-${OSTREL_FUZZ_SECONDS:-60}}
+# At most four build jobs: the machines this runs on are shared.
+jobs=$(nproc)
+[ "$jobs" -gt 4 ] && jobs=4
 build="$root/build/fuzz"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DOSTREL_SANITIZE=ON -DOSTREL_FUZZ=ON >/dev/null
-cmake --build "$build" -j "$(nproc)"
+cmake --build "$build" -j "$jobs"
 status=0
 for target in "$build"/tests/fuzz/*_fuzzer; do
   name=$(basename "$target" _fuzzer)

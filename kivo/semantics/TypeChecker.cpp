@@ -495,6 +495,12 @@ bool TypeChecker::areEquivalent(const type_t& a, const type_t& b) {
 bool TypeChecker::isLValue(const expression_t& e) const {
     if (e.empty()) return false;
     int32_t k = e.getKind();
+    // A process's location reads as an integer condition, but it is no variable: nothing
+    // can be assigned to it (the code generator has no place to store it).
+    if (k == nodeMember && e[0].getType().getBase() == type_t::kindProcess) {
+        symbol_t member = e.getSymbol();
+        if (!member.empty() && member.getType().getBase() == type_t::kindLocation) return false;
+    }
     if (isAssignmentKind(k) || k == nodePreIncrement || k == nodePreDecrement || k == nodeIndex || k == nodeMember) {
         return isLValue(e[0]);
     }

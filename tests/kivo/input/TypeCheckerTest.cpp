@@ -339,6 +339,32 @@ TEST(TypeChecker, Properties) {
     EXPECT_EQ(m.errors.getErrors().back().path, "");
 }
 
+// A location reads as a condition but is no variable: a query that assigns to one must be
+// refused here, or formula building meets a write it has no place for.
+TEST(TypeChecker, ProcessLocationsAreNoLeftValues) {
+    Model m("int v;\nprocess P() { clock x; state S, T; init S; }\np = P();\nsystem p;", true, partFile);
+    ASSERT_EQ(m.errorLines(), Lines{});
+    struct Case {
+        const char* text;
+        Lines errors;
+    } cases[] = {
+        {"p.S = 1", {"Left hand side value expected 1:1-1:4"}},
+        {"p.T++ == 0", {"Left hand side value expected 1:1-1:4"}},
+        {"(p.S += 1) > 0", {"Left hand side value expected 1:2-1:5"}},
+        // Reads stay conditions; a process's clock is still a left value.
+        {"p.S == 1 && !p.T", {}},
+        {"p.x = 0", {"Property must be side effect free 1:1-1:8", "Property must be a constraint 1:1-1:8"}},
+    };
+    for (const Case& c : cases) {
+        m.errors.clear();
+        std::vector<expression_t> parsed = m.parseMore(c.text);
+        ASSERT_EQ(parsed.size(), 1u) << c.text;
+        TypeChecker checker(&m.system, &m.errors);
+        checker.visitProperty(parsed[0]);
+        EXPECT_EQ(m.errorLines(), c.errors) << c.text;
+    }
+}
+
 TEST(TypeChecker, AcceptedInitialisersAreRebuiltInFieldOrder) {
     Model m("struct { int a; bool b; } r = {b: 1, a: 2}; int t[2] = {3, 4};", true, partDeclaration);
     m.check();

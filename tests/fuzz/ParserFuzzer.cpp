@@ -1,10 +1,9 @@
 // libFuzzer target over (syntax, part, text): any input must parse to a result or to
 // recorded errors, never crash, overflow a buffer or leave the parser unusable.
-#include "RecordingBuilder.h"
-
 #include "kivo/input/Parser.h"
 #include "kivo/input/ScanBuffer.h"
 #include "kivo/input/Scanner.h"
+#include "tests/kivo/input/RecordingBuilder.h"
 
 #include <cstddef>
 #include <cstdint>
