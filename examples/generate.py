@@ -3,6 +3,7 @@
 syntax, each with a query file (one query per block, with its expected verdict).
 
 Usage: examples/generate.py [--out DIR] [--fischer N ...] [--csma N ...] [--trains N ...]
+                            [--commit N ...] [--philosophers N ...] [--response]
 Without arguments it writes the default set into this folder."""
 
 import argparse
@@ -167,6 +168,142 @@ def train_gate(n):
     return document(decl, [train, gate], inst, system), queries
 
 
+def commit(n, committed=True):
+    """A coordinator and n participants. Each participant gets ready within 2 time units
+    and counts itself in ready; once all are ready the coordinator broadcasts go, which
+    every waiting participant receives at once, and each then records its part of the
+    update in done from location apply. The coordinator checks done: fewer than n is the
+    bad outcome. When all have finished it broadcasts reset and a new round begins.
+
+    With apply committed, no process outside a committed location may move while any
+    participant is in apply, so the coordinator can only look at done after all n
+    updates: bad is unreachable, and the system never deadlocks (sent's invariant and
+    the reset broadcast always lead back to wait). The variant with apply merely urgent
+    stops time just the same, but lets the coordinator interleave right after go, while
+    done is still 0: bad is reachable, and there the round never ends (bad has no exit and
+    the finished participants wait for a reset that never comes), a deadlock.
+
+    Verdicts common to both: P1 can be in apply after P2 finished (the participants
+    still interleave among themselves); P1 is never left waiting when P2 is in apply (a
+    broadcast takes every enabled receiver, and go needs all n waiting); and time stands
+    still while P1 is in apply (committed and urgent locations both stop it), so the
+    coordinator's clock, reset by go, is still 0 there."""
+    decl = "broadcast chan go, reset;\nint[0,%d] ready, done;\n" % n
+    part = Template("Participant", declaration="clock x;")
+    idle = part.location("idle", invariant="x <= 2", init=True)
+    waiting = part.location("waiting")
+    apply = part.location("apply", committed=committed, urgent=not committed)
+    finished = part.location("finished")
+    part.edge(idle, waiting, guard="x >= 1", assign="ready := ready + 1")
+    part.edge(waiting, apply, sync="go?")
+    part.edge(apply, finished, assign="done := done + 1")
+    part.edge(finished, idle, sync="reset?", assign="x := 0")
+    coord = Template("Coord", declaration="clock z;")
+    wait = coord.location("wait", init=True)
+    sent = coord.location("sent", invariant="z <= 5")
+    bad = coord.location("bad")
+    coord.edge(wait, sent, guard="ready == %d" % n, sync="go!", assign="z := 0")
+    coord.edge(sent, bad, guard="done < %d" % n)
+    coord.edge(sent, wait, guard="done == %d" % n, sync="reset!", assign="ready := 0, done := 0")
+    inst = "".join("P%d = Participant();\n" % i for i in range(1, n + 1))
+    system = "system Coord, %s;" % ", ".join("P%d" % i for i in range(1, n + 1))
+    queries = [
+        ("A[] not Coord.bad", "T" if committed else "F"),
+        ("E<> Coord.bad", "F" if committed else "T"),
+        ("E<> P1.apply and P2.finished", "T"),
+        ("E<> P1.waiting and P2.apply", "F"),
+        ("A[] P1.apply imply Coord.z == 0", "T"),
+        ("A[] not deadlock", "T" if committed else "F"),
+        ("E<> deadlock", "F" if committed else "T"),
+        ("Coord.sent --> Coord.wait", "T" if committed else "F"),
+    ]
+    return document(decl, [coord, part], inst, system), queries
+
+
+def philosophers(n, ordered=False):
+    """n dining philosophers around n forks; philosopher i (from 1) sits between the forks
+    i - 1 and i mod n and picks up one fork, then the other, eats for 1 to 3 time units
+    and puts both down. Thinking and holding one fork have no time bound.
+
+    When everyone takes the left fork first, all can hold their left fork at once; then
+    no edge is enabled any more, the only deadlock: an eater can always finish, a thinker
+    whose first fork is free can take it, and with nobody eating the first fork of a
+    thinker is held by no one. The ordered variant lets the last philosopher take fork 0
+    first, so every philosopher takes the lower-numbered fork first and a cycle of waits
+    cannot close: no deadlock, and in particular not all hold one fork (two of them would
+    hold fork 0). Neighbours share a fork and never eat together. Holding one fork may
+    last for ever, so that never leads to eating, in either variant."""
+    decl = "int[0,1] fork[%d];\n" % n
+    ph = Template("Phil", "const first, second", "clock x;")
+    think = ph.location("think", init=True)
+    one = ph.location("one")
+    eat = ph.location("eat", invariant="x <= 3")
+    ph.edge(think, one, guard="fork[first] == 0", assign="fork[first] := 1")
+    ph.edge(one, eat, guard="fork[second] == 0", assign="fork[second] := 1, x := 0")
+    ph.edge(eat, think, guard="x >= 1", assign="fork[first] := 0, fork[second] := 0")
+    forks = [(i - 1, i % n) for i in range(1, n + 1)]
+    if ordered:
+        forks[-1] = (0, n - 1)
+    inst = "".join("P%d = Phil(%d, %d);\n" % (i, a, b) for i, (a, b) in enumerate(forks, 1))
+    system = "system %s;" % ", ".join("P%d" % i for i in range(1, n + 1))
+    all_one = " and ".join("P%d.one" % i for i in range(1, n + 1))
+    queries = [
+        ("A[] not deadlock", "T" if ordered else "F"),
+        ("E<> deadlock", "F" if ordered else "T"),
+        ("E<> " + all_one, "F" if ordered else "T"),
+        ("E<> deadlock and not (%s)" % all_one, "F"),
+        ("E<> P1.eat", "T"),
+        ("A[] not (P1.eat and P2.eat)", "T"),
+        ("P1.one --> P1.eat", "F"),
+    ]
+    return document(decl, [ph], inst, system), queries
+
+
+def response(lazy=False):
+    """A client and a server. The client requests within 10 time units of becoming idle,
+    stays in done for at most 1 after the grant, and goes idle again. The server grants a
+    request 2 to 4 time units after it arrived. The lazy server may instead postpone the
+    grant by starting its 2-to-4 wait again, as often as it likes.
+
+    With the prompt server every request is granted within 4 (the server's invariant
+    forces the grant, which the waiting client always accepts), so waiting leads to done,
+    and every run reaches done and the server's busy location: the client's invariant
+    forces the first request. The lazy server can postpone for ever, each postponement
+    taking at least 2, so a time-divergent run waits for ever: waiting does not lead to
+    done, some run never reaches done, and a wait can exceed 4. Both servers: some run
+    keeps the client's clock within 5 for ever (request early, answer at once), but not
+    every run (the idle client may wait up to 10); no run keeps the server ready for ever;
+    and time never stops, so there is no deadlock."""
+    decl = "chan req, grant;\n"
+    client = Template("Client", declaration="clock c;")
+    idle = client.location("idle", invariant="c <= 10", init=True)
+    waiting = client.location("waiting")
+    done = client.location("done", invariant="c <= 1")
+    client.edge(idle, waiting, sync="req!", assign="c := 0")
+    client.edge(waiting, done, sync="grant?", assign="c := 0")
+    client.edge(done, idle, assign="c := 0")
+    server = Template("Server", declaration="clock y;")
+    ready = server.location("ready", init=True)
+    busy = server.location("busy", invariant="y <= 4")
+    server.edge(ready, busy, sync="req?", assign="y := 0")
+    server.edge(busy, ready, guard="y >= 2", sync="grant!")
+    if lazy:
+        server.edge(busy, busy, guard="y >= 2", assign="y := 0")
+    queries = [
+        ("A[] Client.waiting imply Client.c <= 4", "F" if lazy else "T"),
+        ("Client.waiting --> Client.done", "F" if lazy else "T"),
+        ("Server.busy --> Server.ready", "F" if lazy else "T"),
+        ("A<> Client.done", "F" if lazy else "T"),
+        ("E[] not Client.done", "T" if lazy else "F"),
+        ("A<> Server.busy", "T"),
+        ("E[] Server.ready", "F"),
+        ("E[] Client.c <= 5", "T"),
+        ("A[] Client.c <= 5", "F"),
+        ("A[] not deadlock", "T"),
+    ]
+    return document(decl, [client, server], "", "system Client, Server;"), queries
+
+
 def write(out, name, doc_queries):
     doc, queries = doc_queries
     with open(os.path.join(out, name + ".xml"), "w") as f:
@@ -183,16 +320,34 @@ def main():
     ap.add_argument("--fischer", type=int, nargs="*")
     ap.add_argument("--csma", type=int, nargs="*")
     ap.add_argument("--trains", type=int, nargs="*")
+    ap.add_argument("--commit", type=int, nargs="*")
+    ap.add_argument("--philosophers", type=int, nargs="*")
+    ap.add_argument("--response", action="store_true")
     args = ap.parse_args()
-    defaults = args.fischer is None and args.csma is None and args.trains is None
+    scalable = ("fischer", "csma", "trains", "commit", "philosophers")
+    defaults = all(getattr(args, name) is None for name in scalable) and not args.response
+
+    def sizes(name, default):
+        given = getattr(args, name)
+        return given if given is not None else (default if defaults else [])
+
     os.makedirs(args.out, exist_ok=True)
-    for n in args.fischer if args.fischer is not None else ([2, 4] if defaults else []):
+    for n in sizes("fischer", [2, 4]):
         write(args.out, "fischer-%d" % n, fischer(n))
         write(args.out, "fischer-broken-%d" % n, fischer(n, broken=True))
-    for n in args.csma if args.csma is not None else ([2, 3] if defaults else []):
+    for n in sizes("csma", [2, 3]):
         write(args.out, "csma-%d" % n, csma(n))
-    for n in args.trains if args.trains is not None else ([2] if defaults else []):
+    for n in sizes("trains", [2]):
         write(args.out, "train-gate-%d" % n, train_gate(n))
+    for n in sizes("commit", [3]):
+        write(args.out, "commit-%d" % n, commit(n))
+        write(args.out, "commit-urgent-%d" % n, commit(n, committed=False))
+    for n in sizes("philosophers", [3]):
+        write(args.out, "philosophers-%d" % n, philosophers(n))
+        write(args.out, "philosophers-ordered-%d" % n, philosophers(n, ordered=True))
+    if defaults or args.response:
+        write(args.out, "response", response())
+        write(args.out, "response-lazy", response(lazy=True))
 
 
 if __name__ == "__main__":

@@ -4,9 +4,14 @@
 For every model (an XML document with a query file of expected verdicts, one block per
 query: the verdict line, the query text, a "." line) and every combination of search
 order, reduction mode, exact representation (0 hashing, 1 constraint-reduced), reuse and
-trace option, the server must give the expected verdict. Every trace it prints is then
-stepped again with getSuccessor from the state before each step: the state printed for
-the step must be exactly the successor the simulator computes.
+trace option, the server must give the expected verdict. The two approximations must
+agree with it: bit-state hashing (2) explores a subset of the states, so what it finds
+is real and it may only add "M" where it finds nothing; the convex hull (3) explores a
+superset, so what it does not find is really absent and it may only add "M" where it
+finds something. A trace comes with exactly the verdicts that an exact search found.
+Every trace the server prints is then stepped again with getSuccessor from the state
+before each step: the state printed for the step must be exactly the successor the
+simulator computes.
 
 Usage: metamorphic.py [--without WORD] SERVER MODEL.xml [MODEL.xml ...]
 (MODEL.q next to each model; --without leaves out the queries that contain WORD)
@@ -164,11 +169,30 @@ def read_queries(path):
 
 COMBINATIONS = [
     dict(order=o, reduction=r, representation=rep, reuse=reuse, trace=t)
-    for o, r, rep, reuse, t in itertools.product((0, 1), (0, 1, 2), (0, 1), ("F", "T"), (0, 1))
+    for o, r, rep, reuse, t in itertools.product((0, 1), (0, 1, 2), (0, 1, 2, 3), ("F", "T"),
+                                                 (0, 1))
 ] + [
-    dict(order=o, reduction=1, representation=1, reuse="T", trace=t)
-    for o, t in itertools.product((0, 1), (2, 3))
+    dict(order=o, reduction=1, representation=rep, reuse="T", trace=t)
+    for o, rep, t in itertools.product((0, 1), (1, 2, 3), (2, 3))
 ]
+
+
+def found_verdict(query):
+    """The verdict given when the search finds what it looks for: a state or a run with
+    the property for E<> and E[], a counterexample for A[], A<> and leads-to."""
+    return "T" if query.lstrip().startswith(("E<>", "E[]")) else "F"
+
+
+def allowed_verdicts(expected, query, representation):
+    """The verdicts consistent with the exact one under a representation."""
+    if representation in (0, 1):
+        return {expected}
+    found = expected == found_verdict(query)
+    if representation == 2:
+        # Under-approximation: a find is real (and exact), no find proves nothing.
+        return {"M", expected} if found else {"M"}
+    # Over-approximation: a find may be spurious, no find is a proof.
+    return {"M"} if found else {"M", expected}
 
 
 def check_model(server, model, without):
@@ -178,18 +202,28 @@ def check_model(server, model, without):
                if not any(word in q for word in without)]
     failures = []
     traces = 0
-    for options in COMBINATIONS:
-        client = Client(server)
-        try:
+    # One server serves every combination: each sets all options and loads the model
+    # afresh, which also shows that nothing of one run leaks into the next.
+    client = Client(server)
+    try:
+        for options in COMBINATIONS:
             client.set_options(sorted(options.items()))
             client.load(document)
             # Queries run in order and again in reverse, so that reuse meets each query
             # after a different predecessor.
             for expected, query in queries + queries[::-1]:
                 verdict, steps = client.model_check(query)
-                if verdict != expected:
+                allowed = allowed_verdicts(expected, query, options["representation"])
+                if verdict not in allowed:
                     failures.append("%s %s: %s gives %s, expected %s" %
-                                    (os.path.basename(model), options, query, verdict, expected))
+                                    (os.path.basename(model), options, query, verdict,
+                                     " or ".join(sorted(allowed))))
+                # Only an exact find has a trace to show.
+                traced = options["trace"] != 0 and verdict == found_verdict(query)
+                if (steps is not None) != traced:
+                    failures.append("%s %s: %s gives %s %s a trace" %
+                                    (os.path.basename(model), options, query, verdict,
+                                     "without" if traced else "with"))
                 if steps is None:
                     continue
                 traces += 1
@@ -208,8 +242,8 @@ def check_model(server, model, without):
                                          printed, stepped))
                         break
                     state = printed
-        finally:
-            client.close()
+    finally:
+        client.close()
     return failures, traces
 
 
