@@ -167,7 +167,12 @@ void ModelChecker::check(const NormalisationInfo& queryInfo, AbstractJob& query,
         throw;
     }
 
-    int v = outcome.found ? (approx ? 1 : 0) : (underApprox ? 1 : 2);
+    // The liveness searches treat a merged convex hull as passed without exploring it, so
+    // under that representation they can miss a witness: finding none proves nothing.
+    bool hullLiveness = options.representation == 3 && (type == AbstractJob::kPotentially ||
+                                                         type == AbstractJob::kEventually ||
+                                                         type == AbstractJob::kLeadsTo);
+    int v = outcome.found ? (approx ? 1 : 0) : (underApprox || hullLiveness ? 1 : 2);
     // These are answered through a counterexample: finding one refutes the property.
     if (type == AbstractJob::kAlways || type == AbstractJob::kEventually || type == AbstractJob::kLeadsTo)
         v = 2 - v;
