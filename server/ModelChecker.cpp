@@ -277,38 +277,28 @@ ModelChecker::Outcome ModelChecker::checkReachability(const Ref<AbstractTCTLExpr
 
 ModelChecker::Outcome ModelChecker::checkLiveness(const Ref<AbstractTCTLExpression>& formula) {
     Ref<LivenessChecker> checker(createLivenessChecker(options.bitStateTableSize, createPWList(), &registry));
-    Ref<TraceStopSink> sink(new TraceStopSink(checker.get()));
-    checker->setProperty("system", getSystem().get());
-    checker->setProperty("traceStore", traceStore.get());
-    checker->setProperty("normalisation_info", &info);
-    checker->setProperty("expression_info", &lastInfo);
-    checker->setProperty("expression", formula.get());
-    checker->init();
     // Liveness never reuses: it always searches from the stored initial state.
-    checker->put(storedInitial);
-    checker->finish();
-
-    Outcome outcome;
-    if (sink->isFound()) {
-        outcome.found = true;
-        outcome.first = sink->getWitness().first;
-        outcome.second = sink->getWitness().second;
-    }
-    return outcome;
+    return searchWitness(checker.get(), formula, storedInitial);
 }
 
 ModelChecker::Outcome ModelChecker::checkLeadsTo(const Ref<AbstractTCTLExpression>& formula) {
     configurePipeline();
     Ref<LeadsToChecker> checker(
         createLeadsToChecker(options.bitStateTableSize, pipeline.get(), createPWList(), &registry));
-    Ref<TraceStopSink> sink(new TraceStopSink(checker.get()));
+    return searchWitness(checker.get(), formula, reused ? nullptr : storedInitial);
+}
+
+template <class Checker>
+ModelChecker::Outcome ModelChecker::searchWitness(Checker* checker, const Ref<AbstractTCTLExpression>& formula,
+                                                  GlobalState* start) {
+    Ref<TraceStopSink> sink(new TraceStopSink(checker));
     checker->setProperty("system", getSystem().get());
     checker->setProperty("traceStore", traceStore.get());
     checker->setProperty("normalisation_info", &info);
     checker->setProperty("expression_info", &lastInfo);
     checker->setProperty("expression", formula.get());
     checker->init();
-    checker->put(reused ? nullptr : storedInitial);
+    checker->put(start);
     checker->finish();
 
     Outcome outcome;

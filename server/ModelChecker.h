@@ -61,6 +61,9 @@ private:
     Outcome checkReachability(const Ref<AbstractTCTLExpression>& formula);
     Outcome checkLiveness(const Ref<AbstractTCTLExpression>& formula);
     Outcome checkLeadsTo(const Ref<AbstractTCTLExpression>& formula);
+    // Runs a liveness or leads-to checker from start and takes the witness it reports.
+    template <class Checker>
+    Outcome searchWitness(Checker* checker, const Ref<AbstractTCTLExpression>& formula, GlobalState* start);
     // Forgets the reachability pipeline and its passed list.
     void dropPipeline();
 

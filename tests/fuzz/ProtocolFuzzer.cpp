@@ -7,25 +7,12 @@
 #include <sstream>
 #include <string>
 
-#include <libxml/xmlerror.h>
+#include "tests/fuzz/QuietXml.h"
 
 #include "server/Server.h"
 
-namespace {
-
-void ignoreGeneric(void*, const char*, ...) {}
-void ignoreStructured(void*, xmlErrorPtr) {}
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    // libxml2's diagnostics of broken documents would only slow the search down.
-    static const bool quiet = [] {
-        xmlSetGenericErrorFunc(nullptr, ignoreGeneric);
-        xmlSetStructuredErrorFunc(nullptr, ignoreStructured);
-        return true;
-    }();
-    (void)quiet;
+    fuzz::silenceXmlDiagnostics();
 
     std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
     std::ostringstream out;

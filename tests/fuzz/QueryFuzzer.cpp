@@ -16,14 +16,13 @@
 #include <sstream>
 #include <string>
 
-#include <libxml/xmlerror.h>
-
 #include "kivo/input/ParseEntryPoints.h"
 #include "kivo/semantics/ErrorHandler.h"
 #include "kivo/semantics/TimedAutomataSystem.h"
 #include "server/Options.h"
 #include "server/Server.h"
 #include "server/ServerState.h"
+#include "tests/fuzz/QuietXml.h"
 
 namespace {
 
@@ -134,12 +133,8 @@ const std::array<ModelCheckerOptions, 8> kOptionSets = {
     options(1, 0, 0, 2, true),  options(1, 1, 3, 1, false),
 };
 
-void ignoreGeneric(void*, const char*, ...) {}
-void ignoreStructured(void*, xmlErrorPtr) {}
-
 void loadModel() {
-    xmlSetGenericErrorFunc(nullptr, ignoreGeneric);
-    xmlSetStructuredErrorFunc(nullptr, ignoreStructured);
+    fuzz::silenceXmlDiagnostics();
     auto document = std::make_unique<KIVO::TimedAutomataSystem>();
     KIVO::ErrorHandler errors;
     KIVO::parseXMLBuffer(kModel, &errors, document.get(), false);

@@ -10,28 +10,15 @@
 #include <exception>
 #include <string>
 
-#include <libxml/xmlerror.h>
+#include "tests/fuzz/QuietXml.h"
 
 #include "kivo/input/MalformedDocumentException.h"
 #include "kivo/input/ParseEntryPoints.h"
 #include "kivo/semantics/ErrorHandler.h"
 #include "kivo/semantics/TimedAutomataSystem.h"
 
-namespace {
-
-void ignoreGeneric(void*, const char*, ...) {}
-void ignoreStructured(void*, xmlErrorPtr) {}
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    // libxml2's diagnostics would only slow the search down.
-    static const bool quiet = [] {
-        xmlSetGenericErrorFunc(nullptr, ignoreGeneric);
-        xmlSetStructuredErrorFunc(nullptr, ignoreStructured);
-        return true;
-    }();
-    (void)quiet;
+    fuzz::silenceXmlDiagnostics();
 
     std::string document(reinterpret_cast<const char*>(data), size);
     KIVO::TimedAutomataSystem system;
