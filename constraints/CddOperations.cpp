@@ -533,10 +533,11 @@ Edge existLevels(Edge e, const int* levels) {
   const uint32_t c = complement(e);
   const Edge n = regular(e);
   CacheEntry& entry = pkg.existCache[applySlot(pkg.existGeneration, n, 0)];
-  if (entry.a == n && entry.b == 0 && entry.op == pkg.existGeneration) {
-    // Only regular nodes are cached; the complement does not commute with quantification.
+  // Only regular nodes are cached; the complement does not commute with quantification,
+  // so a complemented edge must not even revive the entry it does not use.
+  if (c == 0 && entry.a == n && entry.b == 0 && entry.op == pkg.existGeneration) {
     if (isDead(entry.result)) revive(entry.result);
-    if (c == 0) return entry.result;
+    return entry.result;
   }
   const uint32_t level = levelOf(n);
   Edge result;

@@ -688,14 +688,30 @@ int cdd_pair_level(int i, int j) {
   return pair < pkg.pairLevel.size() ? pkg.pairLevel[pair] : -1;
 }
 
+namespace {
+
+// A node found or made for a caller outside the package: when nothing holds it (new,
+// or revived from the dead by the lookup) it waits in the pending list like every
+// other unheld result, so that it is reclaimed unless a handle takes it.
+cdd_edge handOut(Edge n) {
+  if (n == SENTINEL) return cdd_null;
+  ref(n);
+  unprotect(n);
+  return pub(n);
+}
+
+}  // namespace
+
 cdd_edge cdd_make_bdd_node(int level, cdd_edge low, cdd_edge high) {
-  return pub(makeBoolNode(static_cast<uint32_t>(level), raw(low), raw(high)));
+  if (!pkg.initialised) return cdd_null;
+  return handOut(makeBoolNode(static_cast<uint32_t>(level), raw(low), raw(high)));
 }
 
 cdd_edge cdd_make_interval_node(int level, const cdd_pair* list, int width) {
+  if (!pkg.initialised) return cdd_null;
   if (width < 1) return cdd_error(CDD_ERR_WIDTH), cdd_null;
-  return pub(makeIntervalNode(static_cast<uint32_t>(level), reinterpret_cast<const Pair*>(list),
-                              static_cast<uint32_t>(width)));
+  return handOut(makeIntervalNode(static_cast<uint32_t>(level), reinterpret_cast<const Pair*>(list),
+                                  static_cast<uint32_t>(width)));
 }
 
 void cdd_ref(cdd_edge e) {

@@ -487,4 +487,4 @@ void dbm_print(FILE* out, const _dbm_* dbm) {
   }
 }
 
-void dbm_not_implemented() { std::fputs("Not implemented\n", stderr); }
+void dbm_not_implemented() { std::fputs("Not implemented", stderr); }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 #include <string>
 
@@ -281,6 +282,54 @@ TEST_F(CddStoreTest, HandleTakesTheNewEdgeBeforeReleasingTheOld) {
   cdd c(std::move(b));
   EXPECT_EQ(b.edge(), cdd_null);
   EXPECT_EQ(checkStore({a, c}), "");
+}
+
+// Nodes from the public constructors that nobody takes, new or revived from the dead by
+// a unique-table hit, are reclaimed like every other unheld result.
+TEST_F(CddStoreTest, UntakenNodesOfThePublicConstructorsAreReclaimed) {
+  const int v = cdd_add_bddvars(2);
+  cdd kept = cdd_constraint(2, 1, 5);
+  cdd var = cdd_bdd_var(v + 1);
+  const cdd_pair list[3] = {{cdd_false, 1}, {kept, 7}, {cdd_false, CDD_NO_UPPER}};
+  const std::function<cdd_edge()> makers[] = {
+      [&] { return cdd_make_bdd_node(v, cdd_false, var); },
+      [&] { return cdd_make_bdd_node(v, cdd_true, var); },  // complemented low
+      [&] { return cdd_make_interval_node(0, list, 3); },
+  };
+  for (const auto& make : makers) {
+    (void)make();  // new and unheld
+    EXPECT_EQ(checkStore({kept, var}), "");
+    { cdd taken = make(); }  // the same node, taken and dropped: dead
+    const cdd_edge again = make();  // revived by the lookup, unheld
+    EXPECT_NE(again, cdd_null);
+    EXPECT_EQ(checkStore({kept, var}), "");
+  }
+  collectAll();
+  EXPECT_EQ(checkStore({kept, var}), "");
+  cdd_table_stats s;
+  ASSERT_TRUE(cdd_table_statistics(0, &s));
+  EXPECT_EQ(s.live_nodes, 1);  // var
+  ASSERT_TRUE(cdd_table_statistics(3, &s));
+  EXPECT_EQ(s.live_nodes, 0);
+  ASSERT_TRUE(cdd_table_statistics(2, &s));
+  EXPECT_EQ(s.live_nodes, 1);  // kept
+}
+
+// A result that the quantification cache holds for a node, dead by the time the node is
+// reached again complemented, is not revived for nothing (the complement is computed,
+// not looked up).
+TEST_F(CddStoreTest, QuantificationLeavesNoRevivedResultBehind) {
+  const int v = cdd_add_bddvars(4);
+  cdd var3 = cdd_bdd_var(v + 3);
+  cdd m = cdd_make_bdd_node(v + 2, cdd_false, var3);  // exists v+3: the new node var(v+2)
+  cdd h = cdd_make_bdd_node(v + 2, var3, cdd_false);  // exists v+3: its negation
+  cdd p = cdd_make_bdd_node(v + 1, m, h);             // exists v+1: true, var(v+2) dies
+  cdd r = cdd_make_bdd_node(v, p, cdd_neg(m));        // m again, complemented
+  std::vector<int> levels(cdd_level_count(), 0);
+  levels[v + 1] = levels[v + 3] = 1;
+  cdd e = cdd_exist(r, levels.data(), nullptr);
+  EXPECT_EQ(e.edge(), cdd_true);
+  EXPECT_EQ(checkStore({var3, m, h, p, r, e}), "");
 }
 
 }  // namespace

@@ -500,4 +500,37 @@ TEST_F(CddTest, ReplacementRenamesClocksAndBooleans) {
   EXPECT_EQ(cdd_replace(d, map.data(), nullptr), expected.edge());
 }
 
+// Quantifying boolean levels of diagrams that reach shared nodes both regular and
+// complemented: the result matches the oracle and nothing is left unheld afterwards.
+TEST_F(CddTest, BooleanQuantificationOverComplementedSharingLeavesACleanStore) {
+  const int v = cdd_add_bddvars(3);
+  std::mt19937 rng(57);
+  for (int round = 0; round < 40; round++) {
+    cdd a = cdd_bdd_var(v), b = cdd_bdd_var(v + 1), c = cdd_bdd_var(v + 2);
+    cdd z1 = zoneCdd(randomZone(rng, DIM, MAX, 3));
+    cdd z2 = zoneCdd(randomZone(rng, DIM, MAX, 2));
+    cdd inner = cdd_apply(orOf(z1, c), b, CDD_XOR);
+    cdd d = orOf(andOf(a, inner), andOf(cdd_neg(a), cdd_neg(andOf(inner, orOf(z2, b)))));
+    std::vector<int> levels(cdd_level_count(), 0);
+    const int quantified = v + static_cast<int>(rng() % 3);
+    levels[quantified] = 1;
+    cdd e = cdd_exist(d, levels.data(), nullptr);
+    std::vector<bool> vars(cdd_level_count(), false);
+    for (int bits = 0; bits < 8; bits++) {
+      for (int k = 0; k < 3; k++) vars[v + k] = (bits >> k) & 1;
+      for (const auto& p : points) {
+        auto w = vars;
+        w[quantified] = false;
+        bool some = evaluate(d, p, w);
+        w[quantified] = true;
+        some = some || evaluate(d, p, w);
+        ASSERT_EQ(evaluate(e, p, vars), some) << "round " << round;
+      }
+    }
+    ASSERT_EQ(checkStore({a, b, c, z1, z2, inner, d, e}), "") << "round " << round;
+  }
+  cdd_store::collectAll();
+  EXPECT_EQ(checkStore({}), "");
+}
+
 }  // namespace

@@ -744,3 +744,11 @@ TEST(DbmTest, Print) {
             " 1:    0    0\n");
   std::free(text);
 }
+
+// The message is the bare text; two calls run together on one line.
+TEST(DbmTest, NotImplementedWritesTheBareMessage) {
+  ::testing::internal::CaptureStderr();
+  dbm_not_implemented();
+  dbm_not_implemented();
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Not implementedNot implemented");
+}
