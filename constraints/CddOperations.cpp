@@ -1,8 +1,12 @@
 #include "constraints/CddStore.h"
 
+#include "constraints/Hash.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <new>
+#include <string>
 
 using namespace cdd_store;
 
@@ -11,8 +15,9 @@ namespace {
 // Protection discipline: a result of a recursive call has no count of its own and is
 // protected (ref) before anything else can allocate; the node constructors count
 // their children before they allocate. A failed sub-operation (an interval list wider
-// than the package allows) returns SENTINEL, and every frame gives its protections
-// back on the way out.
+// than the package allows, or a store allocation that failed) returns SENTINEL, and
+// every frame gives its protections back on the way out; a frame reserves its room
+// on the work stack before it protects anything.
 
 // The bound on x_j - x_i that complements a bound on x_i - x_j, in 64 bits so that
 // the most negative bound does not overflow.
@@ -87,6 +92,7 @@ Edge apply(Edge a, Edge b, uint32_t op) {
   if (levelKind(top) == CDD_LEVEL_CLOCKS) {
     Cursor x = cursorAt(a, top);
     Cursor y = cursorAt(b, top);
+    if (!reserveStack((x.list ? widthOf(a) : 1) + (y.list ? widthOf(b) : 1))) return SENTINEL;
     const uint32_t frame = pkg.stack.top;
     Edge previous = apply(x.child(), y.child(), op);
     if (previous == SENTINEL) return SENTINEL;
@@ -125,6 +131,7 @@ Edge apply(Edge a, Edge b, uint32_t op) {
     }
     result = makeBoolNode(top, t, v);
     releaseBelow(result, t);
+    if (result == SENTINEL) return SENTINEL;
   } else {
     return SENTINEL;
   }
@@ -135,18 +142,27 @@ Edge apply(Edge a, Edge b, uint32_t op) {
 
 // Hands a result to the caller: the count it has from the operation goes, and when
 // nothing else holds it, it waits in the pending list for a handle to take it.
+// After a failed allocation everything is released by now, and the failure surfaces
+// as std::bad_alloc.
 inline cdd_edge handBack(Edge r) {
-  if (r == SENTINEL) return cdd_null;
-  unprotect(r);
-  return pub(r);
+  if (r != SENTINEL) unprotect(r);
+  raiseIfOutOfMemory();
+  return r == SENTINEL ? cdd_null : pub(r);
 }
 
 // Scratch records for the recursions over zones, one per depth, of the package's
-// clock count.
+// clock count; null (the failure recorded) when one cannot be made.
 _dbm_* record(uint32_t depth) {
   std::vector<std::unique_ptr<uint32_t[]>>& pool = pkg.records;
   while (pool.size() <= depth) {
-    pool.emplace_back(new uint32_t[pkg.recordWords]);
+    uint32_t* words = allocationAllowed() ? new (std::nothrow) uint32_t[pkg.recordWords] : nullptr;
+    if (!words) return memoryFailure(), nullptr;
+    try {
+      pool.emplace_back(words);
+    } catch (const std::bad_alloc&) {
+      delete[] words;
+      return memoryFailure(), nullptr;
+    }
     dbm_set_dim(reinterpret_cast<_dbm_*>(pool.back().get()), pkg.clocks);
   }
   return reinterpret_cast<_dbm_*>(pool[depth].get());
@@ -178,13 +194,14 @@ Edge reduce(Edge e, _dbm_* zone, uint32_t depth) {
     }
     const Edge r = makeBoolNode(level, t, v);
     releaseBelow(r, t);
-    return r ^ c;
+    return r == SENTINEL ? SENTINEL : r ^ c;
   }
   if (info.kind != CDD_LEVEL_CLOCKS) return SENTINEL;
   dbm_close(zone);
   _dbm_* copy = record(depth + 1);
   const Pair* list = pairs(n);
   const uint32_t width = widthOf(n);
+  if (!copy || !reserveStack(width)) return SENTINEL;
   const uint32_t frame = pkg.stack.top;
   Edge previous = SENTINEL;
   int32_t lower = CDD_NO_LOWER;
@@ -215,10 +232,19 @@ Edge reduce(Edge e, _dbm_* zone, uint32_t depth) {
   return finishIntervalList(level, frame);
 }
 
+// The diagram of the zone, holding one protection (or SENTINEL).
 Edge fromDbm(_dbm_* zone) {
   if (dbm_is_empty(zone)) return FALSE_EDGE;
   const int d = dbm_dimension(zone);
-  pkg.matrix.resize(static_cast<size_t>(d) * d);
+  const size_t entries = static_cast<size_t>(d) * d;
+  if (pkg.matrix.size() < entries) {
+    if (!allocationAllowed()) return memoryFailure(), SENTINEL;
+    try {
+      pkg.matrix.resize(entries);
+    } catch (const std::bad_alloc&) {
+      return memoryFailure(), SENTINEL;
+    }
+  }
   int32_t* m = pkg.matrix.data();
   dbm_minimal_graph(zone, m);
   Edge current = TRUE_EDGE;
@@ -230,6 +256,10 @@ Edge fromDbm(_dbm_* zone) {
     const bool upperKept = m[i * d + j] != 0;
     const bool lowerKept = m[j * d + i] != 0;
     if (!upperKept && !lowerKept) continue;
+    if (!reserveStack(3)) {
+      deref(current);
+      return SENTINEL;
+    }
     const uint32_t frame = pkg.stack.top;
     ref(current);  // the frame's protection
     if (!lowerKept) {
@@ -245,11 +275,15 @@ Edge fromDbm(_dbm_* zone) {
       }
     }
     const Edge next = finishIntervalList(static_cast<uint32_t>(level), frame);
+    if (next == SENTINEL) {
+      deref(current);
+      return SENTINEL;
+    }
     ref(next);
     deref(current);
     current = next;
   }
-  return current;  // holds one protection
+  return current;
 }
 
 inline bool usable(cdd_edge e) { return pkg.initialised && e != cdd_null; }
@@ -278,11 +312,23 @@ cdd_edge cdd_apply(cdd_edge a, cdd_edge b, int op) {
   return guarded({a, b}, [&] { return apply(raw(a), raw(b), static_cast<uint32_t>(op)); });
 }
 
+namespace {
+
+// The record at depth 0, initialised as asked (dbm_init or dbm_unconstrained); null
+// (the failure recorded) when it cannot be made.
+_dbm_* rootRecord(bool init) {
+  prepareRecords();
+  _dbm_* zone = record(0);
+  if (zone) init ? dbm_init(zone) : dbm_unconstrained(zone);
+  return zone;
+}
+
+}  // namespace
+
 cdd_edge cdd_reduce(cdd_edge e) {
   return guarded({e}, [&] {
-    prepareRecords();
-    dbm_unconstrained(record(0));
-    return reduce(raw(e), record(0), 0);
+    _dbm_* zone = rootRecord(false);
+    return zone ? reduce(raw(e), zone, 0) : SENTINEL;
   });
 }
 
@@ -313,6 +359,7 @@ cdd_edge cdd_extract_dbm(cdd_edge e, _dbm_* zone) {
   }
   return guarded({e}, [&] {
     const Edge z = fromDbm(zone);
+    if (z == SENTINEL) return SENTINEL;
     const Edge r = apply(raw(e), z ^ 1u, CDD_AND);
     if (r != SENTINEL) ref(r);
     deref(z);
@@ -321,16 +368,16 @@ cdd_edge cdd_extract_dbm(cdd_edge e, _dbm_* zone) {
   });
 }
 
-cdd_edge cdd_bdd_var(int level) {
-  if (!pkg.initialised) return cdd_null;
-  const Edge r = makeBoolNode(static_cast<uint32_t>(level), FALSE_EDGE, TRUE_EDGE);
-  ref(r);
+namespace {
+
+// An unheld result handed to a public caller.
+inline cdd_edge handOver(Edge r) {
+  if (r != SENTINEL) ref(r);
   return handBack(r);
 }
 
-namespace {
-
 Edge makeList(uint32_t level, std::initializer_list<Pair> list) {
+  if (!reserveStack(static_cast<uint32_t>(list.size()))) return SENTINEL;
   const uint32_t frame = pkg.stack.top;
   for (const Pair& p : list) {
     ref(p.child);
@@ -339,21 +386,39 @@ Edge makeList(uint32_t level, std::initializer_list<Pair> list) {
   return finishIntervalList(level, frame);
 }
 
+// lower < x_i - x_j <= upper on a clock level, unheld.
+Edge interval(uint32_t level, int32_t lower, int32_t upper) {
+  const bool noLower = lower <= CDD_NO_LOWER;
+  if (!noLower && lower >= upper) return FALSE_EDGE;
+  if (noLower && upper == CDD_NO_UPPER) return TRUE_EDGE;
+  if (noLower) return makeList(level, {{TRUE_EDGE, upper}, {FALSE_EDGE, CDD_NO_UPPER}});
+  if (upper == CDD_NO_UPPER) return makeList(level, {{FALSE_EDGE, lower}, {TRUE_EDGE, CDD_NO_UPPER}});
+  return makeList(level, {{FALSE_EDGE, lower}, {TRUE_EDGE, upper}, {FALSE_EDGE, CDD_NO_UPPER}});
+}
+
+// The same for any two clocks, unheld.
+Edge clockInterval(int i, int j, int32_t lower, int32_t upper) {
+  if (i == j) {
+    // x_i - x_i is 0.
+    const bool above = lower <= CDD_NO_LOWER || lower < 1;
+    return above && upper >= 1 ? TRUE_EDGE : FALSE_EDGE;
+  }
+  if (i > j) return interval(static_cast<uint32_t>(cdd_pair_level(i, j)), lower, upper);
+  const int32_t l = upper == CDD_NO_UPPER ? CDD_NO_LOWER : negateBound(upper);
+  const int32_t u = lower <= CDD_NO_LOWER ? CDD_NO_UPPER : negateBound(lower);
+  return interval(static_cast<uint32_t>(cdd_pair_level(j, i)), l, u);
+}
+
 }  // namespace
+
+cdd_edge cdd_bdd_var(int level) {
+  if (!pkg.initialised) return cdd_null;
+  return handOver(makeBoolNode(static_cast<uint32_t>(level), FALSE_EDGE, TRUE_EDGE));
+}
 
 cdd_edge cdd_interval(int level, int32_t lower, int32_t upper) {
   if (!pkg.initialised) return cdd_null;
-  const bool noLower = lower <= CDD_NO_LOWER;
-  if (!noLower && lower >= upper) return cdd_false;
-  const auto l = static_cast<uint32_t>(level);
-  Edge r;
-  if (noLower && upper == CDD_NO_UPPER) return cdd_true;
-  if (noLower) r = makeList(l, {{TRUE_EDGE, upper}, {FALSE_EDGE, CDD_NO_UPPER}});
-  else if (upper == CDD_NO_UPPER) r = makeList(l, {{FALSE_EDGE, lower}, {TRUE_EDGE, CDD_NO_UPPER}});
-  else r = makeList(l, {{FALSE_EDGE, lower}, {TRUE_EDGE, upper}, {FALSE_EDGE, CDD_NO_UPPER}});
-  if (r == SENTINEL) return cdd_null;
-  ref(r);
-  return handBack(r);
+  return handOver(interval(static_cast<uint32_t>(level), lower, upper));
 }
 
 cdd_edge cdd_upper_bound(int level, int32_t raw) {
@@ -364,15 +429,7 @@ cdd_edge cdd_upper_bound(int level, int32_t raw) {
 
 cdd_edge cdd_clock_interval(int i, int j, int32_t lower, int32_t upper) {
   if (!pkg.initialised) return cdd_null;
-  if (i == j) {
-    // x_i - x_i is 0.
-    const bool above = lower <= CDD_NO_LOWER || lower < 1;
-    return above && upper >= 1 ? cdd_true : cdd_false;
-  }
-  if (i > j) return cdd_interval(cdd_pair_level(i, j), lower, upper);
-  const int32_t l = upper == CDD_NO_UPPER ? CDD_NO_LOWER : negateBound(upper);
-  const int32_t u = lower <= CDD_NO_LOWER ? CDD_NO_UPPER : negateBound(lower);
-  return cdd_interval(cdd_pair_level(j, i), l, u);
+  return handOver(clockInterval(i, j, lower, upper));
 }
 
 cdd_edge cdd_constraint(int i, int j, int32_t raw) {
@@ -421,6 +478,7 @@ Edge applyReduce(Edge a, Edge b, uint32_t op, _dbm_* zone, uint32_t depth) {
   _dbm_* copy = record(depth + 1);
   Cursor x = cursorAt(a, top);
   Cursor y = cursorAt(b, top);
+  if (!copy || !reserveStack((x.list ? widthOf(a) : 1) + (y.list ? widthOf(b) : 1))) return SENTINEL;
   const uint32_t frame = pkg.stack.top;
   Edge previous = SENTINEL;
   int32_t lower = CDD_NO_LOWER;
@@ -464,6 +522,7 @@ bool tautology(Edge e, _dbm_* zone, uint32_t depth) {
   if (info.kind == CDD_LEVEL_BOOLEAN)
     return tautology(boolNode(n)->low ^ c, zone, depth) && tautology(boolNode(n)->high ^ c, zone, depth);
   _dbm_* copy = record(depth + 1);
+  if (!copy) return false;  // the failure is raised by the caller
   const Pair* list = pairs(n);
   int32_t lower = CDD_NO_LOWER;
   for (uint32_t k = 0; k < widthOf(n); lower = list[k].upper, k++) {
@@ -562,11 +621,13 @@ Edge existLevels(Edge e, const int* levels) {
     } else {
       result = makeBoolNode(level, t, v);
       releaseBelow(result, t);
+      if (result == SENTINEL) return SENTINEL;
     }
   } else {
+    const uint32_t width = widthOf(n);
+    if (!reserveStack(width)) return SENTINEL;
     const uint32_t frame = pkg.stack.top;
     Edge previous = SENTINEL;
-    const uint32_t width = widthOf(n);
     for (uint32_t k = 0; k < width; k++) {
       const Edge r = existLevels(pairs(n)[k].child ^ c, levels);
       if (r == SENTINEL) {
@@ -588,73 +649,189 @@ Edge existLevels(Edge e, const int* levels) {
   return result;
 }
 
-// Clock elimination over the paths of a diagram: every path to true is a zone and a
-// cube of boolean literals; the zone loses the clocks and the pieces are joined.
-struct PathWalk {
-  const int* clocks;
-  Edge acc = FALSE_EDGE;  // protected
-  std::vector<std::pair<uint32_t, bool>> literals;
-  bool failed = false;
-
-  void leaf(_dbm_* zone) {
-    if (dbm_is_empty(zone)) return;
-    for (int k = 1; k < pkg.clocks; k++)
-      if (clocks[k]) dbm_free_clock(zone, k);
-    Edge piece = fromDbm(zone);  // protected
-    for (size_t k = literals.size(); k-- > 0 && piece != SENTINEL;) {
-      const auto [level, value] = literals[k];
-      const Edge var = makeBoolNode(level, FALSE_EDGE, TRUE_EDGE) ^ (value ? 0u : 1u);
-      ref(var);
-      const Edge next = apply(piece, var, CDD_AND);
-      if (next != SENTINEL) ref(next);
-      deref(var);
-      deref(piece);
-      piece = next;
-    }
-    if (piece == SENTINEL) {
-      failed = true;
-      return;
-    }
-    const Edge next = orEdges(acc, piece);
-    if (next == SENTINEL) {
-      failed = true;
-      deref(piece);
-      return;
-    }
-    ref(next);
-    deref(piece);
-    deref(acc);
-    acc = next;
+// Clock elimination, one clock x at a time. Along a path the bounds on x are gathered
+// in a context (for every other clock y: the bound on x - y and the bound on y - x).
+// A test that does not involve x stays as it is; at the true terminal x is dropped by
+// pairing every lower bound of x with every upper bound, which is exact for difference
+// constraints. The contexts of one elimination are numbered, so that (generation, node,
+// clock, context) keys the elimination cache.
+class Elimination {
+ public:
+  // Results hold no count; SENTINEL on failure.
+  static Edge eliminate(Edge e, int clock) {
+    Elimination run(clock);
+    if (!run.prepare()) return SENTINEL;
+    return run.elim(e, 0, 0);
   }
 
-  void walk(Edge e, _dbm_* zone, uint32_t depth) {
-    if (failed || e == FALSE_EDGE) return;
-    if (e == TRUE_EDGE) return leaf(zone);
+ private:
+  explicit Elimination(int clock) : x(clock), d(pkg.clocks), words(2 * static_cast<size_t>(pkg.clocks)) {}
+
+  // Context of depth k: up[y] bounds x - y, down[y] bounds y - x.
+  int32_t* up(uint32_t depth) { return pkg.elimBounds.data() + depth * words; }
+  int32_t* down(uint32_t depth) { return up(depth) + d; }
+
+  bool prepare() {
+    prepareRecords();
+    // One context per level that involves x, and the root.
+    const size_t need = static_cast<size_t>(d + 1) * words;
+    try {
+      pkg.elimIds.clear();
+      if (pkg.elimBounds.size() < need) {
+        if (!allocationAllowed()) throw std::bad_alloc();
+        pkg.elimBounds.resize(need);
+      }
+    } catch (const std::bad_alloc&) {
+      memoryFailure();
+      return false;
+    }
+    std::fill(up(0), up(0) + words, CDD_NO_UPPER);
+    down(0)[0] = DBM_LE_ZERO;  // x is a clock: x >= 0
+    return intern(0) == 0;
+  }
+
+  // The number of the context at depth, a new one when it was not seen in this
+  // elimination; UINT32_MAX (the failure recorded) when it cannot be stored.
+  uint32_t intern(uint32_t depth) {
+    try {
+      std::string key(reinterpret_cast<const char*>(up(depth)), words * sizeof(int32_t));
+      auto found = pkg.elimIds.find(key);
+      if (found != pkg.elimIds.end()) return found->second;
+      if (!allocationAllowed()) throw std::bad_alloc();
+      const auto id = static_cast<uint32_t>(pkg.elimIds.size());
+      pkg.elimIds.emplace(std::move(key), id);
+      return id;
+    } catch (const std::bad_alloc&) {
+      memoryFailure();
+      return UINT32_MAX;
+    }
+  }
+
+  ElimEntry& slot(const uint32_t key[6]) { return pkg.elimCache[hash_words(key, 6, 0) % pkg.cacheSize]; }
+
+  // x removed from the context at depth: every clock >= 0 and every pair of a lower and
+  // an upper bound of x. Holds no count.
+  Edge leaf(uint32_t depth) {
+    _dbm_* zone = record(depth);
+    if (!zone) return SENTINEL;
+    dbm_init(zone);
+    const int32_t* u = up(depth);
+    const int32_t* v = down(depth);
+    for (int a = 0; a < d; a++) {
+      if (a == x || u[a] == CDD_NO_UPPER) continue;
+      for (int b = 0; b < d; b++) {
+        if (b == x || v[b] == CDD_NO_UPPER) continue;
+        // x - a <= u[a] and b - x <= v[b] give b - a <= u[a] + v[b]; a == b holds, as
+        // contexts are only made when the two bounds against one clock meet.
+        if (a != b) dbm_constrain(zone, b, a, dbm_raw_sum(u[a], v[b]));
+      }
+    }
+    const Edge r = fromDbm(zone);
+    if (r != SENTINEL) unprotect(r);
+    return r;
+  }
+
+  // acc (protected) becomes acc or part (protected, released here; SENTINEL when it
+  // failed); false on failure, acc then still held.
+  static bool join(Edge& acc, Edge part) {
+    if (part == SENTINEL) return false;
+    const Edge next = orEdges(acc, part);
+    if (next != SENTINEL) ref(next);
+    deref(part);
+    if (next == SENTINEL) return false;
+    deref(acc);
+    acc = next;
+    return true;
+  }
+
+  // test (held by nothing) and child (protected, released here), as a protected edge.
+  static Edge meet(Edge test, Edge child) {
+    if (test == SENTINEL) {
+      deref(child);
+      return SENTINEL;
+    }
+    ref(test);
+    const Edge r = apply(test, child, CDD_AND);
+    if (r != SENTINEL) ref(r);
+    deref(test);
+    deref(child);
+    return r;
+  }
+
+  Edge elim(Edge e, uint32_t depth, uint32_t id) {
+    if (e == FALSE_EDGE) return FALSE_EDGE;
+    if (e == TRUE_EDGE) return leaf(depth);
+    const uint32_t key[6] = {pkg.existGeneration, e, static_cast<uint32_t>(x), id, 0, 0};
+    ElimEntry& hit = slot(key);
+    if (!pkg.elimCacheOff && std::equal(key, key + 6, hit.key)) {
+      if (isDead(hit.result)) revive(hit.result);
+      return hit.result;
+    }
     const uint32_t c = complement(e);
     const Edge n = regular(e);
     const uint32_t level = levelOf(n);
     const cdd_level_info& info = pkg.levels[level];
+    Edge acc = FALSE_EDGE;  // protected
+    bool ok = true;
+    auto sub = [&](Edge child, uint32_t at, uint32_t context) {
+      const Edge r = elim(child, at, context);
+      if (r == SENTINEL) ok = false;
+      else ref(r);
+      return r;
+    };
     if (info.kind == CDD_LEVEL_BOOLEAN) {
-      // The zone is shared by both branches; each branch works on its own copy.
-      for (int value = 0; value < 2; value++) {
-        _dbm_* copy = record(depth + 1);
-        dbm_copy(copy, zone);
-        literals.emplace_back(level, value == 1);
-        walk((value ? boolNode(n)->high : boolNode(n)->low) ^ c, copy, depth + 1);
-        literals.pop_back();
+      // (not var and low) or (var and high): the eliminated parts may test levels above.
+      const Edge var = makeBoolNode(level, FALSE_EDGE, TRUE_EDGE);
+      if (var == SENTINEL) ok = false;
+      else ref(var);
+      for (int branch = 0; branch < 2 && ok; branch++) {
+        const Edge r = sub((branch ? boolNode(n)->high : boolNode(n)->low) ^ c, depth, id);
+        if (ok) ok = join(acc, meet(var ^ (branch ? 0u : 1u), r));
       }
-      return;
+      if (var != SENTINEL) deref(var);
+    } else if (info.clock_i != x && info.clock_j != x) {
+      const Pair* list = pairs(n);
+      int32_t lower = CDD_NO_LOWER;
+      for (uint32_t k = 0; k < widthOf(n) && ok; lower = list[k].upper, k++) {
+        const Edge r = sub(list[k].child ^ c, depth, id);
+        if (ok) ok = join(acc, meet(interval(level, lower, list[k].upper), r));
+      }
+    } else {
+      // The test bounds x - y (x is clock i) or y - x (x is clock j).
+      const bool xFirst = info.clock_i == x;
+      const int y = xFirst ? info.clock_j : info.clock_i;
+      const Pair* list = pairs(n);
+      int32_t lower = CDD_NO_LOWER;
+      for (uint32_t k = 0; k < widthOf(n) && ok; lower = list[k].upper, k++) {
+        std::copy(up(depth), up(depth) + words, up(depth + 1));
+        int32_t* above = xFirst ? up(depth + 1) : down(depth + 1);  // bounds the tested difference
+        int32_t* below = xFirst ? down(depth + 1) : up(depth + 1);  // bounds its negation
+        above[y] = std::min(above[y], list[k].upper);
+        if (lower > CDD_NO_LOWER) below[y] = std::min(below[y], negateBound(lower));
+        if (dbm_raw_sum(above[y], below[y]) < DBM_LE_ZERO) continue;
+        const uint32_t context = intern(depth + 1);
+        if (context == UINT32_MAX) {
+          ok = false;
+          break;
+        }
+        const Edge r = sub(list[k].child ^ c, depth + 1, context);
+        if (ok) ok = join(acc, r);
+      }
     }
-    const Pair* list = pairs(n);
-    int32_t lower = CDD_NO_LOWER;
-    for (uint32_t k = 0; k < widthOf(n); lower = list[k].upper, k++) {
-      _dbm_* copy = record(depth + 1);
-      dbm_copy(copy, zone);
-      dbm_constrain_interval(copy, info.clock_i, info.clock_j, lower, list[k].upper);
-      if (dbm_is_empty(copy)) continue;
-      walk(list[k].child ^ c, copy, depth + 1);
+    if (!ok) {
+      deref(acc);
+      return SENTINEL;
     }
+    unprotect(acc);
+    ElimEntry& entry = slot(key);  // the recursion may have used the slot
+    entry.result = acc;
+    std::copy(key, key + 6, entry.key);
+    return acc;
   }
+
+  const int x;
+  const int d;
+  const size_t words;
 };
 
 Edge replaceRec(Edge e, const int* levelMap, const int* clockMap) {
@@ -696,6 +873,7 @@ Edge replaceRec(Edge e, const int* levelMap, const int* clockMap) {
   if (info.kind == CDD_LEVEL_BOOLEAN) {
     const uint32_t to = levelMap ? static_cast<uint32_t>(levelMap[level]) : level;
     const Edge var = makeBoolNode(to, FALSE_EDGE, TRUE_EDGE);
+    if (var == SENTINEL) return SENTINEL;
     ref(var);
     const Edge low = renamed(boolNode(n)->low);
     if (ok) {
@@ -716,9 +894,7 @@ Edge replaceRec(Edge e, const int* levelMap, const int* clockMap) {
     for (uint32_t k = 0; k < widthOf(n) && ok; lower = list[k].upper, k++) {
       const Edge child = renamed(list[k].child);
       if (!ok) break;
-      const Edge test = raw(cdd_clock_interval(i, j, lower, list[k].upper));
-      if (test != SENTINEL) ref(test), unprotect(test);
-      ok = add(test, child);
+      ok = add(clockInterval(i, j, lower, list[k].upper), child);
       deref(child);
     }
   }
@@ -736,9 +912,8 @@ Edge replaceRec(Edge e, const int* levelMap, const int* clockMap) {
 cdd_edge cdd_apply_reduce(cdd_edge a, cdd_edge b, int op) {
   if (op != CDD_AND && op != CDD_XOR) return cdd_null;
   return guarded({a, b}, [&] {
-    prepareRecords();
-    dbm_unconstrained(record(0));
-    return applyReduce(raw(a), raw(b), static_cast<uint32_t>(op), record(0), 0);
+    _dbm_* zone = rootRecord(false);
+    return zone ? applyReduce(raw(a), raw(b), static_cast<uint32_t>(op), zone, 0) : SENTINEL;
   });
 }
 
@@ -763,18 +938,20 @@ cdd_edge cdd_ite(cdd_edge a, cdd_edge b, cdd_edge c) {
 }
 
 bool cdd_is_tautology(cdd_edge e, _dbm_* zone) {
-  if (!usable(e)) return false;
-  prepareRecords();
-  if (dbm_dimension(zone) != pkg.clocks) return false;
-  dbm_copy(record(0), zone);
-  return tautology(raw(e), record(0), 0);
+  if (!usable(e) || dbm_dimension(zone) != pkg.clocks) return false;
+  _dbm_* copy = rootRecord(false);
+  if (copy) dbm_copy(copy, zone);
+  const bool result = copy && tautology(raw(e), copy, 0);
+  raiseIfOutOfMemory();
+  return result;
 }
 
 bool cdd_is_empty(cdd_edge e) {
   if (!usable(e)) return false;
-  prepareRecords();
-  dbm_init(record(0));
-  return tautology(raw(e) ^ 1u, record(0), 0);
+  _dbm_* zone = rootRecord(true);
+  const bool result = zone && tautology(raw(e) ^ 1u, zone, 0);
+  raiseIfOutOfMemory();
+  return result;
 }
 
 int cdd_mark(cdd_edge e) {
@@ -833,12 +1010,12 @@ cdd_edge cdd_and_interval(cdd_edge e, int level, int32_t lower, int32_t upper) {
   if (!usable(e)) return cdd_null;
   if (lower <= CDD_NO_LOWER && upper == CDD_NO_UPPER) return e;
   return guarded({e}, [&] {
-    const Edge interval = raw(cdd_interval(level, lower, upper));
-    if (interval == SENTINEL) return SENTINEL;
-    ref(interval);
-    const Edge r = apply(raw(e), interval, CDD_AND);
+    const Edge test = interval(static_cast<uint32_t>(level), lower, upper);
+    if (test == SENTINEL) return SENTINEL;
+    ref(test);
+    const Edge r = apply(raw(e), test, CDD_AND);
     if (r != SENTINEL) ref(r);
-    deref(interval);
+    deref(test);
     if (r != SENTINEL) unprotect(r);
     return r;
   });
@@ -846,13 +1023,7 @@ cdd_edge cdd_and_interval(cdd_edge e, int level, int32_t lower, int32_t upper) {
 
 namespace {
 
-// Disposes of an unheld intermediate result.
-inline void discard(Edge r) {
-  if (r == SENTINEL) return;
-  ref(r);
-  deref(r);
-}
-
+// False also when an allocation failed (recorded for the caller to raise).
 bool contains(Edge a, Edge b) {
   ref(a);
   ref(b);
@@ -860,11 +1031,10 @@ bool contains(Edge a, Edge b) {
   const Edge outside = apply(a ^ 1u, b, CDD_AND);
   if (outside != SENTINEL) {
     ref(outside);
-    prepareRecords();
-    dbm_unconstrained(record(0));
-    const Edge r = reduce(outside ^ 1u, record(0), 0);
+    _dbm_* zone = rootRecord(false);
+    const Edge r = zone ? reduce(outside ^ 1u, zone, 0) : SENTINEL;
     result = r == TRUE_EDGE;
-    discard(r);
+    if (r != SENTINEL) discard(r);
     deref(outside);
   }
   deref(a);
@@ -890,6 +1060,7 @@ Edge mergeIntervals(Edge e) {
     releaseBelow(r, t);
     return r;
   }
+  if (!reserveStack(widthOf(n))) return SENTINEL;
   const uint32_t frame = pkg.stack.top;
   Edge previous = SENTINEL;
   for (uint32_t k = 0; k < widthOf(n); k++) {
@@ -899,7 +1070,13 @@ Edge mergeIntervals(Edge e) {
       return SENTINEL;
     }
     ref(r);
-    if (previous != SENTINEL && (r == previous || (contains(previous, r) && contains(r, previous)))) {
+    const bool same = previous != SENTINEL && (r == previous || (contains(previous, r) && contains(r, previous)));
+    if (pkg.outOfMemory) {
+      deref(r);
+      dropFrame(frame);
+      return SENTINEL;
+    }
+    if (same) {
       pkg.stack.items[pkg.stack.top - 1].upper = pairs(n)[k].upper;
       deref(r);
       continue;
@@ -914,7 +1091,9 @@ Edge mergeIntervals(Edge e) {
 
 bool cdd_contains(cdd_edge a, cdd_edge b) {
   if (!usable(a) || !usable(b)) return false;
-  return contains(raw(a), raw(b));
+  const bool result = contains(raw(a), raw(b));
+  raiseIfOutOfMemory();
+  return result;
 }
 
 cdd_edge cdd_merge_intervals(cdd_edge e) {
@@ -926,22 +1105,16 @@ cdd_edge cdd_exist(cdd_edge e, const int* levels, const int* clocks) {
   if (++pkg.existGeneration == 0) pkg.existGeneration = 1;
   return guarded({e}, [&] {
     Edge r = existLevels(raw(e), levels);
-    if (r == SENTINEL || !clocks) return r;
-    bool any = false;
-    for (int k = 1; k < pkg.clocks; k++) any |= clocks[k] != 0;
-    if (!any) return r;
-    ref(r);
-    prepareRecords();
-    dbm_init(record(0));
-    PathWalk walk{clocks, FALSE_EDGE, {}, false};
-    walk.walk(r, record(0), 0);
-    deref(r);
-    if (walk.failed) {
-      deref(walk.acc);
-      return SENTINEL;
+    for (int k = 1; clocks && k < pkg.clocks && r != SENTINEL; k++) {
+      if (!clocks[k]) continue;
+      ref(r);
+      const Edge next = Elimination::eliminate(r, k);
+      if (next != SENTINEL) ref(next);
+      deref(r);
+      if (next != SENTINEL) unprotect(next);
+      r = next;
     }
-    unprotect(walk.acc);
-    return walk.acc;
+    return r;
   });
 }
 

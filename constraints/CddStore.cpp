@@ -35,13 +35,6 @@ void defaultRehashPrinter(const cdd_rehash_stats* s) {
                s->rehash, s->level, s->buckets, s->keys, s->capacity, s->time / 1e6, s->total_time / 1e6);
 }
 
-// Allocation failures inside an operation cannot be unwound through the recursion
-// with result codes; they are reported and surface as std::bad_alloc, which the
-// server answers and survives.
-[[noreturn]] void outOfMemory() {
-  cdd_error(CDD_ERR_MEMORY);
-  throw std::bad_alloc();
-}
 
 inline uint32_t boolHash(Edge low, Edge high) { return (high + low * 0xc00005u) * 4256249u; }
 
@@ -51,17 +44,18 @@ inline uint32_t nodeHash(const Table& t, Edge n) {
 }
 
 Subtable* makeSubtable(uint32_t level) {
-  Subtable* s = new (std::nothrow) Subtable;
-  if (!s) outOfMemory();
-  s->level = level;
-  s->bucket = static_cast<Edge*>(std::calloc(s->buckets, sizeof(Edge)));
-  if (!s->bucket) {
+  Subtable* s = allocationAllowed() ? new (std::nothrow) Subtable : nullptr;
+  if (s) {
+    s->level = level;
+    s->bucket = static_cast<Edge*>(std::calloc(s->buckets, sizeof(Edge)));
+    if (s->bucket) return s;
     delete s;
-    outOfMemory();
   }
-  return s;
+  memoryFailure();
+  return nullptr;
 }
 
+// Null (the failure recorded) when a missing subtable cannot be made.
 inline Subtable* subtable(Table& t, uint32_t level) {
   Subtable*& s = t.levels[level];
   if (!s) s = makeSubtable(level);
@@ -73,7 +67,12 @@ Table* makeTable(uint32_t width) {
   if (!t) return nullptr;
   t->width = width;
   t->nodeSize = width == 0 ? sizeof(BoolNode) : sizeof(NodeHead) + sizeof(Pair) * width;
-  t->levels.assign(pkg.levels.size(), nullptr);
+  try {
+    t->levels.assign(pkg.levels.size(), nullptr);
+  } catch (const std::bad_alloc&) {
+    delete t;
+    return nullptr;
+  }
   return t;
 }
 
@@ -97,17 +96,25 @@ void freeTable(Table* t) {
 
 Table& tableByNumber(uint32_t number) { return number == 0 ? *pkg.boolTable : *pkg.intervalTables[number]; }
 
-Table& intervalTable(uint32_t width) {
+Table* intervalTable(uint32_t width) {
   Table*& t = pkg.intervalTables[width];
   if (!t) {
-    t = makeTable(width);
-    if (!t) outOfMemory();
+    if (allocationAllowed()) t = makeTable(width);
+    if (!t) memoryFailure();
   }
-  return *t;
+  return t;
 }
 
-void addPage(Table& t) {
-  if (pkg.pages.size() >= 65536) outOfMemory();  // the handle has 16 bits of page number
+bool addPage(Table& t) {
+  // The handle has 16 bits of page number.
+  if (pkg.pages.size() >= 65536 || !allocationAllowed()) return memoryFailure(), false;
+  if (pkg.pages.size() == pkg.pages.capacity()) {
+    try {
+      pkg.pages.reserve(pkg.pages.size() * 2);
+    } catch (const std::bad_alloc&) {
+      return memoryFailure(), false;
+    }
+  }
   uint32_t count = (PAGE_SIZE - PAGE_HEADER) / t.nodeSize;
   uint8_t* page;
   if (pkg.pageNodeLimit != 0 && pkg.pageNodeLimit < count) {
@@ -116,7 +123,7 @@ void addPage(Table& t) {
   } else {
     page = static_cast<uint8_t*>(std::aligned_alloc(PAGE_SIZE, PAGE_SIZE));
   }
-  if (!page) outOfMemory();
+  if (!page) return memoryFailure(), false;
   const uint32_t number = static_cast<uint32_t>(pkg.pages.size());
   pkg.pages.push_back(page);
   auto* header = reinterpret_cast<PageHeader*>(page);
@@ -134,6 +141,7 @@ void addPage(Table& t) {
   t.pages++;
   t.totalNodes += count;
   t.freeNodes += count;
+  return true;
 }
 
 void tableGc(Table& t) {
@@ -188,7 +196,9 @@ bool tooManyDead(const Table& t) {
   return static_cast<uint64_t>(t.deadNodes) * 100u > static_cast<uint64_t>(t.totalNodes) * pkg.deadPercent;
 }
 
+// SENTINEL (the failure recorded) when the table is full and cannot grow.
 Edge allocNode(Table& t) {
+  if (!allocationAllowed()) return memoryFailure(), SENTINEL;
   if (t.freeList == SENTINEL) {
     killPending();
     if (tooManyDead(t)) {
@@ -196,7 +206,7 @@ Edge allocNode(Table& t) {
       tableGc(t);
     }
     // A collection that freed nothing must not leave allocation stranded.
-    if (t.freeList == SENTINEL) addPage(t);
+    if (t.freeList == SENTINEL && !addPage(t)) return SENTINEL;
   }
   const Edge n = t.freeList;
   t.freeList = head(n)->next;
@@ -205,12 +215,16 @@ Edge allocNode(Table& t) {
   return n;
 }
 
+// A subtable that cannot grow keeps its buckets (longer chains, the same nodes) and
+// tries again at its next key.
 void growSubtable(const Table& t, Subtable& s) {
   const double start = processorMicroseconds();
   const uint32_t oldBuckets = s.buckets;
   Edge* old = s.bucket;
-  Edge* fresh = static_cast<Edge*>(std::calloc(static_cast<size_t>(oldBuckets) * 2, sizeof(Edge)));
-  if (!fresh) outOfMemory();
+  Edge* fresh = allocationAllowed()
+                    ? static_cast<Edge*>(std::calloc(static_cast<size_t>(oldBuckets) * 2, sizeof(Edge)))
+                    : nullptr;
+  if (!fresh) return;
   s.capacity *= 2;
   s.shift -= 1;
   s.buckets = oldBuckets * 2;
@@ -284,13 +298,46 @@ void releaseAll() {
 
 }  // namespace
 
-void growStack() {
+bool allocationAllowed() {
+  if (pkg.allocationBudget < 0) return true;
+  if (pkg.allocationBudget == 0) return false;
+  pkg.allocationBudget--;
+  return true;
+}
+
+void memoryFailure() {
+  if (!pkg.outOfMemory) cdd_error(CDD_ERR_MEMORY);
+  pkg.outOfMemory = true;
+}
+
+void raiseIfOutOfMemory() {
+  if (!pkg.outOfMemory) return;
+  pkg.outOfMemory = false;
+  throw std::bad_alloc();
+}
+
+bool reserveStack(uint32_t n) {
   WorkStack& s = pkg.stack;
-  const uint32_t capacity = s.capacity ? s.capacity * 2 : 64;
-  Pair* items = static_cast<Pair*>(std::realloc(s.items, sizeof(Pair) * capacity));
-  if (!items) outOfMemory();
+  if (s.capacity - s.top >= n) return true;
+  uint32_t capacity = std::max<uint32_t>(s.capacity, 64);
+  while (capacity - s.top < n) capacity *= 2;
+  Pair* items = allocationAllowed() ? static_cast<Pair*>(std::realloc(s.items, sizeof(Pair) * capacity)) : nullptr;
+  if (!items) return memoryFailure(), false;
   s.items = items;
   s.capacity = capacity;
+  return true;
+}
+
+bool reserveWalk(size_t levels) {
+  // A walk holds the unvisited children along one path down the levels.
+  const size_t need = 1 + (levels + 1) * static_cast<size_t>(std::max(pkg.maxWidth, 2));
+  if (pkg.walk.capacity() >= need) return true;
+  try {
+    pkg.walk.reserve(need);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
 }
 
 void kill(Edge n) {
@@ -387,14 +434,24 @@ void unprotect(Edge e) {
     return;
   }
   h->info -= 1u << COUNT_SHIFT;
-  if (c == 1) {
-    if (pkg.pending.size() >= pkg.pendingLimit) {
-      // Drop the entries that were taken since; keep the list in proportion.
-      std::erase_if(pkg.pending, [](Edge n) { return (head(n)->info & (COUNT_MASK | DEAD_BIT)) != 0; });
-      pkg.pendingLimit = std::max<size_t>(1024, pkg.pending.size() * 2);
+  if (c != 1) return;
+  std::vector<Edge>& pending = pkg.pending;
+  if (pending.size() == pending.capacity()) {
+    // Drop the entries that were taken or freed since; keep the list in proportion.
+    std::erase_if(pending, [](Edge n) {
+      const uint32_t info = head(n)->info;
+      return (info & (COUNT_MASK | DEAD_BIT)) != 0 || (info & LEVEL_MASK) >= FREED_LEVEL;
+    });
+    if (pending.size() * 2 > pending.capacity()) {
+      try {
+        pending.reserve(pending.capacity() * 2);
+      } catch (const std::bad_alloc&) {
+        // Every unheld result but this one may go now, as before any allocation.
+        killPending();
+      }
     }
-    pkg.pending.push_back(regular(e));
   }
+  pending.push_back(regular(e));
 }
 
 Edge makeBoolNode(uint32_t level, Edge low, Edge high) {
@@ -403,7 +460,14 @@ Edge makeBoolNode(uint32_t level, Edge low, Edge high) {
   low ^= c;
   high ^= c;
   Table& t = *pkg.boolTable;
-  Subtable& s = *subtable(t, level);
+  Subtable* level_ = subtable(t, level);
+  if (!level_) {
+    // A child that nothing holds yet (a sub-result) must not be lost.
+    discard(low);
+    discard(high);
+    return SENTINEL;
+  }
+  Subtable& s = *level_;
   const uint32_t hash = boolHash(low, high);
   Edge* link = findBool(s, hash, low, high);
   const BoolNode* found = boolNode(*link);
@@ -416,6 +480,11 @@ Edge makeBoolNode(uint32_t level, Edge low, Edge high) {
   ref(high);
   const uint32_t collections = t.collections;
   const Edge n = allocNode(t);
+  if (n == SENTINEL) {
+    deref(low);
+    deref(high);
+    return SENTINEL;
+  }
   if (t.collections != collections) link = findBool(s, hash, low, high);
   BoolNode* node = boolNode(n);
   node->head.info = level;
@@ -433,8 +502,11 @@ Edge makeIntervalNode(uint32_t level, const Pair* list, uint32_t width) {
     cdd_error(CDD_ERR_WIDTH);
     return SENTINEL;
   }
-  Table& t = intervalTable(width);
-  Subtable& s = *subtable(t, level);
+  Table* table = intervalTable(width);
+  Subtable* level_ = table ? subtable(*table, level) : nullptr;
+  if (!level_) return SENTINEL;
+  Table& t = *table;
+  Subtable& s = *level_;
   const uint32_t hash = hash_bytes(list, sizeof(Pair) * width, width);
   Edge* link = findInterval(s, hash, list, width);
   if (comparePairs(pairs(*link), list, width) == 0) {
@@ -445,6 +517,10 @@ Edge makeIntervalNode(uint32_t level, const Pair* list, uint32_t width) {
   for (uint32_t k = 0; k < width; k++) ref(list[k].child);
   const uint32_t collections = t.collections;
   const Edge n = allocNode(t);
+  if (n == SENTINEL) {
+    for (uint32_t k = 0; k < width; k++) deref(list[k].child);
+    return SENTINEL;
+  }
   if (t.collections != collections) link = findInterval(s, hash, list, width);
   head(n)->info = level;
   std::memcpy(pairs(n), list, sizeof(Pair) * width);
@@ -619,7 +695,9 @@ int cdd_init(int max_width, int cache_size, int stack_size) {
     pkg.stack.capacity = static_cast<uint32_t>(std::max(stack_size, 1));
     pkg.intervalTables.assign(static_cast<size_t>(max_width) + 1, nullptr);
     pkg.boolTable = makeTable(0);
-    if (!pkg.boolTable) throw std::bad_alloc();
+    if (!pkg.boolTable || !reserveWalk(0)) throw std::bad_alloc();
+    pkg.pending.reserve(1024);
+    pkg.pages.reserve(64);
   } catch (const std::bad_alloc&) {
     ok = false;
   }
@@ -648,8 +726,26 @@ void cdd_set_gc_handler(cdd_gc_handler handler) { pkg.gcHandler = handler; }
 void cdd_set_rehash_handler(cdd_rehash_handler handler) { pkg.rehashHandler = handler; }
 void cdd_set_user_data(void* data) { pkg.userData = data; }
 
+namespace {
+
+// Room for more levels everywhere before any is added, so that a failure changes nothing.
+void reserveLevels(size_t levels, size_t pairs) {
+  if (!reserveWalk(levels)) throw std::bad_alloc();
+  pkg.levels.reserve(levels);
+  pkg.pairLevel.reserve(pairs);
+  if (pkg.boolTable) pkg.boolTable->levels.reserve(levels);
+  for (Table* t : pkg.intervalTables)
+    if (t) t->levels.reserve(levels);
+}
+
+}  // namespace
+
 void cdd_add_clocks(int n) {
   const int first = pkg.clocks;
+  if (n <= 0) return;
+  const size_t total = static_cast<size_t>(first) + n;
+  const size_t pairs = total * (total - 1) / 2;
+  reserveLevels(pkg.levels.size() + pairs - static_cast<size_t>(first) * std::max(first - 1, 0) / 2, pairs);
   pkg.clocks += n;
   for (int i = std::max(first, 1); i < pkg.clocks; i++) {
     for (int j = 0; j < i; j++) {
@@ -666,6 +762,8 @@ void cdd_add_clocks(int n) {
 
 int cdd_add_bddvars(int n) {
   const int first = static_cast<int>(pkg.levels.size());
+  if (n <= 0) return first;
+  reserveLevels(pkg.levels.size() + n, pkg.pairLevel.size());
   for (int k = 0; k < n; k++) pkg.levels.push_back(cdd_level_info{CDD_LEVEL_BOOLEAN, -1, -1, -1});
   if (pkg.boolTable) pkg.boolTable->levels.resize(pkg.levels.size(), nullptr);
   for (Table* t : pkg.intervalTables)
@@ -694,7 +792,10 @@ namespace {
 // or revived from the dead by the lookup) it waits in the pending list like every
 // other unheld result, so that it is reclaimed unless a handle takes it.
 cdd_edge handOut(Edge n) {
-  if (n == SENTINEL) return cdd_null;
+  if (n == SENTINEL) {
+    raiseIfOutOfMemory();
+    return cdd_null;
+  }
   ref(n);
   unprotect(n);
   return pub(n);

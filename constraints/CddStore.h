@@ -20,9 +20,11 @@
 
 #include "constraints/Cdd.h"
 
+#include <cassert>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace cdd_store {
@@ -133,11 +135,14 @@ struct Package {
   CacheEntry* replaceCache = nullptr;
   ElimEntry* elimCache = nullptr;
   uint32_t existGeneration = 0;
+  // Scratch of clock elimination: contexts by depth, and the numbers of the contexts
+  // seen in the running elimination.
+  std::vector<int32_t> elimBounds;
+  std::unordered_map<std::string, uint32_t> elimIds;
   uint32_t replaceGeneration = 0;
   WorkStack stack;
   std::vector<Edge> walk;     // explicit stack of dereference, revival and marking
   std::vector<Edge> pending;  // fresh results handed back unheld
-  size_t pendingLimit = 1024;
   uint32_t rehashes = 0;
   double rehashTime = 0;
   cdd_pre_gc_handler preGc = nullptr;
@@ -153,6 +158,12 @@ struct Package {
   uint32_t recordWords = 0;
   uint32_t pageNodeLimit = 0;
   uint32_t deadPercent = 20;
+  // Test setting: clock elimination computes everything afresh.
+  bool elimCacheOff = false;
+  // Test setting: store allocations that may still succeed; negative for no limit.
+  int64_t allocationBudget = -1;
+  // An allocation failed in the running operation, which is unwinding.
+  bool outOfMemory = false;
 };
 
 extern Package pkg;
@@ -205,13 +216,30 @@ Edge makeIntervalNode(uint32_t level, const Pair* pairs, uint32_t width);
 // the protections, pops the frame and returns the edge.
 Edge finishIntervalList(uint32_t level, uint32_t frame);
 
+// Out of memory. A store allocation that fails records the failure (reported once as
+// -1) and its operation unwinds with SENTINEL, every frame releasing what it holds; the
+// public entry then throws std::bad_alloc with the store as clean as before the call.
+bool allocationAllowed();
+void memoryFailure();
+void raiseIfOutOfMemory();
+
+// Room for n more pairs on the work stack; false (failure recorded) when it cannot grow.
+// Every frame reserves what it will push before it protects anything.
+bool reserveStack(uint32_t n);
+// Room in the walk stack for diagrams over that many levels, so that dereferencing,
+// revival and marking never allocate.
+bool reserveWalk(size_t levels);
+
 inline void push(Edge child, int32_t upper) {
   WorkStack& s = pkg.stack;
-  if (s.top == s.capacity) {
-    extern void growStack();
-    growStack();
-  }
+  assert(s.top < s.capacity && "frames reserve their pairs");
   s.items[s.top++] = Pair{child, upper};
+}
+
+// Disposes of a result nobody takes: it dies when nothing else holds it.
+inline void discard(Edge e) {
+  ref(e);
+  deref(e);
 }
 
 // Apply cache.

@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <new>
 #include <random>
 #include <set>
+#include <string>
+#include <utility>
 #include <vector>
 
 using namespace cdd_oracle;
@@ -531,6 +534,149 @@ TEST_F(CddTest, BooleanQuantificationOverComplementedSharingLeavesACleanStore) {
   }
   cdd_store::collectAll();
   EXPECT_EQ(checkStore({}), "");
+}
+
+// Every store allocation in turn (nodes, pages, subtables, scratch) fails in the middle
+// of an operation: the operation reports -1 and throws std::bad_alloc, and the store is
+// as clean as before the call (work stack unwound, every protection released).
+TEST_F(CddTest, OutOfMemoryInsideAnOperationLeavesACleanStore) {
+  cdd_store::pkg.pageNodeLimit = 2;
+  const int v = cdd_add_bddvars(2);
+  std::mt19937 rng(71);
+  std::vector<Zone> zones;
+  while (zones.size() < 6) {
+    const Zone z = randomZone(rng, DIM, MAX, 3);
+    if (zoneCdd(z).edge() != cdd_false) zones.push_back(z);
+  }
+  cdd a = orOf(zoneCdd(zones[0]), zoneCdd(zones[1]));
+  cdd b = orOf(zoneCdd(zones[2]), minus(zoneCdd(zones[3]), zoneCdd(zones[4])));
+  cdd var = cdd_bdd_var(v), var2 = cdd_bdd_var(v + 1);
+  const std::vector<bool> sa = sample(a), sb = sample(b);
+  const int clocks[DIM] = {0, 1, 0, 1};
+  const int swap[DIM] = {0, 3, 2, 1};
+  std::vector<int> levels(cdd_level_count(), 0);
+  levels[v] = 1;
+  const std::pair<const char*, std::function<cdd()>> operations[] = {
+      {"and", [&] { return andOf(a, b); }},
+      {"xor", [&] { return cdd_apply(a, b, CDD_XOR); }},
+      {"reduce", [&] { return cdd_reduce(minus(a, b)); }},
+      {"from dbm", [&] { return zoneCdd(zones[5]); }},
+      {"extract", [&] {
+         Record r(DIM);
+         return cdd(cdd_extract_dbm(cdd_reduce(a), r.get()));
+       }},
+      {"apply reduce", [&] { return cdd_apply_reduce(a, cdd_neg(b), CDD_AND); }},
+      {"ite", [&] { return cdd_ite(a, b, cdd_neg(a)); }},
+      {"boolean", [&] { return cdd_apply(a, cdd_apply(var, cdd_neg(var2), CDD_XOR), CDD_AND); }},
+      {"exist", [&] { return cdd_exist(orOf(andOf(var, a), b), levels.data(), clocks); }},
+      {"replace", [&] { return cdd_replace(orOf(a, b), nullptr, swap); }},
+      {"merge", [&] { return cdd_merge_intervals(orOf(a, b)); }},
+      {"contains", [&] { return cdd_contains(a, b) ? cdd(cdd_true) : cdd(cdd_false); }},
+      {"interval", [&] { return cdd(cdd_clock_interval(1, 3, dbm_raw_le(-2), dbm_raw_lt(4))); }},
+  };
+  for (const auto& [name, run] : operations) {
+    // Nothing of an earlier result can be revived: the operation has to make its nodes.
+    cdd_store::collectAll();
+    int failures = 0;
+    for (int64_t budget = 0;; budget++) {
+      ASSERT_LT(budget, 2000) << name;
+      cdd_store::pkg.allocationBudget = budget;
+      bool failed = false;
+      ::testing::internal::CaptureStderr();
+      try {
+        cdd result = run();
+      } catch (const std::bad_alloc&) {
+        failed = true;
+      }
+      const std::string errors = ::testing::internal::GetCapturedStderr();
+      cdd_store::pkg.allocationBudget = -1;
+      EXPECT_EQ(errors, failed ? "CDD Error: -1\n" : "") << name << " budget " << budget;
+      ASSERT_EQ(checkStore({a, b, var, var2}), "") << name << " budget " << budget;
+      ASSERT_EQ(sample(a), sa);
+      ASSERT_EQ(sample(b), sb);
+      if (!failed) break;
+      failures++;
+      // Drop what the failed attempts left unheld, so that the next attempt allocates again.
+      cdd_store::collectAll();
+    }
+    EXPECT_GT(failures, 0) << name;
+  }
+  a = b = var = var2 = cdd_null;
+  cdd_store::collectAll();
+  cdd_table_stats st;
+  for (int w = 0; w <= 64; w++)
+    if (cdd_table_statistics(w, &st)) {
+      EXPECT_EQ(st.live_nodes, 0) << "width " << w;
+    }
+  EXPECT_EQ(checkStore({}), "");
+  // And the package goes on working.
+  cdd again = orOf(zoneCdd(zones[0]), zoneCdd(zones[1]));
+  EXPECT_EQ(sample(again), sa);
+  EXPECT_EQ(checkStore({again}), "");
+}
+
+// Eliminating clocks, several at once and call after call on diagrams that share their
+// parts: the cached result is the very edge computed without the cache, and it holds
+// exactly where some values of the eliminated clocks satisfy the diagram.
+TEST_F(CddTest, ClockEliminationCacheAgreesWithTheUncachedResult) {
+  std::mt19937 rng(83);
+  std::vector<Zone> zones;
+  std::vector<cdd> parts;
+  while (zones.size() < 8) {
+    Zone z = randomZone(rng, DIM, MAX, 3);
+    for (Constraint& c : z.constraints) c.raw |= 1;  // witnesses on the half grid
+    cdd part = zoneCdd(z);
+    if (part.edge() == cdd_false) continue;
+    zones.push_back(z);
+    parts.push_back(part);
+  }
+  for (int round = 0; round < 40; round++) {
+    const size_t first = rng() % zones.size(), second = rng() % zones.size();
+    cdd d = orOf(parts[first], parts[second]);
+    int clocks[DIM] = {0, 0, 0, 0};
+    const unsigned mask = 1 + rng() % 7;
+    for (int k = 1; k < DIM; k++) clocks[k] = (mask >> (k - 1)) & 1;
+    cdd cached = cdd_exist(d, nullptr, clocks);
+    cdd_store::pkg.elimCacheOff = true;
+    cdd fresh = cdd_exist(d, nullptr, clocks);
+    cdd_store::pkg.elimCacheOff = false;
+    ASSERT_EQ(cached.edge(), fresh.edge()) << "round " << round;
+    std::vector<cdd_edge> roots(parts.begin(), parts.end());
+    roots.insert(roots.end(), {d, cached, fresh});
+    ASSERT_EQ(checkStore(roots), "");
+    if (round % 4 != 0) continue;
+    for (const auto& p : points) {
+      // Some values of the eliminated clocks (each in 0..2*MAX+2, halves included).
+      bool witness = false;
+      auto q = p;
+      const int64_t top = 4 * MAX + 4;
+      std::vector<int> eliminated;
+      for (int k = 1; k < DIM; k++)
+        if (clocks[k]) eliminated.push_back(k), q[k] = 0;
+      for (;;) {
+        witness = zones[first].contains(q) || zones[second].contains(q);
+        if (witness) break;
+        size_t k = 0;
+        while (k < eliminated.size() && q[eliminated[k]] == top) q[eliminated[k++]] = 0;
+        if (k == eliminated.size()) break;
+        q[eliminated[k]]++;
+      }
+      ASSERT_EQ(evaluate(cached, p), witness) << "round " << round;
+    }
+  }
+}
+
+// The same node under contexts that two calls number alike: x1 <= 2 in the first call,
+// x1 <= 4 in the second, both above x3 <= x1. Entries of the first call must not answer
+// the second.
+TEST_F(CddTest, EliminationCacheEntriesBelongToTheirCall) {
+  cdd below = cdd_constraint(3, 1, dbm_raw_le(0));
+  const int clocks[DIM] = {0, 1, 0, 0};
+  for (int bound : {2, 4}) {
+    cdd d = andOf(cdd_constraint(1, 0, dbm_raw_le(bound)), below);
+    cdd e = cdd_exist(d, nullptr, clocks);
+    EXPECT_EQ(sample(e), sample(Zone{{{3, 0, dbm_raw_le(bound)}}})) << bound;
+  }
 }
 
 }  // namespace
