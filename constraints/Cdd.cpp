@@ -54,3 +54,18 @@ void cdd::release() {
   if (e != cdd_null) deref(raw(e));
   edge_ = cdd_null;
 }
+
+int cdd_node_level(cdd_edge e) {
+  if (!pkg.initialised || e == cdd_null || cdd_is_terminal(e)) return -1;
+  return static_cast<int>(levelOf(raw(e)));
+}
+
+int cdd_node_width(cdd_edge e) {
+  if (cdd_node_level(e) < 0) return 0;
+  return static_cast<int>(widthOf(raw(e)));
+}
+
+cdd_pair cdd_node_interval(cdd_edge e, int k) {
+  const Pair p = pairs(raw(e))[k];
+  return cdd_pair{pub(p.child ^ complement(raw(e))), p.upper};
+}

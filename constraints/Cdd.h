@@ -191,6 +191,17 @@ cdd_edge cdd_and_interval(cdd_edge e, int level, int32_t lower, int32_t upper);
 bool cdd_contains(cdd_edge a, cdd_edge b);
 cdd_edge cdd_merge_intervals(cdd_edge e);
 
+// ---- Reading a diagram, for walks outside the package ----
+
+// The level of the edge's node; -1 for a terminal or the null edge.
+int cdd_node_level(cdd_edge e);
+// The number of intervals of an interval node; 0 for a boolean node, a terminal or null.
+int cdd_node_width(cdd_edge e);
+// Interval k (0 <= k < width) of an interval node, its child with the edge's complement
+// applied: the values above the previous interval's upper bound (above CDD_NO_LOWER for
+// the first) up to this upper bound.
+cdd_pair cdd_node_interval(cdd_edge e, int k);
+
 // ---- The handle ----
 
 // Holds one reference to its diagram. A handle that outlives cdd_done behaves as null.

@@ -65,8 +65,10 @@ public:
     static void free(Region* region);
 
     // Zones of the ClockInfo dimension that together cover the diagram, as new zones
-    // (not closed) for the caller to free: the zones that extraction from the reduced
-    // diagram yields one after another.
+    // for the caller to free: one per path to true, in depth-first order with the
+    // intervals in order, each a fresh zone tightened by the intervals of its path. The
+    // zones are not closed, and a path no valuation takes gives an empty zone. The
+    // diagram must test clock differences only (a boolean level is a Bug).
     static std::vector<UnpackedRegion*> fromCDD(const cdd& diagram);
 
 };

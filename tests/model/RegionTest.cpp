@@ -84,28 +84,67 @@ TEST_F(RegionTest, RecordsAgreeWithTheMatrixModule) {
     }
 }
 
+// The zones of a union and of a difference (complemented edges on the way) cover exactly
+// the points of the diagram.
 TEST_F(RegionTest, DiagramsRoundTrip) {
     for (int round = 0; round < 60; ++round) {
         ZonePtr a(oracle::randomNonEmptyZone(rng, 3, 1 + round % 5));
         ZonePtr b(oracle::randomNonEmptyZone(rng, 3, 1 + round % 5));
         cdd da = a->asCDD();
         cdd db = b->asCDD();
-        cdd both = cdd_neg(cdd_apply(cdd_neg(da.edge()), cdd_neg(db.edge()), CDD_AND));
+        const bool difference = round % 2 == 1;
+        cdd both = difference ? cdd(cdd_apply(da.edge(), cdd_neg(db.edge()), CDD_AND))
+                              : cdd(cdd_neg(cdd_apply(cdd_neg(da.edge()), cdd_neg(db.edge()), CDD_AND)));
         std::vector<UnpackedRegion*> zones = Region::fromCDD(both);
-        ASSERT_FALSE(zones.empty());
-        for (UnpackedRegion* z : zones) {
-            z->close();
-            ASSERT_FALSE(z->isEmpty());
-        }
+        for (UnpackedRegion* z : zones) z->close();
         for (const Point& p : oracle::wideGrid(3)) {
-            bool expected = oracle::contains(*a, p) || oracle::contains(*b, p);
+            bool expected = difference ? oracle::contains(*a, p) && !oracle::contains(*b, p)
+                                       : oracle::contains(*a, p) || oracle::contains(*b, p);
             bool found = false;
-            for (UnpackedRegion* z : zones) found |= oracle::contains(*z, p);
+            for (UnpackedRegion* z : zones) found |= !z->isEmpty() && oracle::contains(*z, p);
             ASSERT_EQ(found, expected) << round;
         }
         for (UnpackedRegion* z : zones) Region::free(z);
     }
     EXPECT_TRUE(Region::fromCDD(cdd(cdd_false)).empty());
+}
+
+// One zone per path to true, depth first with the intervals in order: the path's
+// intervals on a fresh zone, not closed, empty when no valuation takes the path.
+TEST_F(RegionTest, DiagramZonesAreThePathsInOrder) {
+    // 1 <= x <= 2 or 4 < x, and for x > 4 also y - x < 1.
+    cdd low = cdd_clock_interval(1, 0, dbm_raw_lt(1), dbm_raw_le(2));
+    cdd high = cdd_apply(cdd_clock_interval(1, 0, dbm_raw_le(4), CDD_NO_UPPER),
+                         cdd_constraint(2, 1, dbm_raw_lt(1)), CDD_AND);
+    cdd both = cdd_neg(cdd_apply(cdd_neg(low.edge()), cdd_neg(high.edge()), CDD_AND));
+    std::vector<UnpackedRegion*> zones = Region::fromCDD(both);
+    ASSERT_EQ(zones.size(), 2u);
+    ZonePtr fresh(UnpackedRegion::create(3, true));
+    Matrix first = oracle::matrixOf(*fresh), second = first;
+    first[1 * 3 + 0] = dbm_raw_le(2);
+    first[0 * 3 + 1] = dbm_raw_le(-1);
+    second[0 * 3 + 1] = dbm_raw_lt(-4);
+    second[2 * 3 + 1] = dbm_raw_lt(1);
+    EXPECT_EQ(oracle::matrixOf(*zones[0]), first);
+    EXPECT_EQ(oracle::matrixOf(*zones[1]), second);
+    EXPECT_TRUE(zones[0]->isTouched());
+    for (UnpackedRegion* z : zones) Region::free(z);
+
+    // x <= 1 and y >= 3 and x - y >= 0: kept by the diagram, empty once closed.
+    cdd never = cdd_apply(cdd_apply(cdd_constraint(1, 0, dbm_raw_le(1)), cdd_constraint(0, 2, dbm_raw_le(-3)),
+                                    CDD_AND),
+                          cdd_constraint(2, 1, dbm_raw_le(0)), CDD_AND);
+    zones = Region::fromCDD(never);
+    ASSERT_EQ(zones.size(), 1u);
+    EXPECT_FALSE(zones[0]->isEmpty());
+    zones[0]->close();
+    EXPECT_TRUE(zones[0]->isEmpty());
+    Region::free(zones[0]);
+
+    zones = Region::fromCDD(cdd(cdd_true));
+    ASSERT_EQ(zones.size(), 1u);
+    EXPECT_EQ(oracle::matrixOf(*zones[0]), oracle::matrixOf(*fresh));
+    Region::free(zones[0]);
 }
 
 TEST_F(RegionTest, PackedZonesHaveNoDiagram) {
