@@ -16,7 +16,17 @@
 // directly (cdd_reduce(cdd_extract_dbm(d, z))).
 //
 // Failures are reported on standard error as "CDD Error: %d" through cdd_error and
-// end the operation with a negative code or the null edge.
+// end the operation with a negative code or the null edge:
+//  - cdd_null comes back when the package is not initialised, an operand is cdd_null,
+//    the operation code is unknown, or a result would need an interval node wider than
+//    the maximal width given to cdd_init (code -21). Any operation that builds interval
+//    nodes can meet the width limit (cdd_apply included); a caller must treat cdd_null
+//    as "no answer", never as a diagram. cdd_from_dbm and the interval constructors
+//    make nodes of at most 3 intervals.
+//  - Out of memory inside an operation (code -1) unwinds it: the work stack is emptied
+//    back to where the operation started, everything it held is released, and
+//    std::bad_alloc is thrown; the package stays usable. No operation returns cdd_null
+//    for lack of memory.
 
 #include "constraints/Dbm.h"
 
@@ -101,7 +111,12 @@ using cdd_rehash_handler = void (*)(const cdd_rehash_stats*);
 
 // ---- Package life cycle and node store ----
 
-// 0, or -5 when already initialised (nothing changes), or -1 when out of memory.
+// The widest interval node the store supports: the all-zero sentinel that ends every
+// chain must cover a node of the maximal width.
+inline constexpr int CDD_MAX_SUPPORTED_WIDTH = 4095;
+
+// 0, or -5 when already initialised (nothing changes), or -1 when out of memory or
+// when max_width is not in 1..CDD_MAX_SUPPORTED_WIDTH or cache_size is below 1.
 int cdd_init(int max_width, int cache_size, int stack_size);
 // Releases everything; every edge and handle of the package becomes invalid (handles
 // become harmless: releasing them does nothing). Does nothing when not initialised.

@@ -332,4 +332,25 @@ TEST_F(CddStoreTest, QuantificationLeavesNoRevivedResultBehind) {
   EXPECT_EQ(checkStore({var3, m, h, p, r, e}), "");
 }
 
+// The widest node the store supports can be made; a package asked for more is refused.
+TEST(CddLifecycle, WidestSupportedWidth) {
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(cdd_init(CDD_MAX_SUPPORTED_WIDTH + 1, 100, 100), CDD_ERR_MEMORY);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "CDD Error: -1\n");
+  EXPECT_FALSE(cdd_is_initialised());
+  ASSERT_EQ(cdd_init(CDD_MAX_SUPPORTED_WIDTH, 100, 100), 0);
+  cdd_add_clocks(2);
+  std::vector<cdd_pair> list;
+  for (int k = 0; k < CDD_MAX_SUPPORTED_WIDTH; k++)
+    list.push_back({k % 2 ? cdd_true : cdd_false, k + 1 == CDD_MAX_SUPPORTED_WIDTH ? CDD_NO_UPPER : 2 * k});
+  cdd wide = cdd_make_interval_node(0, list.data(), CDD_MAX_SUPPORTED_WIDTH);
+  ASSERT_NE(wide.edge(), cdd_null);
+  // Pair k covers 2(k-1) <= 2*x_1 < 2k: x_1 = 1.5 falls in pair 2, x_1 = 2.5 in pair 3.
+  EXPECT_FALSE(cdd_oracle::evaluate(wide, {0, 3}));
+  EXPECT_TRUE(cdd_oracle::evaluate(wide, {0, 5}));
+  EXPECT_EQ(checkStore({wide}), "");
+  wide = cdd_null;
+  cdd_done();
+}
+
 }  // namespace
