@@ -299,8 +299,7 @@ void releaseAll() {
 
 }  // namespace
 
-bool allocationAllowed() {
-  if (pkg.allocationBudget < 0) return true;
+bool spendAllocation() {
   if (pkg.allocationBudget == 0) return false;
   pkg.allocationBudget--;
   return true;
@@ -311,15 +310,13 @@ void memoryFailure() {
   pkg.outOfMemory = true;
 }
 
-void raiseIfOutOfMemory() {
-  if (!pkg.outOfMemory) return;
+void raiseOutOfMemory() {
   pkg.outOfMemory = false;
   throw std::bad_alloc();
 }
 
-bool reserveStack(uint32_t n) {
+bool growStack(uint32_t n) {
   WorkStack& s = pkg.stack;
-  if (s.capacity - s.top >= n) return true;
   uint32_t capacity = std::max<uint32_t>(s.capacity, 64);
   while (capacity - s.top < n) capacity *= 2;
   Pair* items = allocationAllowed() ? static_cast<Pair*>(std::realloc(s.items, sizeof(Pair) * capacity)) : nullptr;

@@ -219,13 +219,18 @@ Edge finishIntervalList(uint32_t level, uint32_t frame);
 // Out of memory. A store allocation that fails records the failure (reported once as
 // -1) and its operation unwinds with SENTINEL, every frame releasing what it holds; the
 // public entry then throws std::bad_alloc with the store as clean as before the call.
-bool allocationAllowed();
+bool spendAllocation();
+inline bool allocationAllowed() { return pkg.allocationBudget < 0 || spendAllocation(); }
 void memoryFailure();
-void raiseIfOutOfMemory();
+[[noreturn]] void raiseOutOfMemory();
+inline void raiseIfOutOfMemory() {
+  if (pkg.outOfMemory) raiseOutOfMemory();
+}
 
 // Room for n more pairs on the work stack; false (failure recorded) when it cannot grow.
 // Every frame reserves what it will push before it protects anything.
-bool reserveStack(uint32_t n);
+bool growStack(uint32_t n);
+inline bool reserveStack(uint32_t n) { return pkg.stack.capacity - pkg.stack.top >= n || growStack(n); }
 // Room in the walk stack for diagrams over that many levels, so that dereferencing,
 // revival and marking never allocate.
 bool reserveWalk(size_t levels);

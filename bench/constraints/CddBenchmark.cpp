@@ -125,4 +125,22 @@ void BM_ExtractAll(benchmark::State& state) {
 }
 BENCHMARK(BM_ExtractAll)->DenseRange(2, 8, 2);
 
+// Eliminating one clock from a deadlock-sized diagram (an operation outside the server's
+// road); fresh diagrams each time, so that only sharing inside one call helps.
+void BM_ExistClock(benchmark::State& state) {
+  const int clocks = static_cast<int>(state.range(0));
+  Package package(clocks);
+  std::mt19937 rng(5);
+  std::vector<int> eliminate(clocks + 1, 0);
+  eliminate[1] = 1;
+  for (auto _ : state) {
+    state.PauseTiming();
+    cdd d = deadlockDiagram(rng, clocks + 1, 12);
+    state.ResumeTiming();
+    cdd r = cdd_exist(d, nullptr, eliminate.data());
+    benchmark::DoNotOptimize(r.edge());
+  }
+}
+BENCHMARK(BM_ExistClock)->DenseRange(2, 6, 2);
+
 }  // namespace
