@@ -40,6 +40,9 @@ inline constexpr int CDD_XOR = 1;
 inline constexpr int32_t CDD_NO_UPPER = 0x7fffffff;
 inline constexpr int32_t CDD_NO_LOWER = -0x7fffffff;  // 0x80000001 and below
 
+// The widest interval node the store can hold; cdd_init takes any maximal width up to it.
+inline constexpr int CDD_MAX_WIDTH = 4095;
+
 // Level kinds.
 inline constexpr int CDD_LEVEL_CLOCKS = 0;
 inline constexpr int CDD_LEVEL_BOOLEAN = 1;

@@ -21,6 +21,7 @@ alignas(64) uint8_t pageZero[PAGE_SIZE];
 constexpr uint32_t TERMINAL_OFFSET = 0x8000;
 // The sentinel must cover a node of the maximal width without reaching the terminal.
 constexpr int MAX_SUPPORTED_WIDTH = (TERMINAL_OFFSET - sizeof(NodeHead)) / sizeof(Pair);
+static_assert(MAX_SUPPORTED_WIDTH == CDD_MAX_WIDTH, "the published maximal width is the store's");
 
 double processorMicroseconds() { return static_cast<double>(std::clock()) * 1e6 / CLOCKS_PER_SEC; }
 

@@ -5,6 +5,7 @@
 #include "constraints/Cdd.h"
 #include "model/ClockInfo.h"
 #include "model/DbmScratch.h"
+#include "model/DiagramError.h"
 #include "model/UnpackedRegion.h"
 
 void Region::free(Region* region) {
@@ -17,13 +18,13 @@ std::vector<UnpackedRegion*> Region::fromCDD(const cdd& diagram) {
     std::vector<UnpackedRegion*> zones;
     int d = ClockInfo::size();
     DbmScratch record(d);
-    cdd rest = cdd_reduce(diagram.edge());
-    while (rest.edge() != cdd_false && rest.edge() != cdd_null) {
-        cdd next = cdd_extract_dbm(rest.edge(), record.get());
+    cdd rest = DiagramError::check(cdd_reduce(diagram.edge()));
+    while (rest.edge() != cdd_false) {
+        cdd next = DiagramError::check(cdd_extract_dbm(rest.edge(), record.get()));
         UnpackedRegion* zone = UnpackedRegion::create(d, false);
         zone->fromDBM(record.get());
         zones.push_back(zone);
-        rest = cdd_reduce(next.edge());
+        rest = DiagramError::check(cdd_reduce(next.edge()));
     }
     return zones;
 }
