@@ -128,6 +128,46 @@ protected:
 
     void useAllocator(System& s) { allocator = NewChunkAllocator::create(s.stateSize()); }
 
+    // A random model over two clocks, its system built and its allocator in use, and a
+    // state of location 0 in st, closed and within its invariant; false when the state is
+    // empty (the caller then tears the round down and skips it).
+    bool randomRound(std::mt19937& random, ModelSpec& m, Ref<System>& s, fixture::State& st) {
+        auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+        auto atom = [&]() {
+            int kind = pick(0, 4);
+            int x = pick(1, 2);
+            int c = pick(0, 6);
+            bool strict = pick(0, 1) == 1;
+            switch (kind) {
+                case 0: case 1: return Atom{x, 0, c, strict};    // x <= c
+                case 2: case 3: return Atom{0, x, -c, strict};   // x >= c
+                default: return Atom{1, 2, c - 3, strict};       // x1 - x2 <= c - 3
+            }
+        };
+        m.committed = pick(0, 3) == 0;
+        if (pick(0, 1)) m.invariant[0].push_back(Atom{pick(1, 2), 0, pick(3, 8), false});
+        if (pick(0, 1)) m.invariant[1].push_back(Atom{pick(1, 2), 0, pick(1, 5), pick(0, 1) == 1});
+        int edges = pick(1, 3);
+        for (int e = 0; e < edges; ++e) {
+            EdgeSpec desc;
+            int atoms = pick(1, 2);
+            for (int a = 0; a < atoms; ++a) desc.guard.push_back(atom());
+            if (pick(0, 1)) desc.resets.push_back(pick(1, 2));
+            desc.target = pick(0, 1);
+            m.edges.push_back(desc);
+        }
+        s = build(m);
+        useAllocator(*s);
+
+        int offset = pick(-2, 2);
+        st.zone()->tighten(1, 2, offset, false);
+        st.zone()->tighten(2, 1, -offset, false);
+        // Committed states cannot delay; the others are sometimes given undelayed.
+        if (m.committed || pick(0, 1)) st.zone()->tighten(1, 0, pick(2, 6), false);
+        st.zone()->close();
+        return s->checkInvariants(st) && st->closeNonEmpty();
+    }
+
     Ref<Allocator> allocator;
 };
 
@@ -216,18 +256,6 @@ TEST_F(DeadlockTest, NegationsShareTheHelperAndPrint) {
 // edges at grid points says.
 TEST_F(DeadlockTest, ZonesAgreeWithEnabledness) {
     std::mt19937 random(7);
-    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
-    auto atom = [&]() {
-        int kind = pick(0, 4);
-        int x = pick(1, 2);
-        int c = pick(0, 6);
-        bool strict = pick(0, 1) == 1;
-        switch (kind) {
-            case 0: case 1: return Atom{x, 0, c, strict};    // x <= c
-            case 2: case 3: return Atom{0, x, -c, strict};   // x >= c
-            default: return Atom{1, 2, c - 3, strict};       // x1 - x2 <= c - 3
-        }
-    };
     // The random models must exercise both outcomes and a split state.
     int mixed = 0, checked = 0;
     for (int round = 0; round < 40; ++round) {
@@ -235,29 +263,9 @@ TEST_F(DeadlockTest, ZonesAgreeWithEnabledness) {
         SetUp();
         clocks(2);
         ModelSpec m;
-        m.committed = pick(0, 3) == 0;
-        if (pick(0, 1)) m.invariant[0].push_back(Atom{pick(1, 2), 0, pick(3, 8), false});
-        if (pick(0, 1)) m.invariant[1].push_back(Atom{pick(1, 2), 0, pick(1, 5), pick(0, 1) == 1});
-        int edges = pick(1, 3);
-        for (int e = 0; e < edges; ++e) {
-            EdgeSpec desc;
-            int atoms = pick(1, 2);
-            for (int a = 0; a < atoms; ++a) desc.guard.push_back(atom());
-            if (pick(0, 1)) desc.resets.push_back(pick(1, 2));
-            desc.target = pick(0, 1);
-            m.edges.push_back(desc);
-        }
-        Ref<System> s = build(m);
-        useAllocator(*s);
-
+        Ref<System> s;
         fixture::State st({0});
-        int offset = pick(-2, 2);
-        st.zone()->tighten(1, 2, offset, false);
-        st.zone()->tighten(2, 1, -offset, false);
-        // Committed states cannot delay; the others are sometimes given undelayed.
-        if (m.committed || pick(0, 1)) st.zone()->tighten(1, 0, pick(2, 6), false);
-        st.zone()->close();
-        if (!s->checkInvariants(st) || !st->closeNonEmpty()) {
+        if (!randomRound(random, m, s, st)) {
             allocator = Ref<Allocator>();
             TearDown();
             continue;
@@ -312,24 +320,9 @@ TEST_F(DeadlockTest, TheQueryCutsStatesToTheDeadlockedPart) {
         SetUp();
         clocks(2);
         ModelSpec m;
-        m.committed = pick(0, 3) == 0;
-        if (pick(0, 1)) m.invariant[0].push_back(Atom{pick(1, 2), 0, pick(3, 8), false});
-        int edges = pick(1, 3);
-        for (int e = 0; e < edges; ++e) {
-            EdgeSpec desc;
-            int x = pick(1, 2);
-            desc.guard.push_back(pick(0, 1) ? Atom{x, 0, pick(0, 6), pick(0, 1) == 1}
-                                            : Atom{0, x, -pick(0, 6), pick(0, 1) == 1});
-            if (pick(0, 1)) desc.resets.push_back(pick(1, 2));
-            desc.target = pick(0, 1);
-            m.edges.push_back(desc);
-        }
-        Ref<System> s = build(m);
-        useAllocator(*s);
+        Ref<System> s;
         fixture::State st({0});
-        if (m.committed || pick(0, 1)) st.zone()->tighten(pick(1, 2), 0, pick(3, 8), false);
-        st.zone()->close();
-        if (!s->checkInvariants(st) || !st->closeNonEmpty()) {
+        if (!randomRound(random, m, s, st)) {
             allocator = Ref<Allocator>();
             TearDown();
             continue;

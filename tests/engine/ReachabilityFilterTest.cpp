@@ -312,6 +312,15 @@ protected:
         c->setProperty("expression_info", &info);
         return c;
     }
+    // Runs a search of c from the model's initial state into sink.
+    void search(ReachabilityFilter& c, Sink<GlobalState>& sink) {
+        c.connect(&sink);
+        c.init();
+        GlobalState* initial = system->initialState();
+        c.put(initial);
+        c.finish();
+        initial->destroy();
+    }
     FilterConfiguration registry;
     Ref<System> system;
     NormalisationInfo info;
@@ -411,12 +420,7 @@ TEST_F(ReachabilityEdges, ReuseOffersEveryStoredStateAgainWithoutClearing) {
     Ref<AbstractTCTLExpression> any = targetFormula({});
     c->setProperty("expression", any.get());
     CountingSink sink;
-    c->connect(&sink);
-    c->init();
-    GlobalState* initial = system->initialState();
-    c->put(initial);
-    c->finish();
-    initial->destroy();
+    search(*c, sink);
     EXPECT_EQ(sink.count, 4);
     Ref<AbstractTCTLExpression> last = targetFormula({0, 3, -1, 0});
     c->setProperty("expression", last.get());
@@ -482,12 +486,7 @@ TEST_F(ReachabilityEdges, TheReductionModesKeepTheStatesTheirRuleSays) {
         Ref<AbstractTCTLExpression> any = targetFormula({});
         c->setProperty("expression", any.get());
         CountingSink sink;
-        c->connect(&sink);
-        c->init();
-        GlobalState* initial = system->initialState();
-        c->put(initial);
-        c->finish();
-        initial->destroy();
+        search(*c, sink);
         EXPECT_EQ(storedLocations(*c->getPWList(), *system), expected[mode]);
         // L1 is met again through the cycle only when the first visit was not kept.
         EXPECT_GE(sink.count, 6);

@@ -20,15 +20,11 @@
 #include "server/Job.h"
 #include "server/ModelChecker.h"
 #include "server/ProtocolError.h"
+#include "tests/server/ServerTestSupport.h"
 
 namespace {
 
-std::string readData(const std::string& name) {
-    std::ifstream in(std::string(OSTREL_TEST_DATA) + "/" + name);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using server_test::readData;
 
 // A job whose progress hook fails after a number of successors, as a run that runs out
 // of memory part way would.

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cstring>
-#include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -12,15 +10,9 @@
 #include "server/Options.h"
 #include "server/Server.h"
 #include "server/ServerState.h"
+#include "tests/server/ServerTestSupport.h"
 
 namespace {
-
-std::string readData(const std::string& name) {
-    std::ifstream in(std::string(OSTREL_TEST_DATA) + "/" + name);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // Starts the diagram package again with a width too small for the loaded model's
 // deadlock diagrams, so that the next operation that needs a wider node fails.
@@ -33,20 +25,7 @@ void handleNarrowDiagrams() {
 
 const CommandEntry kNarrow{"narrowDiagrams", 100, handleNarrowDiagrams};
 
-const CommandEntry* lookupWithNarrow(const char* name, std::size_t length) {
-    if (length == std::strlen(kNarrow.name) && std::memcmp(name, kNarrow.name, length) == 0) return &kNarrow;
-    return lookupCommand(name, length);
-}
-
-class SimulationCommandsTest : public ::testing::Test {
-protected:
-    void SetUp() override { reset(); }
-    void TearDown() override { reset(); }
-    static void reset() {
-        releaseServerState();
-        serverOptions() = Options();
-    }
-};
+using SimulationCommandsTest = server_test::ServerStateTest;
 
 // The urgent location U of deadlock-wide with 0 <= x <= 60: the 33 guards x == k split the
 // clock into more intervals than 64, so with the narrowed package every deadlock diagram
@@ -55,12 +34,12 @@ protected:
 TEST_F(SimulationCommandsTest, AFailedDiagramIsAnErrorReplyAndTheSessionGoesOn) {
     const std::string stateU = "1\n.\n1\n0\n120\n.\n.\n.\n";
     const std::string error = "error\nClock difference diagram operation failed\n.\n";
-    std::istringstream in("newXMLSystem2\n" + readData("deadlock-wide.xml") + ".\n" +
+    std::istringstream in("newXMLSystem2\n" + server_test::readData("deadlock-wide.xml") + ".\n" +
                           "narrowDiagrams\n" + "getTransitions\n" + stateU +
                           "modelCheck\nE<> deadlock\n.\n" + "modelCheck\nA[] not deadlock\n.\n" +
                           "modelCheck\nE<> P.U\n.\n");
     std::ostringstream out;
-    EXPECT_EQ(runServer(in, out, lookupWithNarrow), 0);
+    EXPECT_EQ(runServer(in, out, server_test::lookupWith<&kNarrow>), 0);
     const std::string text = out.str();
     std::size_t at = text.find("ok\n.\nerror\n");
     ASSERT_NE(at, std::string::npos) << text;
