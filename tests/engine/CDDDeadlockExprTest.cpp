@@ -168,6 +168,31 @@ protected:
         return s->checkInvariants(st) && st->closeNonEmpty();
     }
 
+    // Runs body(random, model, system, state) on each of 40 random rounds whose state is
+    // not empty, each on fresh tables; returns how many rounds ran.
+    template <class Body>
+    int forRandomRounds(unsigned seed, Body body) {
+        std::mt19937 random(seed);
+        int ran = 0;
+        for (int round = 0; round < 40; ++round) {
+            SCOPED_TRACE("model " + std::to_string(round));
+            SetUp();
+            clocks(2);
+            {
+                ModelSpec m;
+                Ref<System> s;
+                fixture::State st({0});
+                if (randomRound(random, m, s, st)) {
+                    body(random, m, s, st);
+                    ++ran;
+                }
+            }
+            allocator = Ref<Allocator>();
+            TearDown();
+        }
+        return ran;
+    }
+
     Ref<Allocator> allocator;
 };
 
@@ -255,22 +280,10 @@ TEST_F(DeadlockTest, NegationsShareTheHelperAndPrint) {
 // not deadlocked split the state's zone exactly as a brute-force search over delays and
 // edges at grid points says.
 TEST_F(DeadlockTest, ZonesAgreeWithEnabledness) {
-    std::mt19937 random(7);
     // The random models must exercise both outcomes and a split state.
-    int mixed = 0, checked = 0;
-    for (int round = 0; round < 40; ++round) {
-        SCOPED_TRACE("model " + std::to_string(round));
-        SetUp();
-        clocks(2);
-        ModelSpec m;
-        Ref<System> s;
-        fixture::State st({0});
-        if (!randomRound(random, m, s, st)) {
-            allocator = Ref<Allocator>();
-            TearDown();
-            continue;
-        }
-
+    int mixed = 0;
+    const int checked = forRandomRounds(7, [&](std::mt19937&, const ModelSpec& m, Ref<System>& s,
+                                               fixture::State& st) {
         Ref<AbstractTCTLExpression> deadlock(new CDDDeadlockExpr(s));
         Ref<AbstractTCTLExpression> live = deadlock->negate();
         AbstractTCTLExpression::StateList dead{compact(st)}, alive{compact(st)};
@@ -291,7 +304,6 @@ TEST_F(DeadlockTest, ZonesAgreeWithEnabledness) {
                 ASSERT_EQ(inDead > 0, expected) << "x1=" << v[1] << " x2=" << v[2];
                 ASSERT_EQ(inAlive > 0, !expected) << "x1=" << v[1] << " x2=" << v[2];
             }
-        ++checked;
         if (anyDeadlocked && anyLive) ++mixed;
         EXPECT_EQ(deadlock->evaluate(st), anyDeadlocked);
         EXPECT_EQ(live->evaluate(st), !anyDeadlocked);
@@ -300,9 +312,7 @@ TEST_F(DeadlockTest, ZonesAgreeWithEnabledness) {
             allocator->deallocate(g);
         }
         for (GlobalState* g : alive) allocator->deallocate(g);
-        allocator = Ref<Allocator>();
-        TearDown();
-    }
+    });
     EXPECT_GE(checked, 20);
     EXPECT_GE(mixed, 5);
 }
@@ -312,21 +322,10 @@ TEST_F(DeadlockTest, ZonesAgreeWithEnabledness) {
 // holds, whatever the order of the operands. The deadlock atoms must cut the zone down,
 // not only test it.
 TEST_F(DeadlockTest, TheQueryCutsStatesToTheDeadlockedPart) {
-    std::mt19937 random(11);
-    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
-    int splitChecked = 0, checked = 0;
-    for (int round = 0; round < 40; ++round) {
-        SCOPED_TRACE("model " + std::to_string(round));
-        SetUp();
-        clocks(2);
-        ModelSpec m;
-        Ref<System> s;
-        fixture::State st({0});
-        if (!randomRound(random, m, s, st)) {
-            allocator = Ref<Allocator>();
-            TearDown();
-            continue;
-        }
+    int splitChecked = 0;
+    const int checked = forRandomRounds(11, [&](std::mt19937& random, const ModelSpec& m, Ref<System>& s,
+                                                fixture::State& st) {
+        auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
         const Atom a{pick(1, 2), 0, pick(1, 5), pick(0, 1) == 1};
         const Atom b{0, pick(1, 2), -pick(1, 5), pick(0, 1) == 1};
         Ref<AbstractTCTLExpression> deadlock(new CDDDeadlockExpr(s));
@@ -376,10 +375,7 @@ TEST_F(DeadlockTest, TheQueryCutsStatesToTheDeadlockedPart) {
                 }
             if (anySplit) ++splitChecked;
         }
-        ++checked;
-        allocator = Ref<Allocator>();
-        TearDown();
-    }
+    });
     EXPECT_GE(checked, 20);
     EXPECT_GE(splitChecked, 20);
 }
