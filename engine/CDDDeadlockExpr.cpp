@@ -4,6 +4,7 @@
 #include "model/Bug.h"
 #include "model/ClockInfo.h"
 #include "model/DbmScratch.h"
+#include "model/DiagramError.h"
 #include "model/GlobalState.h"
 #include "model/PublicState.h"
 #include "model/RawBound.h"
@@ -36,13 +37,12 @@ void replaceByDiagramZones(AbstractTCTLExpression::StateList& states,
     GlobalState* s = *at;
     const int d = s->getZone()->getDimension();
     DbmScratch record(d);
-    cdd rest = diagram;
+    cdd rest = DiagramError::check(diagram.edge());
     while (rest.edge() != cdd_false) {
-        if (rest.edge() == cdd_null) throw Bug("Deadlock diagram lost");
-        cdd next = cdd_reduce(cdd_extract_dbm(rest.edge(), record.get()));
+        cdd next = DiagramError::check(cdd_reduce(DiagramError::check(cdd_extract_dbm(rest.edge(), record.get()))));
         // Each extraction removes a non-empty zone; a diagram that does not shrink would
         // loop for ever.
-        if (next.edge() == rest.edge() || next.edge() == cdd_null)
+        if (next.edge() == rest.edge())
             throw Bug("Deadlock diagram does not shrink");
         rest = next;
         GlobalState* part = s->copyDiscreteInto(allocator->allocate());

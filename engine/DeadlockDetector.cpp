@@ -7,6 +7,7 @@
 #include "engine/NewTransitionFilter.h"
 #include "engine/pw/FunctionToSinkAdapter.h"
 #include "engine/pw/GlobalStateReferenceWrapper.h"
+#include "model/DiagramError.h"
 #include "model/GlobalState.h"
 #include "model/UnpackedRegion.h"
 
@@ -59,30 +60,37 @@ bool DeadlockDetector::isDeadlocked() {
         allocator->deallocate(d);
         throw;
     }
-    if (cdd_reduce(accumulated) == cdd_false) {
+    const cdd_edge reduced = cdd_reduce(accumulated);
+    if (reduced == cdd_null || reduced == cdd_false) {
         allocator->deallocate(d);
+        DiagramError::check(reduced);
         return false;
     }
     if (!negation) {
         allocator->deallocate(d);
-        return cdd_reduce(accumulated) != cdd_false;
+        return true;
     }
     // The part of the delayed state where the formula fails: a deadlock from which delay
     // reaches it is no run that stays inside the formula.
     AbstractTCTLExpression::StateList outside{d};
-    negation->constrain(outside, allocator.get());
-    for (auto it = outside.begin(); it != outside.end(); ++it) {
-        GlobalState* part = *it;
-        part->getZone()->wp();
-        cdd past = part->getZone()->asCDD();
-        accumulated = cdd_apply(accumulated, cdd_neg(past), CDD_AND);
-        allocator->deallocate(part);
-        if (accumulated.edge() == cdd_false) {
-            for (++it; it != outside.end(); ++it) allocator->deallocate(*it);
-            break;
+    try {
+        negation->constrain(outside, allocator.get());
+        while (!outside.empty() && accumulated.edge() != cdd_false) {
+            GlobalState* part = outside.front();
+            part->getZone()->wp();
+            cdd past = part->getZone()->asCDD();
+            accumulated = DiagramError::check(cdd_apply(accumulated, cdd_neg(past), CDD_AND));
+            outside.pop_front();
+            allocator->deallocate(part);
         }
+    } catch (...) {
+        // What a failed constrain leaves in the list is not known; the blocks go with
+        // the allocator.
+        outside.clear();
+        throw;
     }
-    return cdd_reduce(accumulated) != cdd_false;
+    for (GlobalState* part : outside) allocator->deallocate(part);
+    return DiagramError::check(cdd_reduce(accumulated)) != cdd_false;
 }
 
 bool DeadlockDetector::removeEnabled(Successor* successor) {

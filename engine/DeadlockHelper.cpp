@@ -7,6 +7,7 @@
 #include "engine/pw/FunctionToSinkAdapter.h"
 #include "engine/pw/GlobalStateReferenceWrapper.h"
 #include "model/Bug.h"
+#include "model/DiagramError.h"
 #include "model/GlobalState.h"
 #include "model/NewChunkAllocator.h"
 #include "model/UnpackedRegion.h"
@@ -17,7 +18,7 @@ void subtractEnabled(const System& system, GlobalState* source, bool sourceMayDe
     if (zone->isEmpty()) return;
     if (sourceMayDelay) zone->wp();
     cdd enabled = zone->asCDD();
-    accumulated = cdd_apply(accumulated, cdd_neg(enabled), CDD_AND);
+    accumulated = DiagramError::check(cdd_apply(accumulated, cdd_neg(enabled), CDD_AND));
 }
 
 DeadlockHelper::DeadlockHelper() {
@@ -62,7 +63,7 @@ cdd DeadlockHelper::computeDeadlock(GlobalState* state) {
         throw;
     }
     if (delayed) allocator->deallocate(delayed);
-    accumulated = cdd_reduce(accumulated);
+    accumulated = DiagramError::check(cdd_reduce(accumulated));
     return accumulated;
 }
 

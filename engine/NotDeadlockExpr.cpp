@@ -3,6 +3,7 @@
 #include <ostream>
 
 #include "engine/CDDDeadlockExpr.h"
+#include "model/DiagramError.h"
 #include "model/GlobalState.h"
 #include "model/Region.h"
 #include "model/PublicState.h"
@@ -25,6 +26,7 @@ void NotDeadlockExpr::constrain(StateList& states, Allocator* allocator) {
     replaceByZones(states, allocator, [this](GlobalState* s) {
         cdd deadlocked = helper->computeDeadlock(s);
         cdd zone = s->getZone()->asCDD();
-        return cdd(cdd_reduce(cdd_apply(zone, cdd_neg(deadlocked), CDD_AND)));
+        cdd rest = DiagramError::check(cdd_apply(zone, cdd_neg(deadlocked), CDD_AND));
+        return cdd(DiagramError::check(cdd_reduce(rest)));
     });
 }

@@ -1,5 +1,6 @@
 #include "engine/QueryFilter.h"
 
+#include <algorithm>
 #include <cstring>
 #include <iostream>
 
@@ -8,42 +9,95 @@
 #include "model/UnpackedRegion.h"
 #include "model/Warnings.h"
 
+namespace {
+
+// The deadlock atoms hold on a part of a zone that need not be convex: they cannot cut a
+// state in place but replace it by a list of states.
+bool splitsZones(const Ref<AbstractTCTLExpression>& atom) {
+    return atom->getType() == AbstractTCTLExpression::kDeadlock;
+}
+
+void warn(const CannotEvaluateExpression& e) {
+    if (Warnings::enabled()) std::cerr << "Cannot evaluate property: " << e.what() << '\n';
+}
+
+}  // namespace
+
 void QueryFilter::setProperty(const char* name, const PropertyValue& value) {
     if (std::strcmp(name, "expression") == 0) {
         disjuncts.clear();
+        firstSplitting.clear();
         formula = value.get<AbstractTCTLExpression>();
         if (formula) formula->toDNF(disjuncts);
+        // A conjunction holds on the same valuations in any order, and cutting by the
+        // convex atoms first leaves the deadlock computation a smaller zone.
+        for (AbstractTCTLExpression::Conjunct& atoms : disjuncts) {
+            auto split = std::stable_partition(atoms.begin(), atoms.end(),
+                                               [](const auto& atom) { return !splitsZones(atom); });
+            firstSplitting.push_back(static_cast<std::size_t>(split - atoms.begin()));
+        }
     } else if (std::strcmp(name, "allocator") == 0) {
         allocator = value.get<Allocator>();
     }
 }
 
-bool QueryFilter::meets(const AbstractTCTLExpression::Conjunct& atoms, GlobalState* state) {
+bool QueryFilter::meets(std::size_t d, GlobalState* state) {
+    const AbstractTCTLExpression::Conjunct& atoms = disjuncts[d];
     try {
-        for (const Ref<AbstractTCTLExpression>& atom : atoms)
-            if (!atom->evaluate(state)) return false;
+        for (std::size_t k = 0; k < firstSplitting[d]; ++k)
+            if (!atoms[k]->evaluate(state)) return false;
     } catch (const CannotEvaluateExpression& e) {
-        if (Warnings::enabled()) std::cerr << "Cannot evaluate property: " << e.what() << '\n';
+        warn(e);
         return false;
     }
     return state->closeNonEmpty();
 }
 
+void QueryFilter::putParts(std::size_t d, GlobalState* state) {
+    const AbstractTCTLExpression::Conjunct& atoms = disjuncts[d];
+    parts.clear();
+    parts.push_back(state->copyInto(allocator->allocate()));
+    try {
+        try {
+            for (std::size_t k = firstSplitting[d]; k < atoms.size() && !parts.empty(); ++k)
+                atoms[k]->constrain(parts, allocator.get());
+        } catch (const CannotEvaluateExpression& e) {
+            warn(e);
+            for (GlobalState* part : parts) allocator->deallocate(part);
+            parts.clear();
+        }
+        while (!parts.empty()) {
+            GlobalState* part = parts.front();
+            output->put(part);
+            parts.pop_front();
+            allocator->deallocate(part);
+        }
+    } catch (...) {
+        for (GlobalState* part : parts) allocator->deallocate(part);
+        parts.clear();
+        throw;
+    }
+}
+
 bool QueryFilter::put(GlobalState* state) {
     const std::size_t n = disjuncts.size();
     for (std::size_t d = 0; d < n; ++d) {
-        if (d + 1 < n) {
-            UnpackedRegion* saved = state->getZone()->unpack();
-            try {
-                if (meets(disjuncts[d], state)) output->put(state);
-            } catch (...) {
-                Region::free(saved);
-                throw;
+        UnpackedRegion* saved = d + 1 < n ? state->getZone()->unpack() : nullptr;
+        try {
+            if (meets(d, state)) {
+                if (firstSplitting[d] < disjuncts[d].size()) {
+                    putParts(d, state);
+                } else {
+                    output->put(state);
+                }
             }
+        } catch (...) {
+            Region::free(saved);
+            throw;
+        }
+        if (saved) {
             *state->getUnpackedZone() = *saved;
             Region::free(saved);
-        } else if (meets(disjuncts[d], state)) {
-            output->put(state);
         }
     }
     allocator->deallocate(state);

@@ -8,6 +8,7 @@
 #include "constraints/Cdd.h"
 #include "model/Bug.h"
 #include "model/ClockInfo.h"
+#include "model/DiagramError.h"
 #include "model/UnpackedRegion.h"
 
 void Region::free(Region* region) {
@@ -32,7 +33,7 @@ void collectPaths(cdd_edge e, OwnedZone zone, std::vector<UnpackedRegion*>& zone
         return;
     }
     if (e == cdd_false) return;
-    if (e == cdd_null) throw Bug("Region::fromCDD: null diagram");
+    if (e == cdd_null) throw DiagramError();
     const cdd_level_info* level = cdd_level(cdd_node_level(e));
     if (level->kind != CDD_LEVEL_CLOCKS)
         throw Bug("Region::fromCDD: boolean level %d", cdd_node_level(e));

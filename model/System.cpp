@@ -110,7 +110,15 @@ bool System::hasUrgentSync(PublicState* state) const {
                     const uint32_t s = static_cast<uint32_t>(t->evaluateSync(state));
                     if (!t->evaluateGuard(state)) continue;
                     for (const Ref<Transition>& u : lj.getUrgentBinary()) {
-                        const uint32_t r = static_cast<uint32_t>(u->evaluateSync(state));
+                        // A partner that cannot be evaluated is not enabled, as in the
+                        // transition stage; the partners after it still count.
+                        uint32_t r = 0;
+                        try {
+                            r = static_cast<uint32_t>(u->evaluateSync(state));
+                        } catch (const CannotEvaluateExpression& e) {
+                            warn("Cannot evaluate synchronisation: ", e);
+                            continue;
+                        }
                         // s + r == 0 in wrapping arithmetic: a send matched by its receive.
                         if (s + r == 0 && u->evaluateGuard(state)) return true;
                     }

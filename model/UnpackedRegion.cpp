@@ -1,5 +1,7 @@
 #include "model/UnpackedRegion.h"
 
+#include "model/DiagramError.h"
+
 #include <cassert>
 #include <cstdlib>
 #include <cstring>
@@ -583,5 +585,5 @@ cdd UnpackedRegion::asCDD() const {
     DbmScratch record(dim);
     dbm_init(record.get());
     asDBM(record.get());
-    return cdd(cdd_from_dbm(record.get()));
+    return cdd(DiagramError::check(cdd_from_dbm(record.get())));
 }

@@ -15,6 +15,7 @@
 #include "model/Bug.h"
 #include "model/ClockAssign.h"
 #include "model/ClockInfo.h"
+#include "model/DiagramError.h"
 #include "model/GlobalState.h"
 #include "model/IntegerInfo.h"
 #include "model/IntegerVector.h"
@@ -161,6 +162,10 @@ void ModelChecker::check(const NormalisationInfo& queryInfo, AbstractJob& query,
                 outcome = checkLeadsTo(formula);
                 break;
         }
+    } catch (const DiagramError& e) {
+        // No verdict without the diagram: the query fails and the session goes on.
+        dropPipeline();
+        query.error(e.what());
     } catch (...) {
         // A run cut short leaves its list half updated: no later query may reuse it.
         dropPipeline();

@@ -44,7 +44,9 @@ void OstrelSystem::load(bool tau, bool depth) {
     if (depth) loadedSystem->addDepthCounter();
     loadedSystem->analyse();
 
-    int status = cdd_init(64, 10000, 10000);
+    // Any narrower width would make the deadlock computation of a state with many
+    // distinct guard bounds on one clock fail.
+    int status = cdd_init(CDD_MAX_SUPPORTED_WIDTH, 10000, 10000);
     if (status == CDD_ERR_MEMORY) throw std::bad_alloc();
     if (status != 0) throw Bug("Internal server error");
     diagramsStarted = true;

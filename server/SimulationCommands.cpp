@@ -9,6 +9,7 @@
 #include "engine/CDDDeadlockExpr.h"
 #include "engine/OneStepTrace.h"
 #include "engine/ResultSinks.h"
+#include "model/DiagramError.h"
 #include "model/GlobalState.h"
 #include "model/System.h"
 #include "server/Handlers.h"
@@ -110,33 +111,37 @@ void handleGetTransitions() {
     std::ostream& out = serverOutput();
     ModelChecker& model = checker();
     StateBlock source(model, readClientState(model));
-    out << "ok\n";
     const int zoneFormat = serverOptions().zoneFormat;
 
     std::vector<CollectSuccessorSink::Entry> enabled;
-    {
-        auto stateOf = [](CollectSuccessorSink::Entry& e) { return e.state; };
-        StateBlocks<decltype(enabled), decltype(stateOf)> guard(model, enabled, stateOf);
-        model.getTransitions(source.get(), enabled);
-        for (auto& entry : enabled) {
-            printSuccessor(out, entry.state, entry.transitions, zoneFormat);
-            model.freeState(entry.state);
-            entry.state = nullptr;
-        }
-    }
+    auto successorState = [](CollectSuccessorSink::Entry& e) { return e.state; };
+    StateBlocks<decltype(enabled), decltype(successorState)> successorGuard(model, enabled, successorState);
+    model.getTransitions(source.get(), enabled);
 
-    // The deadlock atom replaces the state by the zones of its deadlocked part.
+    // The deadlock atom replaces the state by the zones of its deadlocked part. It runs
+    // before the reply starts, so a diagram that cannot be computed is an error reply.
     AbstractTCTLExpression::StateList parts{source.release()};
     auto stateOf = [](GlobalState*& s) { return s; };
     StateBlocks<decltype(parts), decltype(stateOf)> guard(model, parts, stateOf);
     Ref<CDDDeadlockExpr> deadlock(new CDDDeadlockExpr(model.getSystem()));
     try {
         deadlock->constrain(parts, model.getAllocator().get());
+    } catch (const DiagramError& e) {
+        // The deadlock atoms fail before they take a state out of the list, so the
+        // guard gives every block back.
+        throw ProtocolError("%s", e.what());
     } catch (...) {
         // What constrain leaves in the list on a failure is not known here; the blocks
         // go with the allocator instead.
         parts.clear();
         throw;
+    }
+
+    out << "ok\n";
+    for (auto& entry : enabled) {
+        printSuccessor(out, entry.state, entry.transitions, zoneFormat);
+        model.freeState(entry.state);
+        entry.state = nullptr;
     }
     for (GlobalState*& part : parts) {
         printState(out, part, zoneFormat);

@@ -8,6 +8,8 @@
 
 #include "LivenessFixture.h"
 #include "engine/NotDeadlockExpr.h"
+#include "engine/QueryFilter.h"
+#include "model/DiagramError.h"
 #include "model/NewChunkAllocator.h"
 #include "model/RawBound.h"
 
@@ -53,6 +55,26 @@ bool inZone(const UnpackedRegion* z, const std::vector<double>& v) {
         }
     return true;
 }
+
+// Keeps a copy of the zone of every state the query puts out.
+class ZoneKeeper : public Sink<GlobalState> {
+public:
+    ~ZoneKeeper() override { clear(); }
+    bool put(GlobalState* s) override {
+        zones.push_back(s->getUnpackedZone()->unpack());
+        return true;
+    }
+    void clear() {
+        for (UnpackedRegion* z : zones) Region::free(z);
+        zones.clear();
+    }
+    bool covers(const std::vector<double>& v) const {
+        for (const UnpackedRegion* z : zones)
+            if (inZone(z, v)) return true;
+        return false;
+    }
+    std::vector<UnpackedRegion*> zones;
+};
 
 struct EdgeSpec {
     Conj guard;
@@ -105,6 +127,71 @@ protected:
     GlobalState* compact(GlobalState* s) { return s->copyInto(allocator->allocate()); }
 
     void useAllocator(System& s) { allocator = NewChunkAllocator::create(s.stateSize()); }
+
+    // A random model over two clocks, its system built and its allocator in use, and a
+    // state of location 0 in st, closed and within its invariant; false when the state is
+    // empty (the caller then tears the round down and skips it).
+    bool randomRound(std::mt19937& random, ModelSpec& m, Ref<System>& s, fixture::State& st) {
+        auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+        auto atom = [&]() {
+            int kind = pick(0, 4);
+            int x = pick(1, 2);
+            int c = pick(0, 6);
+            bool strict = pick(0, 1) == 1;
+            switch (kind) {
+                case 0: case 1: return Atom{x, 0, c, strict};    // x <= c
+                case 2: case 3: return Atom{0, x, -c, strict};   // x >= c
+                default: return Atom{1, 2, c - 3, strict};       // x1 - x2 <= c - 3
+            }
+        };
+        m.committed = pick(0, 3) == 0;
+        if (pick(0, 1)) m.invariant[0].push_back(Atom{pick(1, 2), 0, pick(3, 8), false});
+        if (pick(0, 1)) m.invariant[1].push_back(Atom{pick(1, 2), 0, pick(1, 5), pick(0, 1) == 1});
+        int edges = pick(1, 3);
+        for (int e = 0; e < edges; ++e) {
+            EdgeSpec desc;
+            int atoms = pick(1, 2);
+            for (int a = 0; a < atoms; ++a) desc.guard.push_back(atom());
+            if (pick(0, 1)) desc.resets.push_back(pick(1, 2));
+            desc.target = pick(0, 1);
+            m.edges.push_back(desc);
+        }
+        s = build(m);
+        useAllocator(*s);
+
+        int offset = pick(-2, 2);
+        st.zone()->tighten(1, 2, offset, false);
+        st.zone()->tighten(2, 1, -offset, false);
+        // Committed states cannot delay; the others are sometimes given undelayed.
+        if (m.committed || pick(0, 1)) st.zone()->tighten(1, 0, pick(2, 6), false);
+        st.zone()->close();
+        return s->checkInvariants(st) && st->closeNonEmpty();
+    }
+
+    // Runs body(random, model, system, state) on each of 40 random rounds whose state is
+    // not empty, each on fresh tables; returns how many rounds ran.
+    template <class Body>
+    int forRandomRounds(unsigned seed, Body body) {
+        std::mt19937 random(seed);
+        int ran = 0;
+        for (int round = 0; round < 40; ++round) {
+            SCOPED_TRACE("model " + std::to_string(round));
+            SetUp();
+            clocks(2);
+            {
+                ModelSpec m;
+                Ref<System> s;
+                fixture::State st({0});
+                if (randomRound(random, m, s, st)) {
+                    body(random, m, s, st);
+                    ++ran;
+                }
+            }
+            allocator = Ref<Allocator>();
+            TearDown();
+        }
+        return ran;
+    }
 
     Ref<Allocator> allocator;
 };
@@ -193,54 +280,10 @@ TEST_F(DeadlockTest, NegationsShareTheHelperAndPrint) {
 // not deadlocked split the state's zone exactly as a brute-force search over delays and
 // edges at grid points says.
 TEST_F(DeadlockTest, ZonesAgreeWithEnabledness) {
-    std::mt19937 random(7);
-    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
-    auto atom = [&]() {
-        int kind = pick(0, 4);
-        int x = pick(1, 2);
-        int c = pick(0, 6);
-        bool strict = pick(0, 1) == 1;
-        switch (kind) {
-            case 0: case 1: return Atom{x, 0, c, strict};    // x <= c
-            case 2: case 3: return Atom{0, x, -c, strict};   // x >= c
-            default: return Atom{1, 2, c - 3, strict};       // x1 - x2 <= c - 3
-        }
-    };
     // The random models must exercise both outcomes and a split state.
-    int mixed = 0, checked = 0;
-    for (int round = 0; round < 40; ++round) {
-        SCOPED_TRACE("model " + std::to_string(round));
-        SetUp();
-        clocks(2);
-        ModelSpec m;
-        m.committed = pick(0, 3) == 0;
-        if (pick(0, 1)) m.invariant[0].push_back(Atom{pick(1, 2), 0, pick(3, 8), false});
-        if (pick(0, 1)) m.invariant[1].push_back(Atom{pick(1, 2), 0, pick(1, 5), pick(0, 1) == 1});
-        int edges = pick(1, 3);
-        for (int e = 0; e < edges; ++e) {
-            EdgeSpec desc;
-            int atoms = pick(1, 2);
-            for (int a = 0; a < atoms; ++a) desc.guard.push_back(atom());
-            if (pick(0, 1)) desc.resets.push_back(pick(1, 2));
-            desc.target = pick(0, 1);
-            m.edges.push_back(desc);
-        }
-        Ref<System> s = build(m);
-        useAllocator(*s);
-
-        fixture::State st({0});
-        int offset = pick(-2, 2);
-        st.zone()->tighten(1, 2, offset, false);
-        st.zone()->tighten(2, 1, -offset, false);
-        // Committed states cannot delay; the others are sometimes given undelayed.
-        if (m.committed || pick(0, 1)) st.zone()->tighten(1, 0, pick(2, 6), false);
-        st.zone()->close();
-        if (!s->checkInvariants(st) || !st->closeNonEmpty()) {
-            allocator = Ref<Allocator>();
-            TearDown();
-            continue;
-        }
-
+    int mixed = 0;
+    const int checked = forRandomRounds(7, [&](std::mt19937&, const ModelSpec& m, Ref<System>& s,
+                                               fixture::State& st) {
         Ref<AbstractTCTLExpression> deadlock(new CDDDeadlockExpr(s));
         Ref<AbstractTCTLExpression> live = deadlock->negate();
         AbstractTCTLExpression::StateList dead{compact(st)}, alive{compact(st)};
@@ -261,7 +304,6 @@ TEST_F(DeadlockTest, ZonesAgreeWithEnabledness) {
                 ASSERT_EQ(inDead > 0, expected) << "x1=" << v[1] << " x2=" << v[2];
                 ASSERT_EQ(inAlive > 0, !expected) << "x1=" << v[1] << " x2=" << v[2];
             }
-        ++checked;
         if (anyDeadlocked && anyLive) ++mixed;
         EXPECT_EQ(deadlock->evaluate(st), anyDeadlocked);
         EXPECT_EQ(live->evaluate(st), !anyDeadlocked);
@@ -270,11 +312,108 @@ TEST_F(DeadlockTest, ZonesAgreeWithEnabledness) {
             allocator->deallocate(g);
         }
         for (GlobalState* g : alive) allocator->deallocate(g);
-        allocator = Ref<Allocator>();
-        TearDown();
-    }
+    });
     EXPECT_GE(checked, 20);
     EXPECT_GE(mixed, 5);
+}
+
+// Random models and states as above, through the query stage: for each of the formulas
+// below the states put out cover exactly the points of the state's zone where the formula
+// holds, whatever the order of the operands. The deadlock atoms must cut the zone down,
+// not only test it.
+TEST_F(DeadlockTest, TheQueryCutsStatesToTheDeadlockedPart) {
+    int splitChecked = 0;
+    const int checked = forRandomRounds(11, [&](std::mt19937& random, const ModelSpec& m, Ref<System>& s,
+                                                fixture::State& st) {
+        auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+        const Atom a{pick(1, 2), 0, pick(1, 5), pick(0, 1) == 1};
+        const Atom b{0, pick(1, 2), -pick(1, 5), pick(0, 1) == 1};
+        Ref<AbstractTCTLExpression> deadlock(new CDDDeadlockExpr(s));
+        Ref<AbstractTCTLExpression> live = deadlock->negate();
+        const Formula fa = formulaOf({a});
+        const Formula fb = formulaOf({b});
+
+        struct Case {
+            const char* name;
+            Formula formula;
+            int expect;  // 0: a and deadlocked, 1: a and not deadlocked, 2: a or deadlocked,
+                         // 3: (a and deadlocked) or (b and not deadlocked)
+        };
+        const Case cases[] = {
+            {"deadlock and a", both(deadlock, fa), 0},
+            {"a and deadlock", both(fa, deadlock), 0},
+            {"not deadlock and a", both(live, fa), 1},
+            {"a and not deadlock", both(fa, live), 1},
+            {"a or deadlock", either(fa, deadlock), 2},
+            {"deadlock or a", either(deadlock, fa), 2},
+            {"two disjuncts with both atoms", either(both(deadlock, fa), both(fb, live)), 3},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            QueryFilter query;
+            query.setProperty("allocator", static_cast<Allocator*>(allocator.get()));
+            query.setProperty("expression", c.formula.get());
+            ZoneKeeper keeper;
+            query.connect(&keeper);
+            EXPECT_TRUE(query.put(compact(st)));
+            bool anySplit = false;
+            for (int i = 0; i <= 36; ++i)
+                for (int j = 0; j <= 36; ++j) {
+                    std::vector<double> v{0, i * 0.25, j * 0.25};
+                    if (!inZone(st.zone(), v)) continue;
+                    const bool dead = !m.enabledFrom(v);
+                    const bool holdsA = a.holds(v);
+                    bool expected = false;
+                    switch (c.expect) {
+                        case 0: expected = holdsA && dead; break;
+                        case 1: expected = holdsA && !dead; break;
+                        case 2: expected = holdsA || dead; break;
+                        default: expected = (holdsA && dead) || (b.holds(v) && !dead); break;
+                    }
+                    anySplit = anySplit || (dead != expected);
+                    ASSERT_EQ(keeper.covers(v), expected) << "x1=" << v[1] << " x2=" << v[2];
+                }
+            if (anySplit) ++splitChecked;
+        }
+    });
+    EXPECT_GE(checked, 20);
+    EXPECT_GE(splitChecked, 20);
+}
+
+// A package too narrow for the deadlocked part reports the failure; the deadlock atoms
+// must then throw rather than read the null diagram as an answer, and keep the list whole.
+TEST_F(DeadlockTest, AFailedDiagramIsAnErrorNotAVerdict) {
+    clocks(1);
+    // Committed, zone 0 <= x <= 10, edge x == 2: the zone takes three intervals on the
+    // level of x, the deadlocked part x < 2 or x > 2 five.
+    Ref<System> s = finish(fixture::system({process(
+        "P", 2, {edge(0, 1, sync(0), constant(1), both(lower(1, 2), upper(1, 2)))}, 0, std::set<int>{0})}));
+    useAllocator(*s);
+    fixture::State st({0});
+    st.zone()->tighten(1, 0, 10, false);
+    st.zone()->close();
+    cdd_done();
+    ASSERT_EQ(cdd_init(3, 10000, 10000), 0);
+    cdd_add_clocks(ClockInfo::size());
+    ASSERT_NE(st.zone()->asCDD().edge(), cdd_null);
+    Ref<AbstractTCTLExpression> deadlock(new CDDDeadlockExpr(s));
+    Ref<AbstractTCTLExpression> live = deadlock->negate();
+    EXPECT_THROW(deadlock->evaluate(st), DiagramError);
+    EXPECT_THROW(live->evaluate(st), DiagramError);
+    for (const Formula& atom : {deadlock, live}) {
+        AbstractTCTLExpression::StateList list{compact(st)};
+        EXPECT_THROW(atom->constrain(list, allocator.get()), DiagramError);
+        ASSERT_EQ(list.size(), 1u);
+        allocator->deallocate(list.front());
+    }
+    QueryFilter query;
+    query.setProperty("allocator", static_cast<Allocator*>(allocator.get()));
+    query.setProperty("expression", deadlock.get());
+    ZoneKeeper keeper;
+    query.connect(&keeper);
+    EXPECT_THROW(query.put(compact(st)), DiagramError);
+    EXPECT_TRUE(keeper.zones.empty());
+    allocator = Ref<Allocator>();
 }
 
 }  // namespace

@@ -127,6 +127,19 @@ TEST_F(NewTransitionFilterTest, BinarySendWithoutReceiverIsNotEvaluated) {
     EXPECT_EQ(guard->evaluations, 0);
 }
 
+// An edge whose synchronisation cannot be evaluated is left out alone: the other
+// receivers of its process and the other senders still pair, on binary and broadcast
+// channels alike.
+TEST_F(NewTransitionFilterTest, ASynchronisationThatCannotBeEvaluatedSkipsOnlyItsEdge) {
+    ChannelInfo::add(false, false, "c1");
+    ChannelInfo::add(false, true, "b2");
+    auto failing = [] { return edge(0, 1, new Probe(-1, -2, -1, true), constant(1)); };
+    Harness h({{{"s", send(1)}, {"sx", failing()}, {"sb", send(2)}},
+               {{"rx", failing()}, {"r", receive(1)}, {"rbx", failing()}, {"rb", receive(2)}},
+               {{"a", internal()}}});
+    EXPECT_EQ(h.run({0, 0, 0}), (Strings{"a", "s r", "sb rb"}));
+}
+
 TEST_F(NewTransitionFilterTest, BroadcastOdometerVariesTheFirstProcessFastest) {
     ChannelInfo::add(false, true, "b");
     Harness h({{{"s", send(1)}, {"own", receive(1)}},

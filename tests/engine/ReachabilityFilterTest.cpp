@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
+
 #include "engine/FilterConfiguration.h"
 #include "engine/NormalisationInfo.h"
 #include "engine/ReductionMode.h"
@@ -14,7 +17,11 @@
 #include "model/AndExpr.h"
 #include "model/ClockExpr.h"
 #include "model/Constant.h"
+#include "model/ClockInfo.h"
 #include "model/GlobalState.h"
+#include "model/IntegerInfo.h"
+#include "model/NewChunkAllocator.h"
+#include "model/Process.h"
 #include "model/OrExpr.h"
 #include "tests/engine/ExploreSupport.h"
 
@@ -305,6 +312,15 @@ protected:
         c->setProperty("expression_info", &info);
         return c;
     }
+    // Runs a search of c from the model's initial state into sink.
+    void search(ReachabilityFilter& c, Sink<GlobalState>& sink) {
+        c.connect(&sink);
+        c.init();
+        GlobalState* initial = system->initialState();
+        c.put(initial);
+        c.finish();
+        initial->destroy();
+    }
     FilterConfiguration registry;
     Ref<System> system;
     NormalisationInfo info;
@@ -404,12 +420,7 @@ TEST_F(ReachabilityEdges, ReuseOffersEveryStoredStateAgainWithoutClearing) {
     Ref<AbstractTCTLExpression> any = targetFormula({});
     c->setProperty("expression", any.get());
     CountingSink sink;
-    c->connect(&sink);
-    c->init();
-    GlobalState* initial = system->initialState();
-    c->put(initial);
-    c->finish();
-    initial->destroy();
+    search(*c, sink);
     EXPECT_EQ(sink.count, 4);
     Ref<AbstractTCTLExpression> last = targetFormula({0, 3, -1, 0});
     c->setProperty("expression", last.get());
@@ -417,6 +428,69 @@ TEST_F(ReachabilityEdges, ReuseOffersEveryStoredStateAgainWithoutClearing) {
     c->put(nullptr);
     c->finish();
     EXPECT_EQ(sink.count, 5);
+}
+
+}  // namespace
+
+namespace {
+
+// The locations of the states a finished search keeps in its list.
+std::multiset<int> storedLocations(PWList& list, const System& system) {
+    std::multiset<int> out;
+    Ref<PureSource<GlobalStateReference*>> stored = list.enumerate();
+    GlobalStateReference* reference = nullptr;
+    Ref<Allocator> blocks(NewChunkAllocator::create(static_cast<std::size_t>(system.stateSize())));
+    GlobalState* s = GlobalState::placeCompact(system.getProcessCount(), IntegerInfo::size(),
+                                               ClockInfo::size(), blocks->allocate());
+    while (stored && stored->get(&reference)) {
+        reference->copyDiscrete(s);
+        out.insert(s->location(0));
+    }
+    blocks->deallocate(s);
+    return out;
+}
+
+// Which successors the list keeps, by reduction mode: every one under 0; under 1 all but
+// those into a location that covers no cycle while some process is committed; under 2
+// only those into a covering location. The initial state is always kept, and every state
+// reaches the query whether it is kept or not. The fixture: L0 -> L1 (committed) -> L2 ->
+// L3 -> L1, and L0 -> L4 (committed) -> L5.
+TEST_F(ReachabilityEdges, TheReductionModesKeepTheStatesTheirRuleSays) {
+    ModelSpec m;
+    m.clocks = 1;
+    ProcessSpec p;
+    p.locations = 6;
+    p.committed = {1, 4};
+    p.edges = {{0, 1, 0, false, {}, {}, {}, {}}, {1, 2, 0, false, {}, {}, {}, {}},
+               {2, 3, 0, false, {}, {}, {}, {}}, {3, 1, 0, false, {}, {}, {}, {}},
+               {0, 4, 0, false, {}, {}, {}, {}}, {4, 5, 0, false, {}, {}, {}, {}}};
+    m.processes = {p};
+    system = build(m);
+    const Process& process = *system->getProcess(0);
+    std::set<int> covering;
+    for (int l = 0; l < 6; ++l)
+        if (process.isCovering(l)) covering.insert(l);
+    // The analysis must cut the one cycle and nothing off it.
+    ASSERT_FALSE(covering.empty());
+    for (int l : covering) EXPECT_TRUE(l >= 1 && l <= 3) << l;
+
+    std::multiset<int> expected[3] = {{0, 1, 2, 3, 4, 5}, {0, 2, 3, 5}, {0}};
+    for (int l : covering) {
+        expected[2].insert(l);
+        if (l == 1 || l == 4) expected[1].insert(l);
+    }
+    for (int mode = 0; mode < 3; ++mode) {
+        SCOPED_TRACE("reduction " + std::to_string(mode));
+        ReductionMode::set(mode);
+        Ref<ReachabilityFilter> c = checker();
+        Ref<AbstractTCTLExpression> any = targetFormula({});
+        c->setProperty("expression", any.get());
+        CountingSink sink;
+        search(*c, sink);
+        EXPECT_EQ(storedLocations(*c->getPWList(), *system), expected[mode]);
+        // L1 is met again through the cycle only when the first visit was not kept.
+        EXPECT_GE(sink.count, 6);
+    }
 }
 
 }  // namespace

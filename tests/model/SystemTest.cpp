@@ -162,6 +162,54 @@ TEST_F(SystemTest, SynchronisationThatCannotBeEvaluatedSkipsOnlyItsEdge) {
               "Cannot evaluate synchronisation: probe 1 fails\n");
 }
 
+// Sender and receiver need not stand next to each other in the system line, and either
+// may come first; a third process in between takes no part.
+TEST_F(SystemTest, UrgentSynchronisationBetweenProcessesThatAreNotNeighbours) {
+    struct Case {
+        const char* what;
+        int32_t first, last;  // synchronisations of the first and the third process
+        bool expected;
+    };
+    const Case cases[] = {
+        {"send first", 1, -1, true},
+        {"receive first", -1, 1, true},
+        {"two senders", 1, 1, false},
+        {"other channel", 1, -4, false},
+    };
+    for (const Case& c : cases) {
+        ModelTest::clear();
+        addChannels();
+        Ref<System> s = system({process("A", 1, {edge(0, 0, sync(c.first))}),
+                                process("B", 1, {edge(0, 0, sync(0))}),
+                                process("C", 1, {edge(0, 0, sync(c.last))})});
+        s->analyse();
+        State state({0, 0, 0});
+        EXPECT_EQ(s->hasUrgentSync(state), c.expected) << c.what;
+        EXPECT_EQ(s->mayDelay(state), !c.expected) << c.what;
+    }
+}
+
+// A receiver whose synchronisation cannot be evaluated is not enabled, and the
+// receivers after it are still tried, as the transition stage pairs them.
+TEST_F(SystemTest, AReceiverThatCannotBeEvaluatedSkipsOnlyItsEdge) {
+    struct Case {
+        const char* what;
+        bool laterReceiver;
+        bool expected;
+    };
+    for (const Case& c : {Case{"a later receiver pairs", true, true},
+                          Case{"no other receiver", false, false}}) {
+        ModelTest::clear();
+        addChannels();
+        std::vector<Ref<Transition>> receivers{edge(0, 0, new Probe(-1, -1, -1, true))};
+        if (c.laterReceiver) receivers.push_back(edge(0, 0, sync(-1)));
+        Ref<System> s = system({process("A", 1, {edge(0, 0, sync(1))}), process("B", 1, receivers)});
+        s->analyse();
+        State state({0, 0});
+        EXPECT_EQ(s->hasUrgentSync(state), c.expected) << c.what;
+    }
+}
+
 TEST_F(SystemTest, InitialState) {
     ClockInfo::addClock("t(0)");
     ClockInfo::addClock("x");

@@ -6,6 +6,7 @@
 #include <sstream>
 #include <string>
 
+#include "constraints/Cdd.h"
 #include "kivo/input/ParseEntryPoints.h"
 #include "kivo/semantics/ErrorHandler.h"
 #include "kivo/semantics/TimedAutomataSystem.h"
@@ -19,15 +20,11 @@
 #include "server/Job.h"
 #include "server/ModelChecker.h"
 #include "server/ProtocolError.h"
+#include "tests/server/ServerTestSupport.h"
 
 namespace {
 
-std::string readData(const std::string& name) {
-    std::ifstream in(std::string(OSTREL_TEST_DATA) + "/" + name);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using server_test::readData;
 
 // A job whose progress hook fails after a number of successors, as a run that runs out
 // of memory part way would.
@@ -167,6 +164,38 @@ TEST_F(ModelCheckerTest, CostFunctionsReadTheHiddenCounterAndClock) {
     (*s->getValuation())[IntegerInfo::find("#depth")] = 3;
     EXPECT_EQ(ModelChecker::depthCost(s), 3);
     checker->freeState(s);
+}
+
+// One urgent location whose 33 guards x == 0 ... x == 32 split the clock into 67 intervals
+// before its unguarded loop enables everything again: nothing ever deadlocks. The package
+// must be wide enough for that, and where it is not, a query that needs the diagram fails
+// with an error of its own and leaves the checker fit for the next query.
+TEST_F(ModelCheckerTest, WideDeadlockDiagramsAnswerOrFail) {
+    const char* const deadlockQueries[][2] = {
+        {"E<> deadlock", "F"}, {"A[] not deadlock", "T"}, {"E[] not deadlock", "T"},
+        {"A<> deadlock", "F"}, {"deadlock --> P.I", "T"}, {"E<> P.U and not deadlock", "T"},
+    };
+    load("deadlock-wide.xml", ModelCheckerOptions());
+    for (const auto& q : deadlockQueries) {
+        SCOPED_TRACE(q[0]);
+        EXPECT_EQ(run(q[0]).first, q[1][0] == 'T' ? T : F);
+    }
+
+    cdd_done();
+    ASSERT_EQ(cdd_init(64, 10000, 10000), 0);
+    cdd_add_clocks(ClockInfo::size());
+    for (const auto& q : deadlockQueries) {
+        SCOPED_TRACE(q[0]);
+        auto j = job(q[0]);
+        try {
+            checker->modelCheck(*j);
+            FAIL() << "a verdict without its diagram";
+        } catch (const ProtocolError& e) {
+            EXPECT_STREQ(e.what(), "Clock difference diagram operation failed");
+        }
+        EXPECT_EQ(j->getResult(), AbstractJob::kRunning);
+    }
+    EXPECT_EQ(run("E<> P.U").first, T);
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "server/Protocol.h"
 #include "server/Server.h"
 #include "server/ServerState.h"
+#include "tests/server/ServerTestSupport.h"
 
 namespace {
 
@@ -56,19 +57,10 @@ void handleEchoState() {
 
 const CommandEntry kEcho{"echoState", 100, handleEchoState};
 
-const CommandEntry* lookupWithEcho(const char* name, std::size_t length) {
-    if (length == std::strlen(kEcho.name) && std::memcmp(name, kEcho.name, length) == 0) return &kEcho;
-    return lookupCommand(name, length);
-}
+constexpr auto lookupWithEcho = server_test::lookupWith<&kEcho>;
 
-class ModelCommandsTest : public ::testing::Test {
+class ModelCommandsTest : public server_test::ServerStateTest {
 protected:
-    void SetUp() override { reset(); }
-    void TearDown() override { reset(); }
-    static void reset() {
-        releaseServerState();
-        serverOptions() = Options();
-    }
 
     // The replies after the greeting.
     static std::string session(const std::string& input) {
