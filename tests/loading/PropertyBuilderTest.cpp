@@ -143,7 +143,7 @@ namespace {
 const char* const kSizedModel =
     "clock x;\n"
     "process P(const int n) {\n"
-    "  int a[n]; int[0,n] b; int m[n][n+1];\n"
+    "  int a[n]; int[0,n] b; int m[n][n+1]; struct { int f[2]; int g; } r[n];\n"
     "  state A, B;\n"
     "  init A;\n"
     "  trans A -> B { };\n"
@@ -189,6 +189,9 @@ TEST_F(SizedPropertyBuilderTest, MembersAreSizedByTheirOwnProcess) {
         {"E<> P2.m[2][3] == 1 and P1.m[0][2] == 0", "P2.m[2][3]", true},
         {"E<> P2.m[1][0] == 1", "P2.m[1][0]", true},
         {"E<> P3.a[1] == 1 and P2.a[2] == 0", "P3.a[1]", true},
+        {"E<> P2.r[2].g == 1 and P1.r[1].g == 0", "P2.r[2].g", true},
+        {"E<> P2.r[2].g == 1 and P1.r[1].g == 0", "P2.r[2].f[1]", false},
+        {"E<> P2.r[2].f[1] == 1 and P1.b == 0", "P2.r[2].f[1]", true},
     };
     for (const Case& c : cases) {
         for (int32_t i = 0; i < IntegerInfo::size(); ++i) s->getVariables()[i] = 0;
