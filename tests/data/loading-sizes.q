@@ -37,3 +37,9 @@ E<> P2.B and x < P2.b
 T
 A[] P2.c[2] == 3 imply x >= 3
 .
+T
+E<> P1.B and P1.a[P1.b - 1] == 1
+.
+T
+E<> P2.m[P2.b - 1][P2.b] == P2.c[2]
+.
