@@ -17,10 +17,6 @@ using Op = ExpressionInterpreter::Opcode;
 constexpr int32_t kCompoundOp[] = {Op::ADD, Op::ADD, Op::DIV, Op::MOD, Op::MUL,
                                    Op::AND, Op::OR,  Op::XOR, Op::SHL, Op::SHR};
 
-// Raw bounds are 2c + 1 or 2c in one word and must stay below "no bound" (0x7ffffffe).
-constexpr int64_t kSmallestBound = -(int64_t(1) << 30);
-constexpr int64_t kLargestBound = (int64_t(1) << 30) - 2;
-
 type_t elementType(type_t t) {
     while (t.getBase() == type_t::kindArray) t = t.getSub();
     return t;
@@ -39,6 +35,12 @@ BytecodeCompiler::BytecodeCompiler(InternalExpressionBuilder& builder, const pro
       target(std::move(target)),
       constants(builder.getDocument().getConstantValuation()) {
     constants.addValuation(process.mapping);
+}
+
+void BytecodeCompiler::checkClockConstant(int64_t low, int64_t high, const char* what, int32_t line) {
+    if (low < -int64_t(kLargestClockConstant) || high > kLargestClockConstant) {
+        throw RuntimeError("Clock %s at line %d is out of range", what, line);
+    }
 }
 
 bool BytecodeCompiler::isIntegerValued(const expression_t& e) {
@@ -94,6 +96,28 @@ const process_t& BytecodeCompiler::memberProcess(const expression_t& a) const {
     process_t* p = a.getSymbol().empty() ? nullptr : a.getSymbol().getData<process_t>();
     if (p == nullptr || p->templ == nullptr) throw Bug("Unsupported type in DOT operation");
     return *p;
+}
+
+const process_t& BytecodeCompiler::owningProcess(const expression_t& e) const {
+    switch (e.getKind()) {
+        case nodeMember:
+            if (e[0].getType().getBase() == type_t::kindProcess) return memberProcess(e[0]);
+            return owningProcess(e[0]);
+        case nodeIndex: return owningProcess(e[0]);
+        default: return process;
+    }
+}
+
+const Interpreter& BytecodeCompiler::constantsFor(const expression_t& e) {
+    const process_t& owner = owningProcess(e);
+    if (&owner == &process) return constants;
+    auto known = otherConstants.find(owner.index);
+    if (known != otherConstants.end()) return known->second;
+    Interpreter& made =
+        otherConstants.emplace(owner.index, Interpreter(builder.getDocument().getConstantValuation()))
+            .first->second;
+    made.addValuation(owner.mapping);
+    return made;
 }
 
 void BytecodeCompiler::compileValue(const expression_t& e) {
@@ -187,7 +211,7 @@ void BytecodeCompiler::compileValue(const expression_t& e) {
                 BytecodeCompiler(builder, other, target).compileLoad(other.templ->frame[e.getValue()]);
             } else if (base == type_t::kindRecord) {
                 compileEffect(e[0]);
-                emitPush(fieldOffset(e[0].getType(), e.getValue()));
+                emitPush(fieldOffset(e[0], e.getValue()));
                 emit(Op::ADD);
                 emit(Op::LOAD);
             } else {
@@ -304,8 +328,9 @@ range_t BytecodeCompiler::compileEffect(const expression_t& e) {
             range_t r = compileEffect(e[0]);
             compileValue(e[1]);
             type_t array = e[0].getType();
-            int32_t stride = constants.sizeOfType(array.getSub());
-            int32_t size = constants.evaluate(array.getArraySize());
+            const Interpreter& sizes = constantsFor(e[0]);
+            int32_t stride = sizes.sizeOfType(array.getSub());
+            int32_t size = sizes.evaluate(array.getArraySize());
             emit(Op::INDEX);
             emit(stride);
             emit(size);
@@ -320,7 +345,7 @@ range_t BytecodeCompiler::compileEffect(const expression_t& e) {
             }
             if (base == type_t::kindRecord) {
                 range_t r = compileEffect(e[0]);
-                int32_t offset = fieldOffset(e[0].getType(), e.getValue());
+                int32_t offset = fieldOffset(e[0], e.getValue());
                 emitPush(offset);
                 emit(Op::ADD);
                 return {r.lower + offset, r.upper + offset};
@@ -403,6 +428,9 @@ range_t BytecodeCompiler::compileClockAssignment(const expression_t& e) {
     // The range is the value's own, taken before MAX: the reset records from its upper end
     // whether some reset may set a clock above 0.
     Ref<ExpressionInterpreter> value = fresh.makeValueInterpreter(e[1]);
+    // Negative values become 0 below; a value above the largest bound would reset the
+    // clock to "no bound".
+    checkClockConstant(0, value->getRange().second, "reset", value->getLine());
     value->emit(Op::PUSH);
     value->emit(0);
     value->emit(Op::MAX);
@@ -452,13 +480,9 @@ void BytecodeCompiler::compileConstraint(const expression_t& x, const expression
         emitPush(strict ? 0 : 1);
     } else {
         // 2c + 1 or 2c in one word: refuse bounds whose raw form would wrap or reach the
-        // "no bound" encoding.
+        // "no bound" encoding. The limits are symmetric, so negation keeps them.
         range_t r = ranges.getRange(c);
-        int64_t low = negated ? -int64_t(r.upper) : r.lower;
-        int64_t high = negated ? -int64_t(r.lower) : r.upper;
-        if (low < kSmallestBound || high > kLargestBound) {
-            throw RuntimeError("Clock bound at line %d is out of range", target->getLine());
-        }
+        checkClockConstant(r.lower, r.upper, "bound", target->getLine());
         compileValue(c);
         if (negated) emit(Op::NEG);
         emitPush(1);
@@ -472,8 +496,16 @@ void BytecodeCompiler::compileConstraint(const expression_t& x, const expression
 }
 
 int32_t BytecodeCompiler::fieldOffset(const type_t& record, int32_t member) const {
+    return fieldOffset(constants, record, member);
+}
+
+int32_t BytecodeCompiler::fieldOffset(const expression_t& record, int32_t member) {
+    return fieldOffset(constantsFor(record), record.getType(), member);
+}
+
+int32_t BytecodeCompiler::fieldOffset(const Interpreter& sizes, const type_t& record, int32_t member) {
     scope_t fields = record.getFields();
     int32_t offset = 0;
-    for (int32_t f = 0; f < member; ++f) offset += constants.sizeOfType(fields[f].getType());
+    for (int32_t f = 0; f < member; ++f) offset += sizes.sizeOfType(fields[f].getType());
     return offset;
 }

@@ -2,6 +2,7 @@
 #define OSTREL_LOADING_BYTECODE_COMPILER_H
 
 #include <cstdint>
+#include <map>
 
 #include "kivo/semantics/Expression.h"
 #include "kivo/semantics/Interpreter.h"
@@ -46,9 +47,18 @@ public:
     // empty c is 0.
     void compileConstraint(const KIVO::expression_t& x, const KIVO::expression_t& y,
                            bool negated, const KIVO::expression_t& c, bool strict);
+    // Field sizes evaluated with this compiler's process.
     int32_t fieldOffset(const KIVO::type_t& record, int32_t member) const;
 
     static bool isIntegerValued(const KIVO::expression_t& e);
+
+    // The largest magnitude of a clock bound or reset value. Twice it plus one stays below
+    // "no bound", the negated raw bound (1 - raw) stays within the int range, and it stays
+    // apart from the maximal constants that mean "never extrapolate" and "inactive".
+    static constexpr int32_t kLargestClockConstant = (1 << 30) - 2;
+    // Refuses with RuntimeError a clock bound or reset value ("bound", "reset") whose
+    // interval [low, high] reaches beyond kLargestClockConstant either way.
+    static void checkClockConstant(int64_t low, int64_t high, const char* what, int32_t line);
 
 private:
     void emit(int32_t word) { target->emit(word); }
@@ -66,6 +76,14 @@ private:
     // The process record of the process-typed operand of a.m.
     const KIVO::process_t& memberProcess(const KIVO::expression_t& a) const;
     int32_t indexOf(const KIVO::symbol_t& symbol) const;
+    // The process whose template declares the type of e: sizes in that type are written
+    // with that template's parameters (a query's P.a[i] is sized by P's arguments).
+    const KIVO::process_t& owningProcess(const KIVO::expression_t& e) const;
+    // The constant evaluator with the arguments of the process that owns e's type.
+    const KIVO::Interpreter& constantsFor(const KIVO::expression_t& e);
+    // The offset of member m of the record value e, sized with e's owner.
+    int32_t fieldOffset(const KIVO::expression_t& record, int32_t member);
+    static int32_t fieldOffset(const KIVO::Interpreter& sizes, const KIVO::type_t& record, int32_t member);
     void start(const KIVO::expression_t& e);
 
     InternalExpressionBuilder& builder;
@@ -73,6 +91,8 @@ private:
     KIVO::RangeChecker ranges;
     Ref<ExpressionInterpreter> target;
     KIVO::Interpreter constants;
+    // Evaluators of other processes (by process index), made when first needed.
+    std::map<int32_t, KIVO::Interpreter> otherConstants;
 };
 
 #endif

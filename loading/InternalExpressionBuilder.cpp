@@ -71,6 +71,11 @@ Ref<AbstractTCTLExpression> InternalExpressionBuilder::makeClockExpr(const expre
     Ref<Expression> x = t.x.empty() ? Ref<Expression>(sharedFalse) : buildEffect(t.x);
     Ref<Expression> y = t.y.empty() ? Ref<Expression>(sharedFalse) : buildEffect(t.y);
     Ref<Expression> k = t.c.empty() ? Ref<Expression>(sharedFalse) : buildExpression(t.c);
+    // The atom's raw bound is formed at run time and saturates, so what it cannot hold is
+    // refused here; the limits are symmetric, so the negated atoms are covered too.
+    const Expression::Bounds bound = k->getRange();
+    BytecodeCompiler::checkClockConstant(bound.first, bound.second, "bound",
+                                         comparison.getPosition().first_line);
     auto atom = [](Ref<Expression> first, Ref<Expression> second, Ref<Expression> bound, bool strict) {
         return Ref<AbstractTCTLExpression>(new ClockExpr(first, second, bound, strict));
     };

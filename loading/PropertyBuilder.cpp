@@ -1,5 +1,7 @@
 #include "loading/PropertyBuilder.h"
 
+#include <set>
+
 #include "kivo/input/ParseEntryPoints.h"
 #include "kivo/semantics/InterpreterException.h"
 #include "kivo/semantics/UndefinedRangeException.h"
@@ -8,6 +10,38 @@
 #include "model/RuntimeError.h"
 
 using namespace KIVO;
+
+namespace {
+
+// Adds the arguments of every process whose members e names. The types of process-local
+// variables are written with their template's parameters, so the query's ranges and sizes
+// need them; a parameter that two named processes bind differently goes to conflicts.
+void addMemberArguments(const expression_t& e, valuation_t& mapping, std::set<symbol_t>& conflicts) {
+    if (e.empty()) return;
+    if (e.getKind() == nodeMember && e[0].getType().getBase() == type_t::kindProcess) {
+        const process_t* p = e[0].getSymbol().empty() ? nullptr : e[0].getSymbol().getData<process_t>();
+        if (p != nullptr) {
+            for (const auto& [parameter, argument] : p->mapping) {
+                auto bound = mapping.emplace(parameter, argument);
+                if (!bound.second && !bound.first->second.equal(argument)) conflicts.insert(parameter);
+            }
+        }
+    }
+    for (int32_t i = 0; i < e.getSize(); ++i) addMemberArguments(e[i], mapping, conflicts);
+}
+
+}  // namespace
+
+process_t PropertyBuilder::queryScope(const expression_t& query) {
+    process_t scope;
+    scope.index = IndexMap::kGlobal;
+    std::set<symbol_t> conflicts;
+    addMemberArguments(query, scope.mapping, conflicts);
+    // What needs one of these cannot be evaluated, and is never evaluated with another
+    // process's value.
+    for (const symbol_t& s : conflicts) scope.mapping.erase(s);
+    return scope;
+}
 
 PropertyBuilder::PropertyBuilder(Ref<CommonBuilder> model)
     : KIVO::ExpressionBuilder(model->getDocument()), builder(std::move(model)),
@@ -40,20 +74,19 @@ void PropertyBuilder::property(int32_t kind, int32_t line) {
         popExpressions(operands);
         return;
     }
-    process_t global;
-    global.index = IndexMap::kGlobal;
-    Ref<::ExpressionBuilder> formulas = builder->makeExpressionBuilder(global);
-
     QueryRecord record;
     record.line = line;
     record.number = static_cast<int32_t>(properties.size());
+    record.expression = kind == opLeadsTo
+                            ? expression_t::createBinary(position, opLeadsTo, top(1), top(0), type_t::kindUnknown)
+                            : top(0);
+    Ref<::ExpressionBuilder> formulas = builder->makeExpressionBuilder(queryScope(record.expression));
     try {
         switch (kind) {
             case opExistsEventually:
             case opExistsGlobally:
             case opAlwaysEventually:
             case opAlwaysGlobally:
-                record.expression = top(0);
                 record.formula = formulas->buildFormula(record.expression);
                 record.type = kind == opExistsEventually  ? queryExistsEventually
                               : kind == opExistsGlobally  ? queryExistsGlobally
@@ -61,8 +94,6 @@ void PropertyBuilder::property(int32_t kind, int32_t line) {
                                                            : queryAlwaysGlobally;
                 break;
             case opLeadsTo:
-                record.expression =
-                    expression_t::createBinary(position, opLeadsTo, top(1), top(0), type_t::kindUnknown);
                 record.formula = new OrExpr(formulas->buildFormula(top(1)), formulas->buildFormula(top(0)));
                 record.type = queryLeadsTo;
                 break;

@@ -49,6 +49,12 @@ public:
     // Clears, then parses the text; 0, or -1 when the parser aborted.
     int32_t parse(const char* text);
     void clear();
+
+    // The scope in which a query's formula is built: no process, but the arguments of the
+    // processes whose members the query names, except parameters that two of them bind
+    // differently. Types of process-local variables are written with their template's
+    // parameters, so ranges and sizes in the query need them.
+    static KIVO::process_t queryScope(const KIVO::expression_t& query);
     bool hasErrors() const { return errors.hasErrors(); }
     const KIVO::ErrorHandler& getErrors() const { return errors; }
     KIVO::ErrorHandler& getErrors() { return errors; }

@@ -13,56 +13,82 @@
 
 namespace {
 
-// Strongly connected components of the graph on the nodes with inGraph set and the edges
-// u -> v (u != v) that edgeOk accepts; comp[v] is -1 for nodes outside the graph.
-// Iterative Tarjan: location graphs can be deep chains.
+// Splits a group of locations into the strongly connected parts of the graph on its members
+// and the edges u -> w (w a member, w != u) that edgeOk accepts. label[v] names the group
+// of v (-1 for none); the members are relabelled by part, from firstLabel on, and the
+// parts come back with their members in increasing order. Iterative Tarjan over successor
+// lists: location graphs can be deep chains, and the work is linear in the group and its
+// edges.
 template <class EdgeOk>
-std::vector<int> components(int n, const std::vector<bool>& inGraph, EdgeOk edgeOk) {
-    std::vector<int> comp(n, -1), order(n, -1), low(n, 0);
-    std::vector<bool> onStack(n, false);
-    std::vector<int> stack;
-    std::vector<std::pair<int, int>> frames;  // (node, next successor to try)
-    int counter = 0, compCount = 0;
-    for (int root = 0; root < n; ++root) {
-        if (!inGraph[root] || order[root] >= 0) continue;
+std::vector<std::vector<int>> splitGroup(const std::vector<int>& members,
+                                         const std::vector<std::vector<int>>& successors,
+                                         std::vector<int>& label, int& firstLabel,
+                                         EdgeOk edgeOk) {
+    if (members.empty()) return {};
+    const int group = label[members.front()];
+    std::vector<std::vector<int>> parts;
+    std::vector<int> order, low, stack;
+    std::vector<bool> onStack;
+    // Positions in the sorted member list keep the working arrays as small as the group.
+    auto slot = [&](int v) {
+        return static_cast<std::size_t>(std::lower_bound(members.begin(), members.end(), v) -
+                                        members.begin());
+    };
+    order.assign(members.size(), -1);
+    low.assign(members.size(), 0);
+    onStack.assign(members.size(), false);
+    std::vector<std::pair<int, std::size_t>> frames;  // (location, next successor position)
+    int counter = 0;
+    for (int root : members) {
+        if (order[slot(root)] >= 0) continue;
         frames.push_back({root, 0});
-        order[root] = low[root] = counter++;
+        order[slot(root)] = low[slot(root)] = counter++;
         stack.push_back(root);
-        onStack[root] = true;
+        onStack[slot(root)] = true;
         while (!frames.empty()) {
             auto& [u, next] = frames.back();
-            int v = next;
-            while (v < n && (v == u || !inGraph[v] || !edgeOk(u, v)))
-                ++v;
-            if (v < n) {
-                next = v + 1;
-                if (order[v] < 0) {
-                    order[v] = low[v] = counter++;
+            const std::vector<int>& out = successors[static_cast<std::size_t>(u)];
+            while (next < out.size() &&
+                   (label[static_cast<std::size_t>(out[next])] != group || !edgeOk(u, out[next])))
+                ++next;
+            if (next < out.size()) {
+                const int v = out[next++];
+                const std::size_t sv = slot(v);
+                if (order[sv] < 0) {
+                    order[sv] = low[sv] = counter++;
                     stack.push_back(v);
-                    onStack[v] = true;
+                    onStack[sv] = true;
                     frames.push_back({v, 0});
-                } else if (onStack[v]) {
-                    low[u] = std::min(low[u], order[v]);
+                } else if (onStack[sv]) {
+                    low[slot(u)] = std::min(low[slot(u)], order[sv]);
                 }
                 continue;
             }
-            int done = u;
+            const int done = u;
             frames.pop_back();
-            if (!frames.empty())
-                low[frames.back().first] = std::min(low[frames.back().first], low[done]);
-            if (low[done] == order[done]) {
+            if (!frames.empty()) {
+                const std::size_t parent = slot(frames.back().first);
+                low[parent] = std::min(low[parent], low[slot(done)]);
+            }
+            if (low[slot(done)] == order[slot(done)]) {
+                std::vector<int> part;
                 int w;
                 do {
                     w = stack.back();
                     stack.pop_back();
-                    onStack[w] = false;
-                    comp[w] = compCount;
+                    onStack[slot(w)] = false;
+                    part.push_back(w);
                 } while (w != done);
-                ++compCount;
+                std::sort(part.begin(), part.end());
+                parts.push_back(std::move(part));
             }
         }
     }
-    return comp;
+    for (const std::vector<int>& part : parts) {
+        for (int v : part) label[static_cast<std::size_t>(v)] = firstLabel;
+        ++firstLabel;
+    }
+    return parts;
 }
 
 }  // namespace
@@ -249,40 +275,70 @@ void Process::findCoveringLocations(const std::vector<uint8_t>& matrix,
 // The search above judges a cycle by the path it was found on, so a cycle that shares its
 // closing edge with an already covered one can stay uncovered (and exploration under
 // reduction would then never end). Here every cycle among reachable uncovered locations
-// that is not exempt gets a covering location: first cycles through a sending pair (its
-// target is marked), then cycles of internal pairs only (the smallest location of the
-// component is marked). A cycle of internal and receive-only pairs alone is exempt.
+// that is not exempt gets a covering location: first cycles through a sending pair, then
+// cycles of internal pairs only. A cycle of internal and receive-only pairs alone is
+// exempt.
+//
+// Marking a location only removes it from the graph, so strongly connected parts split but
+// never merge, and each part can be finished on its own: in a part with a sending pair the
+// target of its smallest one (by source, then target) is marked and the rest of the part is
+// split again; once no part has such a pair, in each part of the internal edges with more
+// than one location its smallest location is marked, and so on. This marks exactly what
+// marking one location per round over the whole graph would.
 void Process::coverRemainingCycles(const std::vector<uint8_t>& matrix,
                                    const std::vector<bool>& visited) {
     const int n = getLocationCount();
     auto entry = [&](int s, int d) { return matrix[static_cast<std::size_t>(s) * n + d]; };
-    std::vector<bool> open(n);
-    for (;;) {
-        for (int v = 0; v < n; ++v)
-            open[v] = visited[v] && !isCovering(v);
-
-        std::vector<int> comp =
-            components(n, open, [&](int u, int v) { return entry(u, v) != kNoEdge; });
-        int mark = -1;
-        for (int u = 0; u < n && mark < 0; ++u) {
-            if (!open[u]) continue;
-            for (int v = 0; v < n; ++v)
-                if (v != u && open[v] && entry(u, v) == kSending && comp[u] == comp[v]) {
-                    mark = v;
-                    break;
-                }
-        }
-        if (mark < 0) {
-            comp = components(n, open, [&](int u, int v) { return entry(u, v) == kInternal; });
-            std::vector<int> size(n, 0);
-            for (int v = 0; v < n; ++v)
-                if (comp[v] >= 0) ++size[comp[v]];
-            for (int v = 0; v < n && mark < 0; ++v)
-                if (comp[v] >= 0 && size[comp[v]] > 1) mark = v;
-        }
-        if (mark < 0) return;
-        setCovering(mark);
+    std::vector<std::vector<int>> successors(static_cast<std::size_t>(n));
+    for (const Ref<Transition>& t : transitions)
+        if (t->getSource() != t->getTarget())
+            successors[static_cast<std::size_t>(t->getSource())].push_back(t->getTarget());
+    for (std::vector<int>& out : successors) {
+        std::sort(out.begin(), out.end());
+        out.erase(std::unique(out.begin(), out.end()), out.end());
     }
+
+    std::vector<int> label(static_cast<std::size_t>(n), -1);
+    int nextLabel = 0;
+    auto openGroup = [&] {
+        std::vector<int> members;
+        for (int v = 0; v < n; ++v) {
+            const bool open = visited[static_cast<std::size_t>(v)] && !isCovering(v);
+            label[static_cast<std::size_t>(v)] = open ? nextLabel : -1;
+            if (open) members.push_back(v);
+        }
+        ++nextLabel;
+        return members;
+    };
+    // Marks pick(part) in every part of more than one location until none offers a mark.
+    auto coverParts = [&](auto edgeOk, auto pick) {
+        std::vector<std::vector<int>> work =
+            splitGroup(openGroup(), successors, label, nextLabel, edgeOk);
+        while (!work.empty()) {
+            std::vector<int> part = std::move(work.back());
+            work.pop_back();
+            if (part.size() < 2) continue;
+            const int mark = pick(part);
+            if (mark < 0) continue;
+            setCovering(mark);
+            label[static_cast<std::size_t>(mark)] = -1;
+            part.erase(std::find(part.begin(), part.end(), mark));
+            for (std::vector<int>& rest : splitGroup(part, successors, label, nextLabel, edgeOk))
+                work.push_back(std::move(rest));
+        }
+    };
+
+    coverParts([](int, int) { return true; },
+               [&](const std::vector<int>& part) {
+                   for (int u : part)
+                       for (int v : successors[static_cast<std::size_t>(u)])
+                           if (label[static_cast<std::size_t>(v)] == label[static_cast<std::size_t>(u)] &&
+                               entry(u, v) == kSending)
+                               return v;
+                   return -1;
+               });
+    coverParts([&](int u, int v) { return entry(u, v) == kInternal; },
+               [](const std::vector<int>& part) { return part.front(); });
 }
 
 void Process::print(std::ostream& out) const {

@@ -11,7 +11,7 @@
 #include "engine/ResultSinks.h"
 #include "engine/StopSink.h"
 #include "engine/pw/PWListFactory.h"
-#include "loading/IndexMap.h"
+#include "loading/PropertyBuilder.h"
 #include "model/Bug.h"
 #include "model/ClockAssign.h"
 #include "model/ClockInfo.h"
@@ -106,19 +106,18 @@ void ModelChecker::modelCheck(AbstractJob& query) {
 Ref<AbstractTCTLExpression> ModelChecker::makeFormula(AbstractJob& query) {
     const int type = query.getType();
     if (type < AbstractJob::kAlways || type > AbstractJob::kLeadsTo) throw Bug("Invalid property type");
-    Ref<ExpressionBuilder> builder = makeQueryExpressionBuilder();
     KIVO::expression_t expression = query.getExpression();
+    Ref<ExpressionBuilder> builder = makeQueryExpressionBuilder(expression);
     if (type != AbstractJob::kLeadsTo) return builder->buildFormula(expression);
     // The disjunction only carries p and q to the leads-to checker.
     return Ref<AbstractTCTLExpression>(
         new OrExpr(builder->buildFormula(expression[0]), builder->buildFormula(expression[1])));
 }
 
-Ref<ExpressionBuilder> ModelChecker::makeQueryExpressionBuilder() {
-    // A process record without symbol, template or arguments: names resolve globally.
-    KIVO::process_t global;
-    global.index = IndexMap::kGlobal;
-    return getBuilder()->makeExpressionBuilder(global);
+Ref<ExpressionBuilder> ModelChecker::makeQueryExpressionBuilder(const KIVO::expression_t& query) {
+    // Names resolve globally, with the arguments of the processes the query names: the
+    // scope in which the query builder built the formula.
+    return getBuilder()->makeExpressionBuilder(PropertyBuilder::queryScope(query));
 }
 
 void ModelChecker::check(const NormalisationInfo& queryInfo, AbstractJob& query,

@@ -52,8 +52,8 @@ private:
     };
 
     Ref<AbstractTCTLExpression> makeFormula(AbstractJob& job);
-    // An expression builder of the global scope (no process) over the loaded model.
-    Ref<ExpressionBuilder> makeQueryExpressionBuilder();
+    // An expression builder of the query's scope (no process) over the loaded model.
+    Ref<ExpressionBuilder> makeQueryExpressionBuilder(const KIVO::expression_t& query);
     void check(const NormalisationInfo& queryInfo, AbstractJob& job,
                Ref<AbstractTCTLExpression> formula);
     void prepare(GlobalState* initial, const NormalisationInfo& queryInfo);

@@ -281,15 +281,48 @@ TEST_F(BytecodeCompilerTest, RefusalsAndFaults) {
     symbol_t unknown = declare(type_t::kindVoid, "v");
     EXPECT_EQ(bugOf([&] { effect(id(unknown)); }), "Type is unsupported");
 
-    // Clock bounds must keep their raw form 2c + 1 below the "no bound" word.
+    // Clock bounds must keep their raw form 2c + 1, and its negation, below the "no bound"
+    // word: at most 2^30 - 2 either way, for a bound written, computed or read from a
+    // variable whose range reaches beyond. Resets are held to the same largest value.
     const int32_t big = (1 << 30) - 2;
-    EXPECT_NO_THROW(value(cmp(opLessEqual, id(x), num(big))));
-    EXPECT_THROW(value(cmp(opLessEqual, id(x), num(big + 1))), RuntimeError);
-    EXPECT_NO_THROW(value(cmp(opGreaterEqual, id(x), num(1 << 30))));
-    EXPECT_THROW(value(cmp(opGreaterEqual, id(x), num((1 << 30) + 1))), RuntimeError);
+    symbol_t wide = intVar("wide", 0, big + 1);
+    symbol_t low = intVar("low", -big - 1, 0);
+    symbol_t fits = intVar("fits", -big, big);
+    struct Row {
+        const char* what;
+        expression_t e;
+        bool refused;
+    };
+    const std::vector<Row> rows = {
+        {"x <= largest", cmp(opLessEqual, id(x), num(big)), false},
+        {"x <= largest + 1", cmp(opLessEqual, id(x), num(big + 1)), true},
+        {"x < largest + 1", cmp(opLess, id(x), num(big + 1)), true},
+        {"x >= largest", cmp(opGreaterEqual, id(x), num(big)), false},
+        {"x >= largest + 1", cmp(opGreaterEqual, id(x), num(big + 1)), true},
+        {"x >= -largest", cmp(opGreaterEqual, id(x), num(-big)), false},
+        {"x >= -largest - 1", cmp(opGreaterEqual, id(x), num(-big - 1)), true},
+        {"x - y <= -largest - 1", cmp(opLessEqual, bin(opSubtract, id(x), id(y), id(x).getType()), num(-big - 1)), true},
+        {"x <= largest - 1 + 2", cmp(opLessEqual, id(x), bin(opAdd, num(big - 1), num(2))), true},
+        {"x - 1 <= largest", cmp(opLessEqual, bin(opSubtract, id(x), num(1), id(x).getType()), num(big)), true},
+        {"x <= wide", cmp(opLessEqual, id(x), id(wide)), true},
+        {"x > low", cmp(opGreater, id(x), id(low)), true},
+        {"x == fits", cmp(opEqual, id(x), id(fits)), false},
+        {"x := largest", assign(opAssign, id(x), num(big)), false},
+        {"x := largest + 1", assign(opAssign, id(x), num(big + 1)), true},
+        {"x := wide", assign(opAssign, id(x), id(wide)), true},
+        {"x := low", assign(opAssign, id(x), id(low)), false},  // negative values reset to 0
+    };
+    for (const Row& row : rows) {
+        auto compile = [&] { return row.e.getKind() == opAssign ? effect(row.e) : value(row.e); };
+        if (row.refused) {
+            EXPECT_THROW(compile(), RuntimeError) << row.what;
+        } else {
+            EXPECT_NO_THROW(compile()) << row.what;
+        }
+    }
     GlobalState* s = state();
     EXPECT_EQ(eval(value(cmp(opLessEqual, id(x), num(big))), s), 1);
-    EXPECT_EQ(eval(value(cmp(opGreaterEqual, id(x), num(1 << 30))), s), 1);
+    EXPECT_EQ(eval(value(cmp(opGreaterEqual, id(x), num(-big))), s), 1);
 }
 
 TEST_F(BytecodeCompilerTest, ParametersMembersAndLocationsResolveInTheirProcess) {

@@ -19,6 +19,7 @@
 #include "model/Constant.h"
 #include "model/OrExpr.h"
 #include "model/Region.h"
+#include "model/RuntimeError.h"
 #include "model/TCTLExpressionAdaptor.h"
 
 namespace {
@@ -137,6 +138,53 @@ TEST_F(InternalExpressionBuilderTest, FormulasOfClockAndIntegerConditions) {
     } catch (const Bug& e) {
         EXPECT_STREQ(e.what(), "Cannot normalise constraint of this kind");
     }
+}
+
+// The raw bound of an atom is formed at run time and saturates, so a bound that it cannot
+// hold (its magnitude above 2^30 - 2, itself or negated) is refused when the formula is
+// built: written, computed, or read from a variable whose range reaches beyond.
+TEST_F(InternalExpressionBuilderTest, ClockBoundsARawBoundCannotHoldAreRefused) {
+    const int32_t big = (1 << 30) - 2;
+    symbol_t wide = intVar("wide", 0, big + 1);
+    symbol_t fits = intVar("fits", -big, big);
+    const int32_t kinds[] = {opLess, opLessEqual, opEqual, opNotEqual, opGreaterEqual, opGreater};
+    struct Bound {
+        const char* what;
+        expression_t c;
+        bool refused;
+    };
+    const std::vector<Bound> bounds = {
+        {"largest", num(big), false},
+        {"largest + 1", num(big + 1), true},
+        {"-largest", num(-big), false},
+        {"-largest - 1", num(-big - 1), true},
+        {"largest - 1 + 2", bin(opAdd, num(big - 1), num(2)), true},
+        {"wide", id(wide), true},
+        {"fits", id(fits), false},
+    };
+    for (int32_t kind : kinds) {
+        for (const Bound& b : bounds) {
+            expression_t e = cmp(kind, id(x), b.c);
+            if (b.refused) {
+                EXPECT_THROW(builder().buildFormula(e), RuntimeError) << kind << " " << b.what;
+            } else {
+                EXPECT_NO_THROW(builder().buildFormula(e)) << kind << " " << b.what;
+            }
+        }
+    }
+    // A difference whose constant moves past the limit: x - 1 <= largest is x <= largest + 1.
+    EXPECT_THROW(builder().buildFormula(cmp(opLessEqual, bin(opSubtract, id(x), num(1), type_t::kindGuard), num(big))),
+                 RuntimeError);
+    // At the limit the atom and its negation stay finite bounds.
+    GlobalState* s = state();
+    Ref<AbstractTCTLExpression> atMost = builder().buildFormula(cmp(opLessEqual, id(x), num(big)));
+    ASSERT_TRUE(atMost->evaluate(s));
+    EXPECT_EQ(s->getUnpackedZone()->get(1, 0), rawBound(big, false));
+    EXPECT_NE(s->getUnpackedZone()->get(1, 0), kNoBound);
+    GlobalState* t = state();
+    ASSERT_TRUE(atMost->negate()->evaluate(t));
+    EXPECT_EQ(t->getUnpackedZone()->get(0, 1), rawBound(-big, true));
+    EXPECT_EQ(t->getUnpackedZone()->get(1, 0), kNoBound);
 }
 
 // Clock comparisons as formulas, evaluated on box zones, against a search for a point of

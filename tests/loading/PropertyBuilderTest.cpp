@@ -6,6 +6,8 @@
 #include "ParsedModel.h"
 #include "loading/PropertyBuilder.h"
 #include "model/GlobalState.h"
+#include "model/IntegerInfo.h"
+#include "model/TCTLExpressionAdaptor.h"
 #include "model/Process.h"
 #include "model/Transition.h"
 
@@ -130,6 +132,101 @@ TEST_F(PropertyBuilderTest, FormulasEvaluateOnStates) {
     EXPECT_FALSE(holds(1));
     EXPECT_FALSE(holds(3));
     s->destroy();
+}
+
+} // namespace
+
+namespace {
+
+// Process-local arrays and ranges sized by a template parameter, in three processes of
+// which two agree on the argument.
+const char* const kSizedModel =
+    "clock x;\n"
+    "process P(const int n) {\n"
+    "  int a[n]; int[0,n] b; int m[n][n+1]; struct { int f[2]; int g; } r[n];\n"
+    "  state A, B;\n"
+    "  init A;\n"
+    "  trans A -> B { };\n"
+    "}\n"
+    "P1 = P(2); P2 = P(3); P3 = P(2);\n"
+    "system P1, P2, P3;\n";
+
+class SizedPropertyBuilderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_FALSE(model.errors.hasErrors());
+        system = model.build();
+        system->analyse();
+        queries = new PropertyBuilder(Ref<CommonBuilder>(model.builder));
+    }
+    static int32_t variable(const char* name) {
+        const int32_t i = IntegerInfo::find(name);
+        EXPECT_GE(i, 0) << name;
+        return i < 0 ? 0 : i;
+    }
+
+    ParsedModel model{kSizedModel};
+    Ref<System> system;
+    Ref<PropertyBuilder> queries;
+};
+
+TEST_F(SizedPropertyBuilderTest, MembersAreSizedByTheirOwnProcess) {
+    GlobalState* s = system->initialState();
+    struct Case {
+        const char* query;
+        const char* set;  // variable set to 1 first, or null
+        bool holds;
+    };
+    // Each element is found at its own process's offsets: a wrong size or stride reads a
+    // neighbour, and an index past the wrong size is refused at run time.
+    const std::vector<Case> cases = {
+        {"E<> P1.a[1] == 1", "P1.a[1]", true},
+        {"E<> P1.a[1] == 1", "P1.a[0]", false},
+        {"E<> P2.a[2] == 1", "P2.a[2]", true},
+        {"E<> P2.a[2] == 1", "P2.b", false},
+        {"E<> P1.m[1][2] == 1", "P1.m[1][2]", true},
+        {"E<> P1.m[1][2] == 1", "P1.m[1][1]", false},
+        {"E<> P2.m[2][3] == 1 and P1.m[0][2] == 0", "P2.m[2][3]", true},
+        {"E<> P2.m[1][0] == 1", "P2.m[1][0]", true},
+        {"E<> P3.a[1] == 1 and P2.a[2] == 0", "P3.a[1]", true},
+        {"E<> P2.r[2].g == 1 and P1.r[1].g == 0", "P2.r[2].g", true},
+        {"E<> P2.r[2].g == 1 and P1.r[1].g == 0", "P2.r[2].f[1]", false},
+        {"E<> P2.r[2].f[1] == 1 and P1.b == 0", "P2.r[2].f[1]", true},
+    };
+    for (const Case& c : cases) {
+        for (int32_t i = 0; i < IntegerInfo::size(); ++i) s->getVariables()[i] = 0;
+        if (c.set != nullptr) s->getVariables()[variable(c.set)] = 1;
+        queries->parse(c.query);
+        ASSERT_FALSE(queries->hasErrors()) << c.query;
+        ASSERT_EQ(queries->getProperties().size(), 1u) << c.query;
+        EXPECT_EQ(queries->getProperties()[0].formula->evaluate(s), c.holds) << c.query << " with " << c.set;
+    }
+    s->destroy();
+}
+
+TEST_F(SizedPropertyBuilderTest, RangesOfMembersUseTheArgumentsOfTheProcessesNamed) {
+    struct Case {
+        const char* query;
+        Expression::Bounds range;  // of the integer formula's code
+    };
+    const std::vector<Case> cases = {
+        {"E<> P1.b", {0, 2}},
+        {"E<> P2.b", {0, 3}},
+        {"E<> P1.b + P3.b", {0, 4}},  // the same argument twice
+    };
+    for (const Case& c : cases) {
+        queries->parse(c.query);
+        ASSERT_FALSE(queries->hasErrors()) << c.query;
+        ASSERT_EQ(queries->getProperties().size(), 1u) << c.query;
+        auto* adaptor = dynamic_cast<TCTLExpressionAdaptor*>(queries->getProperties()[0].formula.get());
+        ASSERT_NE(adaptor, nullptr) << c.query;
+        EXPECT_EQ(adaptor->getExpression()->getRange(), c.range) << c.query;
+    }
+    // Two processes that bind n differently leave it unbound: no range rather than the
+    // range of the wrong process.
+    queries->parse("E<> P1.b + P2.b");
+    EXPECT_TRUE(queries->hasErrors());
+    EXPECT_TRUE(queries->getProperties().empty());
 }
 
 } // namespace

@@ -23,9 +23,12 @@ class SearchOnly : public Process {
 public:
     using Process::Process;
     void search() {
-        std::vector<bool> visited(static_cast<std::size_t>(getLocationCount()), false);
+        visited.assign(static_cast<std::size_t>(getLocationCount()), false);
         findCoveringLocations(edgeKindMatrix(), visited);
     }
+    // The second pass, after search.
+    void repair() { coverRemainingCycles(edgeKindMatrix(), visited); }
+    std::vector<bool> visited;
 };
 
 std::set<int> coveringSet(const Process& p) {
@@ -294,6 +297,83 @@ TEST_F(ProcessTest, RandomGraphsHaveACoveringLocationOnEveryCycleThatIsNotExempt
             ++repaired;
     }
     EXPECT_GT(repaired, 0);  // the generator does reach the cycles the search misses
+}
+
+// The second pass as it was first written: one location marked per round, the strongly
+// connected parts of the whole open graph found afresh for each (naive closure over the
+// matrix). Kept as the reference for the set that the pass must compute.
+std::set<int> coveringByRounds(int n, const std::vector<uint8_t>& m, const std::vector<bool>& visited,
+                               std::set<int> covering) {
+    auto parts = [&](const std::vector<bool>& open, auto edgeOk) {
+        std::vector<std::vector<bool>> reach(n, std::vector<bool>(n, false));
+        for (int u = 0; u < n; ++u)
+            for (int v = 0; v < n; ++v)
+                reach[u][v] = u == v || (open[u] && open[v] && m[u * n + v] != 0 && edgeOk(u, v));
+        for (int k = 0; k < n; ++k)
+            for (int u = 0; u < n; ++u)
+                for (int v = 0; v < n; ++v)
+                    if (reach[u][k] && reach[k][v]) reach[u][v] = true;
+        std::vector<int> comp(n, -1);
+        for (int u = 0; u < n; ++u)
+            for (int v = 0; v <= u && open[u]; ++v)
+                if (open[v] && reach[u][v] && reach[v][u]) {
+                    comp[u] = v;
+                    break;
+                }
+        return comp;
+    };
+    for (;;) {
+        std::vector<bool> open(n);
+        for (int v = 0; v < n; ++v) open[v] = visited[v] && !covering.count(v);
+        std::vector<int> comp = parts(open, [](int, int) { return true; });
+        int mark = -1;
+        for (int u = 0; u < n && mark < 0; ++u)
+            for (int v = 0; v < n && open[u]; ++v)
+                if (v != u && open[v] && m[u * n + v] == Process::kSending && comp[u] == comp[v]) {
+                    mark = v;
+                    break;
+                }
+        if (mark < 0) {
+            comp = parts(open, [&](int u, int v) { return m[u * n + v] == Process::kInternal; });
+            for (int v = 0; v < n && mark < 0; ++v)
+                for (int w = 0; w < n; ++w)
+                    if (w != v && comp[v] >= 0 && comp[w] == comp[v]) {
+                        mark = v;
+                        break;
+                    }
+        }
+        if (mark < 0) return covering;
+        covering.insert(mark);
+    }
+}
+
+TEST_F(ProcessTest, SecondPassMarksWhatMarkingOneLocationPerRoundMarks) {
+    ChannelInfo::add(false, false, "c");
+    std::mt19937 rng(20261216);
+    int marked = 0, severalMarks = 0;
+    for (int round = 0; round < 1500; ++round) {
+        const int n = 2 + static_cast<int>(rng() % 11);
+        const int edges = static_cast<int>(rng() % (3 * n + 1));
+        std::vector<EdgeSpec> specs;
+        for (int e = 0; e < edges; ++e) {
+            int32_t kind = static_cast<int32_t>(rng() % 5);  // internal more often
+            int32_t value = kind == 0 ? 1 : kind == 1 ? -1 : 0;
+            specs.push_back({static_cast<int>(rng() % n), static_cast<int>(rng() % n), value, value});
+        }
+        Ref<SearchOnly> p(new SearchOnly(static_cast<int16_t>(n), "P"));
+        p->setTransitions(edgesOf(specs));
+        p->setInitial(0);
+        p->search();
+        const std::set<int> before = coveringSet(*p);
+        const std::set<int> expected = coveringByRounds(n, p->edgeKindMatrix(), p->visited, before);
+        p->repair();
+        ASSERT_EQ(coveringSet(*p), expected) << "round " << round;
+        marked += expected.size() > before.size();
+        severalMarks += expected.size() > before.size() + 1;
+    }
+    // The generator reaches the second pass, also where it marks more than once.
+    EXPECT_GT(marked, 0);
+    EXPECT_GT(severalMarks, 0);
 }
 
 TEST_F(ProcessTest, AnalysisFillsEdgeListsOnce) {
