@@ -2,17 +2,31 @@
 
 #include "engine/DelayFilter.h"
 #include "engine/NewSuccessorFilter.h"
+#include "engine/pw/GlobalStateReferenceWrapper.h"
 #include "model/GlobalState.h"
 
 namespace {
 
 const Transition* const kNoTransitions[1] = {nullptr};
 
+bool sameList(const Transition* const* a, const Transition* const* b) {
+    for (; *a != nullptr && *b != nullptr; ++a, ++b) {
+        if (*a != *b) return false;
+    }
+    return *a == nullptr && *b == nullptr;
+}
+
 }  // namespace
+
+bool TraceSimulation::MatchSink::put(Successor* successor) {
+    if (sameList(successor->second, wanted)) found = true;
+    allocator->deallocate(successor->first);
+    return true;
+}
 
 TraceSimulation::TraceSimulation(Ref<Trace> trace, Ref<System> system, Ref<Allocator> allocator,
                                  GlobalState* start)
-    : trace(std::move(trace)), allocator(std::move(allocator)) {
+    : trace(std::move(trace)), allocator(std::move(allocator)), moves(this->allocator) {
     this->trace->reset();
     delayStage = Ref<Filter<Successor, Successor>>(new DelayFilter());
     delayStage->setProperty("system", system.get());
@@ -24,6 +38,13 @@ TraceSimulation::TraceSimulation(Ref<Trace> trace, Ref<System> system, Ref<Alloc
     successorStage->setProperty("allocator", this->allocator.get());
     successorStage->connect(delayStage.get());
     successorStage->init();
+    // The stage that enumerates the moves of a search decides which lists are moves here,
+    // so a replayed step is taken exactly when a search could have taken it.
+    selection = Ref<NewTransitionFilter>(new NewTransitionFilter());
+    selection->setProperty("system", system.get());
+    selection->setProperty("allocator", this->allocator.get());
+    selection->connect(&moves);
+    selection->init();
 
     current = start->copyInto(this->allocator->allocate());
     Successor item{current, kNoTransitions};
@@ -35,8 +56,20 @@ TraceSimulation::~TraceSimulation() {
     if (current) allocator->deallocate(current);
 }
 
+bool TraceSimulation::enabled(const Transition* const* transitions) {
+    if (transitions == nullptr || *transitions == nullptr) return true;
+    moves.expect(transitions);
+    GlobalStateReferenceWrapper reference(current);
+    selection->put(&reference);
+    return moves.matched();
+}
+
 const Transition* const* TraceSimulation::step() {
     const Transition* const* t = trace->current();
+    if (current && !enabled(t)) {
+        allocator->deallocate(current);
+        current = nullptr;
+    }
     if (current) {
         Successor item{current, t};
         if (!successorStage->put(&item)) current = nullptr;

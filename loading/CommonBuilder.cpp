@@ -18,6 +18,7 @@
 #include "model/Constant.h"
 #include "model/ConstantInfo.h"
 #include "model/ControlState.h"
+#include "model/GlobalState.h"
 #include "model/IntegerInfo.h"
 #include "model/Process.h"
 #include "model/TCTLExpressionAdaptor.h"
@@ -157,6 +158,7 @@ void CommonBuilder::declareFrame(const process_t& process, std::list<variable_t>
             setIndex(scope, v.symbol, ChannelInfo::size());
         } else if (isIntOrBool(base) || base == type_t::kindRecord) {
             setIndex(scope, v.symbol, frame.constant ? ConstantInfo::size() : IntegerInfo::size());
+            if (!frame.constant) checkStateRoom(name, scalarCount(frame, type));
             initialValues(frame, type, v.init, frame.values);
         } else {
             continue;
@@ -173,6 +175,46 @@ int32_t CommonBuilder::arraySize(const Frame& frame, const type_t& array) const 
         throw ModelLoadError(("Array size " + std::to_string(n) + " in " + context + " is not positive").c_str());
     }
     return n;
+}
+
+int64_t CommonBuilder::scalarCount(const Frame& frame, const type_t& type) const {
+    const type_t base = type.getBase();
+    if (base == type_t::kindArray) {
+        const int64_t n = arraySize(frame, type);
+        const int64_t element = scalarCount(frame, type.getSub());
+        return element > kManyScalars / n ? kManyScalars : n * element;
+    }
+    if (base == type_t::kindRecord) {
+        scope_t fields = type.getFields();
+        int64_t sum = 0;
+        for (int32_t f = 0; f < fields.getSize(); ++f) {
+            sum = std::min(kManyScalars, sum + scalarCount(frame, fields[f].getType()));
+        }
+        return sum;
+    }
+    return 1;
+}
+
+void CommonBuilder::checkStateRoom(const std::string& name, int64_t count) const {
+    // Counted in 64 bits, so the test means the same on every platform.
+    const int64_t used = static_cast<int64_t>(
+        GlobalState::compactBytes(system->getProcessCount(), IntegerInfo::size(), ClockInfo::size() + spareClocks));
+    const int64_t needed = count * static_cast<int64_t>(sizeof(int32_t));
+    // The first test keeps the second's count within the int range.
+    if (IntegerInfo::size() + count <= kMaxStateBytes &&
+        static_cast<int64_t>(GlobalState::compactBytes(system->getProcessCount(),
+                                                       IntegerInfo::size() + static_cast<int32_t>(count),
+                                                       ClockInfo::size() + spareClocks)) <= kMaxStateBytes) {
+        return;
+    }
+    char message[kMessageSize];
+    std::snprintf(message, sizeof message,
+                  "State too large: %.64s needs %s%lld bytes in every state, and %lld of the %lld bytes a state "
+                  "may take are left",
+                  name.c_str(), count >= kManyScalars ? "more than " : "", static_cast<long long>(needed),
+                  static_cast<long long>(std::max<int64_t>(0, kMaxStateBytes - used)),
+                  static_cast<long long>(kMaxStateBytes));
+    throw ModelLoadError(message);
 }
 
 void CommonBuilder::declareVariable(Frame& frame, const std::string& name, const type_t& type) {

@@ -68,6 +68,13 @@ public:
 
     // Flattened names are cut to this many characters.
     static constexpr std::size_t kMaxNameLength = 1023;
+    // The largest state a model may have, in bytes. Every allocator carves its first chunk
+    // for 32 states and a search keeps several allocators besides its passed list, so on a
+    // target with about 3 GiB of address space a state of 1 MiB still leaves room for a few
+    // thousand states; a larger one could be loaded but hardly explored. A declaration
+    // that alone or with the ones before it makes the state larger is refused before any
+    // of it is built.
+    static constexpr int64_t kMaxStateBytes = int64_t(1) << 20;
 
 private:
     struct Frame;
@@ -78,6 +85,11 @@ private:
     void initialValues(const Frame& frame, const KIVO::type_t& type, const KIVO::expression_t& init,
                        std::vector<int32_t>& out) const;
     int32_t arraySize(const Frame& frame, const KIVO::type_t& array) const;
+    // The number of scalars of a value of the type, saturated at kManyScalars.
+    int64_t scalarCount(const Frame& frame, const KIVO::type_t& type) const;
+    static constexpr int64_t kManyScalars = int64_t(1) << 40;
+    // ModelLoadError when the integers of a variable (count scalars) make the state too large.
+    void checkStateRoom(const std::string& name, int64_t count) const;
     void scalars(const KIVO::process_t& process, const KIVO::expression_t& target,
                  std::set<int32_t>& ints, std::set<int32_t>& clocks) const;
     void collect(const KIVO::process_t& process, const KIVO::expression_t& e, std::set<int32_t>& ints,

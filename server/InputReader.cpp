@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstdint>
+#include <new>
 
 #include "server/EndOfInput.h"
 #include "server/ProtocolError.h"
@@ -12,19 +13,19 @@ constexpr int kEof = std::char_traits<char>::eof();
 
 bool InputReader::atEnd() { return buf == nullptr || buf->sgetc() == kEof; }
 
-bool InputReader::readLine(std::string& line) {
+bool InputReader::readLine(std::string& line, std::size_t limit) {
     line.clear();
     if (atEnd()) return false;
     for (;;) {
         int c = buf->sbumpc();
         if (c == kEof || c == '\n') return true;
-        line.push_back(static_cast<char>(c));
+        if (line.size() <= limit) line.push_back(static_cast<char>(c));
     }
 }
 
 std::string InputReader::readRequestLine() {
     std::string line;
-    if (!readLine(line)) throw EndOfInput();
+    if (!readLine(line, kRequestLineLimit)) throw EndOfInput();
     if (line.size() > kRequestLineLimit)
         throw ProtocolError("Request line too long (more than %zu characters)", kRequestLineLimit);
     return line;
@@ -36,6 +37,7 @@ bool InputReader::readDocument(std::string& text) {
     // the first three characters, so a "." line right after the command never ends it.
     char window[3];
     int filled = 0;
+    bool tooLarge = false;
     for (;;) {
         int c = buf ? buf->sbumpc() : kEof;
         if (c == kEof) return false;
@@ -43,12 +45,22 @@ bool InputReader::readDocument(std::string& text) {
         if (filled < 3) {
             window[filled++] = static_cast<char>(c);
         } else {
-            text.push_back(window[0]);
+            if (!tooLarge) {
+                try {
+                    text.push_back(window[0]);
+                } catch (const std::bad_alloc&) {
+                    // Reading on lets the rest of the document go by instead of being
+                    // answered line by line as commands.
+                    std::string().swap(text);
+                    tooLarge = true;
+                }
+            }
             window[0] = window[1];
             window[1] = window[2];
             window[2] = static_cast<char>(c);
         }
         if (filled == 3 && window[0] == '\n' && window[1] == '.' && window[2] == '\n') {
+            if (tooLarge) throw std::bad_alloc();
             text.push_back('\n');
             return true;
         }

@@ -6,8 +6,9 @@
 #include <string>
 
 // Every byte of the request stream goes through this one buffered reader: command lines,
-// request lines and documents. Lines are always read whole, so an overlong line is
-// refused as one line and never split into several commands.
+// request lines and documents. Lines are always consumed whole, so an overlong line is
+// refused as one line and never split into several commands; of a line only as much as
+// its limit allows is kept, so a line of any length costs no memory.
 class InputReader {
 public:
     // Longest command line and longest request line the protocol allows.
@@ -18,15 +19,18 @@ public:
 
     // True when no character is left.
     bool atEnd();
-    // Reads one whole line; the newline is consumed and not kept. False at end of input
-    // when no character was read; a last line without newline is still a line.
-    bool readLine(std::string& line);
+    // Consumes one whole line, the newline included, and keeps at most limit + 1 of its
+    // characters (so a kept text longer than limit marks an overlong line). False at end
+    // of input when no character was read; a last line without newline is still a line.
+    bool readLine(std::string& line, std::size_t limit);
     // Reads one request line: ProtocolError when it is longer than kRequestLineLimit,
     // EndOfInput when the input ends first.
     std::string readRequestLine();
     // Reads a document or query text up to the terminating "\n.\n" (carriage returns are
     // dropped). The text keeps everything before the newline that precedes the "." line,
-    // plus one newline. False when the input ends first.
+    // plus one newline. False when the input ends first. When the text cannot be held,
+    // the rest of the document is still consumed up to its terminator, and only then
+    // std::bad_alloc is thrown, so the client hears of it once.
     bool readDocument(std::string& text);
 
 private:

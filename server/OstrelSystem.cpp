@@ -1,5 +1,6 @@
 #include "server/OstrelSystem.h"
 
+#include <cstdio>
 #include <new>
 
 #include "constraints/Cdd.h"
@@ -8,6 +9,7 @@
 #include "engine/pw/PropertyValue.h"
 #include "engine/TraceSimulation.h"
 #include "loading/InternalBuilder.h"
+#include "loading/ModelLoadError.h"
 #include "model/Bug.h"
 #include "model/ChannelInfo.h"
 #include "model/ClockAssign.h"
@@ -15,6 +17,7 @@
 #include "model/ConstantInfo.h"
 #include "model/GlobalState.h"
 #include "model/IntegerInfo.h"
+#include "model/Message.h"
 #include "model/NewChunkAllocator.h"
 #include "model/System.h"
 #include "model/UnpackedRegion.h"
@@ -42,6 +45,15 @@ void OstrelSystem::load(bool tau, bool depth) {
 
     if (tau) ClockInfo::setTauIndex(ClockInfo::addClock("#tau"));
     if (depth) loadedSystem->addDepthCounter();
+    // The builder refused every declaration that made the state too large; the clocks
+    // declared after it and the hidden clock and counter are counted here.
+    if (loadedSystem->stateSize() > CommonBuilder::kMaxStateBytes) {
+        char message[kMessageSize];
+        std::snprintf(message, sizeof message,
+                      "State too large: the model needs %d bytes in every state; a state may take at most %lld bytes",
+                      loadedSystem->stateSize(), static_cast<long long>(CommonBuilder::kMaxStateBytes));
+        throw ModelLoadError(message);
+    }
     loadedSystem->analyse();
 
     // Any narrower width would make the deadlock computation of a state with many

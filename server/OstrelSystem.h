@@ -57,7 +57,8 @@ public:
     // applied, and state itself is not changed. An empty zone has no entry.
     void getTransitions(GlobalState* state, std::vector<CollectSuccessorSink::Entry>& out);
     // The state reached from state along trace (time passes before and after each step),
-    // in a fresh block, or null when a step cannot be taken or state's zone is empty. A
+    // in a fresh block, or null when a step cannot be taken (its transitions are no move
+    // of the network there, or a guard or invariant fails) or state's zone is empty. A
     // failure inside the replay becomes SystemException.
     GlobalState* getSuccessor(GlobalState* state, Ref<Trace> trace);
 

@@ -52,7 +52,7 @@ int runServer(std::istream& in, std::ostream& out, CommandLookup lookup) {
     for (;;) {
         if (reader.atEnd()) return 0;
         try {
-            reader.readLine(line);
+            reader.readLine(line, InputReader::kCommandLineLimit);
             if (line.empty()) continue;
             // Every name has at most 15 characters, so a longer line is refused whole.
             if (line.size() > InputReader::kCommandLineLimit)

@@ -324,6 +324,51 @@ TEST(CommonBuilder, RefusesModelsTheRuntimeCannotHold) {
     }
 }
 
+TEST(CommonBuilder, RefusesStatesTooLargeBeforeBuildingAnyOfThem) {
+    struct Case {
+        std::string text;
+        std::string prefix;  // of the message
+    };
+    const std::string needs = "State too large: ";
+    const Case cases[] = {
+        {oneProcess("int a[100000000];\n"), needs + "a needs 400000000 bytes in every state, and "},
+        // Sizes multiply in 64 bits, beyond the int range, and saturate.
+        {oneProcess("int a[100000][100000];\n"), needs + "a needs 40000000000 bytes in every state, and "},
+        {oneProcess("bool a[2000000000][2000000000][2000000000];\n"), needs + "a needs more than 4398046511104 bytes"},
+        // Earlier declarations, process-local ones and the clocks so far count.
+        {oneProcess("int a[200000];\nint b[100000];\n"), needs + "b needs 400000 bytes in every state, and "},
+        {"process P() { int b[300000]; state S; init S; }\nP1 = P();\nsystem P1;\n",
+         needs + "P1.b needs 1200000 bytes in every state, and "},
+        {oneProcess("clock c[250];\nint a[250000];\n"), needs + "a needs 1000000 bytes in every state, and "},
+    };
+    for (const Case& c : cases) {
+        ParsedModel m(c.text);
+        ASSERT_FALSE(m.errors.hasErrors()) << c.text;
+        const std::string message = refusal(m);
+        EXPECT_EQ(message.substr(0, c.prefix.size()), c.prefix) << message;
+        EXPECT_NE(message.find("of the 1048576 bytes a state may take are left"), std::string::npos) << message;
+    }
+    // Constants are not part of the state.
+    {
+        ParsedModel m(oneProcess("const int k[3] = {1, 2, 3};\nint a[1000];\n"));
+        EXPECT_EQ(refusal(m), "");
+    }
+}
+
+TEST(CommonBuilder, TheLargestStateThatFitsIsBuilt) {
+    for (int spare : {0, 1}) {
+        // One process, the reference clock, one clock and the spare ones: the most
+        // integers whose state fits, found from the state layout alone.
+        int most = 0;
+        while (GlobalState::compactBytes(1, most + 1, 2 + spare) <= std::size_t(CommonBuilder::kMaxStateBytes)) ++most;
+        ParsedModel fits(oneProcess("clock x;\nint a[" + std::to_string(most) + "];\n"));
+        EXPECT_EQ(refusal(fits, spare), "") << spare;
+        clearLoadingTables();
+        ParsedModel over(oneProcess("clock x;\nint a[" + std::to_string(most + 1) + "];\n"));
+        EXPECT_NE(refusal(over, spare), "") << spare;
+    }
+}
+
 TEST(CommonBuilder, RefusesDeclarationsThatCannotBeEvaluated) {
     struct Case {
         std::string text;

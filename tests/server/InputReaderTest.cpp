@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <new>
 #include <sstream>
 #include <string>
 
@@ -35,31 +37,79 @@ TEST(InputReaderTest, ReadsDocuments) {
         if (!c.ok) continue;
         EXPECT_EQ(text, c.text) << c.input;
         std::string rest;
-        reader.readLine(rest);
+        reader.readLine(rest, 98);
         EXPECT_EQ(rest, c.rest) << c.input;
     }
 }
 
-TEST(InputReaderTest, ReadsLinesWhole) {
-    std::istringstream in("first\n\n" + std::string(200, 'y') + "\nlast");
+TEST(InputReaderTest, ConsumesLinesWholeAndKeepsOnlyWhatTheLimitAllows) {
+    std::istringstream in("first\n\n" + std::string(200, 'y') + "\n" + std::string(11, 'z') + "\nlast");
     InputReader reader(in);
     std::string line;
-    ASSERT_TRUE(reader.readLine(line));
+    ASSERT_TRUE(reader.readLine(line, 10));
     EXPECT_EQ(line, "first");
-    ASSERT_TRUE(reader.readLine(line));
+    ASSERT_TRUE(reader.readLine(line, 10));
     EXPECT_EQ(line, "");
-    ASSERT_TRUE(reader.readLine(line));
-    EXPECT_EQ(line.size(), 200u);
-    ASSERT_TRUE(reader.readLine(line));
+    // One character past the limit marks the line overlong; the rest is skipped, not kept.
+    ASSERT_TRUE(reader.readLine(line, 10));
+    EXPECT_EQ(line, std::string(11, 'y'));
+    ASSERT_TRUE(reader.readLine(line, 10));
+    EXPECT_EQ(line, std::string(11, 'z'));
+    ASSERT_TRUE(reader.readLine(line, 10));
     EXPECT_EQ(line, "last");
     EXPECT_TRUE(reader.atEnd());
-    EXPECT_FALSE(reader.readLine(line));
+    EXPECT_FALSE(reader.readLine(line, 10));
+}
+
+// A stream of one long run of a character, then a tail, made as it is read: nothing of
+// the size of the run is ever held by the test.
+class RunStream : public std::streambuf {
+public:
+    RunStream(std::size_t length, char c, std::string tail) : left(length), tail(std::move(tail)) {
+        chunk.assign(4096, c);
+    }
+
+protected:
+    int_type underflow() override {
+        if (left > 0) {
+            const std::size_t n = std::min(left, chunk.size());
+            left -= n;
+            setg(chunk.data(), chunk.data(), chunk.data() + n);
+            return traits_type::to_int_type(chunk[0]);
+        }
+        if (!tailGiven) {
+            tailGiven = true;
+            setg(tail.data(), tail.data(), tail.data() + tail.size());
+            if (!tail.empty()) return traits_type::to_int_type(tail[0]);
+        }
+        return traits_type::eof();
+    }
+
+private:
+    std::size_t left;
+    std::string tail;
+    std::string chunk;
+    bool tailGiven = false;
+};
+
+TEST(InputReaderTest, AHugeLineCostsNoMemoryAndIsOneLine) {
+    // 64 MiB without a newline, then the next request.
+    RunStream source(std::size_t(64) << 20, 'a', "\nnext\n");
+    std::istream in(&source);
+    InputReader reader(in);
+    std::string line;
+    ASSERT_TRUE(reader.readLine(line, InputReader::kCommandLineLimit));
+    EXPECT_EQ(line.size(), InputReader::kCommandLineLimit + 1);
+    EXPECT_LE(line.capacity(), std::size_t(64));
+    EXPECT_EQ(reader.readRequestLine(), "next");
 }
 
 TEST(InputReaderTest, RequestLinesHaveALimitAndAnEnd) {
-    std::istringstream in(std::string(98, 'a') + "\n" + std::string(99, 'b') + "\nnext\n");
+    std::istringstream in(std::string(98, 'a') + "\n" + std::string(99, 'b') + "\n" + std::string(5000, 'c') +
+                          "\nnext\n");
     InputReader reader(in);
     EXPECT_EQ(reader.readRequestLine().size(), 98u);
+    EXPECT_THROW(reader.readRequestLine(), ProtocolError);
     EXPECT_THROW(reader.readRequestLine(), ProtocolError);
     // The overlong line was consumed whole.
     EXPECT_EQ(reader.readRequestLine(), "next");
