@@ -44,8 +44,10 @@ inline int pairSecond(uint32_t code) { return static_cast<int>(code & 0xffffu); 
 inline int32_t shiftRaw(int32_t raw, int64_t delta) {
   if (raw == DBM_INFINITY) return DBM_INFINITY;
   int64_t r = static_cast<int64_t>(raw) + delta;
-  if (r >= INT32_MAX) return DBM_INFINITY;
-  if (r < INT32_MIN) return INT32_MIN | (raw & 1);
+  if (r >= INT32_MAX || r < INT32_MIN) {
+    dbm_note_overflow();
+    return r >= INT32_MAX ? DBM_INFINITY : (INT32_MIN | (raw & 1));
+  }
   return static_cast<int32_t>(r);
 }
 
@@ -244,6 +246,7 @@ void dbm_constrain_interval(_dbm_* dbm, int i, int j, int32_t lower, int32_t upp
   dbm_constrain(dbm, i, j, upper);
   // 1 - lower in 64 bits: lower may be INT32_MIN.
   const int64_t negated = 1 - static_cast<int64_t>(lower);
+  if (lower != DBM_NO_LOWER && negated >= INT32_MAX) dbm_note_overflow();
   dbm_constrain(dbm, j, i, lower == DBM_NO_LOWER || negated >= INT32_MAX ? DBM_INFINITY : static_cast<int32_t>(negated));
 }
 

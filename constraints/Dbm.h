@@ -41,6 +41,15 @@ struct _dbm_ {
   int32_t raw[];    // bounds, then touched words
 };
 
+// Raised when a bound that the raw encoding cannot hold was stored saturated (as no bound,
+// or as the most negative bound): the zone then holds valuations it should not. It stays
+// raised until cleared; whoever needs exact zones clears it before a computation and reads
+// it after (sums of finite bounds overflow only with constants near the end of the range).
+inline bool dbm_overflow_raised = false;
+inline void dbm_note_overflow() { dbm_overflow_raised = true; }
+inline bool dbm_overflowed() { return dbm_overflow_raised; }
+inline void dbm_clear_overflow() { dbm_overflow_raised = false; }
+
 // Raw bound constructors and arithmetic.
 constexpr int32_t dbm_raw_le(int32_t c) { return static_cast<int32_t>(2 * static_cast<int64_t>(c) + 1); }
 constexpr int32_t dbm_raw_lt(int32_t c) { return static_cast<int32_t>(2 * static_cast<int64_t>(c)); }
@@ -53,8 +62,14 @@ constexpr bool dbm_raw_is_strict(int32_t raw) { return (raw & 1) == 0; }
 constexpr int32_t dbm_raw_sum(int32_t a, int32_t b) {
   if (a == DBM_INFINITY || b == DBM_INFINITY) return DBM_INFINITY;
   int64_t s = static_cast<int64_t>(a & ~1) + static_cast<int64_t>(b & ~1);
-  if (s > INT32_MAX - 1) return DBM_INFINITY;
-  if (s < INT32_MIN) s = INT32_MIN;
+  if (s > INT32_MAX - 1) {
+    dbm_note_overflow();
+    return DBM_INFINITY;
+  }
+  if (s < INT32_MIN) {
+    dbm_note_overflow();
+    s = INT32_MIN;
+  }
   return static_cast<int32_t>(s) | (a & b & 1);
 }
 

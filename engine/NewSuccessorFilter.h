@@ -31,7 +31,7 @@ private:
     Ref<System> system;
     Ref<Allocator> allocator;
     CostFunction realCost = nullptr;
-    int minCost = 0x3fffffff;
+    int minCost = kNoCostBound;
     Ref<Expression> beforeUpdate;
     Ref<Expression> afterUpdate;
     std::vector<int32_t> out;

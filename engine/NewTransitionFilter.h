@@ -69,7 +69,7 @@ private:
     Ref<Allocator> allocator;
     GlobalState* spare = nullptr;
     unsigned channelCapacity = 0;
-    int minCost = 0x3fffffff;
+    int minCost = kNoCostBound;
     CostFunction discreteCost = nullptr;
     CostFunction realCost = nullptr;
     unsigned processCount = 0;

@@ -30,7 +30,7 @@ protected:
     void keep(const GlobalState* state);
 
     GlobalState* kept = nullptr;
-    int bestCost = 0x3fffffff;
+    int bestCost = kNoCostBound;
     Ref<Pipeline> pipeline;
     CostFunction cost;
 };

@@ -1,6 +1,7 @@
 #ifndef OSTREL_ENGINE_SUCCESSOR_H
 #define OSTREL_ENGINE_SUCCESSOR_H
 
+#include <cstdint>
 #include <utility>
 
 class GlobalState;
@@ -14,5 +15,10 @@ using Successor = std::pair<GlobalState*, Transition const* const*>;
 
 // A cost function of the cost keys ("minCost" bounds it).
 using CostFunction = int (*)(const GlobalState*);
+
+// The cost bound before any state was found: above every cost a state can have. (A bound
+// of 0x3fffffff would prune states whose elapsed time reaches it, so a search for the
+// fastest trace would miss targets that only late runs reach.)
+constexpr int kNoCostBound = INT32_MAX;
 
 #endif

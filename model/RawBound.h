@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "constraints/Dbm.h"
+
 // Raw bounds of the zone code. A bound on x_i - x_j is one int: 2c+1 for x_i - x_j <= c,
 // 2c for x_i - x_j < c; a smaller raw value is a tighter bound. "No bound" is 0x7ffffffe
 // and is recognised by equality only (the constraint library's _dbm_ uses 0x7fffffff).
@@ -13,11 +15,14 @@ constexpr int32_t kLessEqualZero = 1;
 constexpr int32_t kLargestBound = 0x7ffffffd;
 
 // The raw bound of x_i - x_j < c (strict) or <= c. Constants beyond the raw range
-// saturate: too large is no bound, too small the tightest bound.
+// saturate (too large is no bound, too small the tightest bound) and raise the overflow
+// flag of the constraint library: the zone is then no longer exact.
 constexpr int32_t rawBound(int32_t c, bool strict) {
     int64_t raw = 2 * int64_t(c) + (strict ? 0 : 1);
-    if (raw > kLargestBound) return kNoBound;
-    if (raw < INT32_MIN) return INT32_MIN;
+    if (raw > kLargestBound || raw < INT32_MIN) {
+        dbm_note_overflow();
+        return raw > kLargestBound ? kNoBound : INT32_MIN;
+    }
     return static_cast<int32_t>(raw);
 }
 constexpr int32_t rawConstant(int32_t raw) { return raw >> 1; }
@@ -25,11 +30,13 @@ constexpr bool rawIsStrict(int32_t raw) { return (raw & 1) == 0; }
 
 // Sum of two finite raw bounds: the constants add, and the sum is non-strict only when both
 // are. Saturates: a sum beyond the largest finite bound is no bound, one below the int
-// range is the smallest int (an empty cycle either way).
+// range is the smallest int; both raise the overflow flag.
 constexpr int32_t rawSum(int32_t a, int32_t b) {
     int64_t s = int64_t(a) + int64_t(b) - int64_t((a | b) & 1);
-    if (s > kLargestBound) return kNoBound;
-    if (s < INT32_MIN) return INT32_MIN;
+    if (s > kLargestBound || s < INT32_MIN) {
+        dbm_note_overflow();
+        return s > kLargestBound ? kNoBound : INT32_MIN;
+    }
     return static_cast<int32_t>(s);
 }
 

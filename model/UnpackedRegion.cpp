@@ -576,6 +576,8 @@ void UnpackedRegion::fromDBM(const _dbm_* record) {
     for (int i = 0; i < dim; ++i)
         for (int j = 0; j < dim; ++j) {
             int32_t raw = dbm_get_raw(record, i, j);
+            // The record's largest finite bound is this encoding's no bound.
+            if (raw == kNoBound) dbm_note_overflow();
             m[i * dim + j] = raw == DBM_INFINITY ? kNoBound : raw;
         }
     touchAll();

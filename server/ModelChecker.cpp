@@ -3,6 +3,7 @@
 #include <array>
 #include <utility>
 
+#include "constraints/Dbm.h"
 #include "engine/LeadsToChecker.h"
 #include "engine/LivenessChecker.h"
 #include "engine/MemoryTraceStore.h"
@@ -34,6 +35,9 @@ int depthVariable = -1;
 constexpr const char* kUnderApproximationRefused =
     "Cannot use under-approximation for system with expressions over clock differences and "
     "non-zero assignments to clocks.";
+
+constexpr const char* kBoundOverflow =
+    "Clock bounds of this search are beyond the range zones can hold; no verdict.";
 
 std::array<int32_t, 9> optionWords(const ModelCheckerOptions& o) {
     return {o.representation, o.order, o.trace, o.exactRelation, o.reduction,
@@ -143,6 +147,8 @@ void ModelChecker::check(const NormalisationInfo& queryInfo, AbstractJob& query,
     bool underApprox = false;
     try {
         prepare(initial, queryInfo);
+        // A reused list never overflowed: a run that did drops its pipeline below.
+        dbm_clear_overflow();
         underApprox = options.representation == 2;
         const bool diffReset = lastHadDifferences && ClockAssign::hasNonZeroReset();
         approx = options.representation == 3 || diffReset;
@@ -169,6 +175,12 @@ void ModelChecker::check(const NormalisationInfo& queryInfo, AbstractJob& query,
         // A run cut short leaves its list half updated: no later query may reuse it.
         dropPipeline();
         throw;
+    }
+    if (dbm_overflowed()) {
+        // A saturated bound made some zone larger than it is: nothing found or missed
+        // in it can be trusted, nor can the list for a later query.
+        dropPipeline();
+        query.error(kBoundOverflow);
     }
 
     // The liveness searches treat a merged convex hull as passed without exploring it, so

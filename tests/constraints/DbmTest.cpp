@@ -221,6 +221,24 @@ TEST(DbmTest, RawSumSaturates) {
   EXPECT_EQ(dbm_raw_sum(dbm_raw_lt(-(1 << 30)), dbm_raw_le(-5)), INT32_MIN);
 }
 
+TEST(DbmTest, SaturationRaisesTheOverflowFlag) {
+  dbm_clear_overflow();
+  dbm_raw_sum(dbm_raw_le((1 << 29) - 1), dbm_raw_le(1 << 29));
+  dbm_raw_sum(dbm_raw_le(-(1 << 29)), dbm_raw_le(-(1 << 29)));
+  dbm_raw_sum(INF, dbm_raw_le(-(1 << 30)));
+  EXPECT_FALSE(dbm_overflowed());
+  dbm_raw_sum(dbm_raw_le(1 << 29), dbm_raw_le(1 << 29));
+  EXPECT_TRUE(dbm_overflowed());
+  dbm_clear_overflow();
+  dbm_raw_sum(dbm_raw_lt(-(1 << 30)), dbm_raw_le(-5));
+  EXPECT_TRUE(dbm_overflowed());
+  dbm_clear_overflow();
+  DbmPtr dbm = makeInit(3);
+  dbm_update_value(dbm.get(), 1, 1 << 30);
+  EXPECT_TRUE(dbm_overflowed());
+  dbm_clear_overflow();
+}
+
 // ---------------------------------------------------------------------------------------
 // Constraining and the closure-state machine.
 

@@ -107,7 +107,7 @@ TEST_F(SinkTest, StopSinkStopsAndKeepsTheLastState) {
         s->recordIndex = record;
         pipeline->put(s);
     }
-    EXPECT_EQ(sink->getBestCost(), 0x3fffffff);
+    EXPECT_EQ(sink->getBestCost(), kNoCostBound);
     EXPECT_EQ(pipeline->keys, (std::vector<std::string>{"minCost", "stop", "stop"}));
     ASSERT_NE(sink->getState(), nullptr);
     EXPECT_EQ(sink->getState()->recordIndex, 4);

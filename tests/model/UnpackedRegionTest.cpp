@@ -4,7 +4,9 @@
 #include <random>
 #include <sstream>
 
+#include "constraints/Dbm.h"
 #include "model/ClockInfo.h"
+#include "model/DbmScratch.h"
 #include "model/UnpackedRegion.h"
 #include "tests/model/ZoneOracle.h"
 
@@ -177,6 +179,63 @@ TEST_F(UnpackedRegionTest, ArithmeticNearTheLimitsSaturates) {
     ZonePtr g = fresh(2);
     EXPECT_TRUE(g->tighten(1, 0, 0x60000000, false));
     EXPECT_EQ(g->get(1, 0), kNoBound);
+}
+
+// A bound stored saturated makes the zone larger than it is; the overflow flag says so,
+// and nothing in the range of the encoding raises it.
+TEST_F(UnpackedRegionTest, SaturatedBoundsRaiseTheOverflowFlag) {
+    struct Case {
+        const char* what;
+        bool overflows;
+        void (*run)(UnpackedRegion&);
+    };
+    const Case cases[] = {
+        {"bounds in range", false,
+         [](UnpackedRegion& z) {
+             z.tighten(1, 0, 0x3ffffffe, false);
+             z.tighten(0, 1, -0x3ffffffe, false);
+             z.close();
+             z.reset(2, 0x3ffffffe);
+         }},
+        {"a sum above the range", true,
+         [](UnpackedRegion& z) {
+             z.tighten(1, 0, 0x3ffffff0, false);
+             z.tighten(2, 1, 0x3ffffff0, false);
+             z.close();
+         }},
+        {"a sum below the range", true,
+         [](UnpackedRegion& z) {
+             z.tighten(0, 1, -0x3ffffff0, false);
+             z.tighten(1, 2, -0x3ffffff0, false);
+             z.close();
+         }},
+        {"a constant above the range", true, [](UnpackedRegion& z) { z.tighten(1, 0, 0x40000000, false); }},
+        {"a constant below the range", true, [](UnpackedRegion& z) { z.tighten(0, 1, -0x40000001, false); }},
+        {"a reset beside a large bound", true,
+         [](UnpackedRegion& z) {
+             z.tighten(1, 0, 0x3ffffff0, false);
+             z.close();
+             z.reset(2, -0x3ffffff0);  // x - y <= 2 * 0x3ffffff0
+         }},
+        {"a record bound this encoding reads as no bound", false,
+         [](UnpackedRegion& z) {
+             DbmScratch record(z.getDimension());
+             dbm_init(record.get());
+             z.asDBM(record.get());
+             dbm_clear_overflow();
+             dbm_put_raw(record.get(), 1, 0, kNoBound);
+             z.fromDBM(record.get());
+             if (!dbm_overflowed()) ADD_FAILURE() << "fromDBM kept quiet";
+             dbm_clear_overflow();
+         }},
+    };
+    for (const Case& c : cases) {
+        ZonePtr z = fresh(3);
+        dbm_clear_overflow();
+        c.run(*z);
+        EXPECT_EQ(dbm_overflowed(), c.overflows) << c.what;
+    }
+    dbm_clear_overflow();
 }
 
 TEST_F(UnpackedRegionTest, DelayAndPastByPointSampling) {
