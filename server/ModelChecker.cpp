@@ -36,9 +36,6 @@ constexpr const char* kUnderApproximationRefused =
     "Cannot use under-approximation for system with expressions over clock differences and "
     "non-zero assignments to clocks.";
 
-constexpr const char* kBoundOverflow =
-    "Clock bounds of this search are beyond the range zones can hold; no verdict.";
-
 std::array<int32_t, 9> optionWords(const ModelCheckerOptions& o) {
     return {o.representation, o.order, o.trace, o.exactRelation, o.reduction,
             o.hashTableSize, o.bitStateTableSize, o.reserved, o.flags};

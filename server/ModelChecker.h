@@ -29,6 +29,10 @@ public:
     ModelChecker(KIVO::TimedAutomataSystem* document, const ModelCheckerOptions& options);
     ~ModelChecker() override;
 
+    // The error of a query or simulation step in which a zone bound saturated.
+    static constexpr const char* kBoundOverflow =
+        "Clock bounds of this search are beyond the range zones can hold; no verdict.";
+
     // Runs the job's query; the verdict (and traces when asked for, exact and found) go
     // to the job. Failures are thrown; after one, no later query reuses this run's list.
     void modelCheck(AbstractJob& job);

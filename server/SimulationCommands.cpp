@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "constraints/Dbm.h"
 #include "engine/CDDDeadlockExpr.h"
 #include "engine/OneStepTrace.h"
 #include "engine/ResultSinks.h"
@@ -69,6 +70,12 @@ GlobalState* readClientState(ModelChecker& model) {
     return readState(serverInput(), *model.getSystem(), *model.getAllocator());
 }
 
+// A zone whose bounds saturated holds valuations it should not; no reply shows one. Each
+// command clears the flag before it computes and calls this before its reply starts.
+void refuseSaturatedZones() {
+    if (dbm_overflowed()) throw ProtocolError("%s", ModelChecker::kBoundOverflow);
+}
+
 bool mayDelay(System& system, GlobalState* state) {
     return !system.isUrgent(state) && system.countCommitted(state) == 0 && !system.hasUrgentSync(state);
 }
@@ -95,11 +102,14 @@ void handleGetInitialState() {
     ensureModelChecker();
     std::ostream& out = serverOutput();
     ModelChecker& model = checker();
-    out << "ok\n";
+    dbm_clear_overflow();
     StateBlock state(model, model.getInitialState());
     System& system = *model.getSystem();
     if (mayDelay(system, state.get())) state.get()->delay();
-    if (system.checkInvariants(state.get())) {
+    const bool holds = system.checkInvariants(state.get());
+    refuseSaturatedZones();
+    out << "ok\n";
+    if (holds) {
         printState(out, state.get(), serverOptions().zoneFormat);
     } else {
         out << ".\n";
@@ -112,6 +122,7 @@ void handleGetTransitions() {
     ModelChecker& model = checker();
     StateBlock source(model, readClientState(model));
     const int zoneFormat = serverOptions().zoneFormat;
+    dbm_clear_overflow();
 
     std::vector<CollectSuccessorSink::Entry> enabled;
     auto successorState = [](CollectSuccessorSink::Entry& e) { return e.state; };
@@ -136,6 +147,7 @@ void handleGetTransitions() {
         parts.clear();
         throw;
     }
+    refuseSaturatedZones();
 
     out << "ok\n";
     for (auto& entry : enabled) {
@@ -168,9 +180,11 @@ void handleGetSuccessor() {
     transitions.push_back(nullptr);
     if (!isDotLine(in.readRequestLine())) throw ProtocolError("End of request expected");
 
-    out << "ok\n";
+    dbm_clear_overflow();
     Ref<Trace> step(new OneStepTrace(transitions.data()));
     StateBlock successor(model, model.getSuccessor(source.get(), step));
+    refuseSaturatedZones();
+    out << "ok\n";
     if (successor.get() != nullptr) printState(out, successor.get(), serverOptions().zoneFormat);
     out << ".\n";
 }
