@@ -2,7 +2,9 @@
 
 #include <limits>
 
+#include "kivo/semantics/EvaluationLimitException.h"
 #include "kivo/semantics/InterpreterException.h"
+#include "kivo/semantics/NestingGuard.h"
 #include "kivo/semantics/Scope.h"
 
 namespace KIVO {
@@ -23,7 +25,26 @@ int32_t checkedProduct(int64_t a, int64_t b) {
 } // namespace
 
 void Interpreter::addValuation(const valuation_t& other) {
-    for (const auto& entry : other) valuation.insert(entry);
+    for (const auto& entry : other) {
+        if (valuation.insert(entry).second) forgetFailures(entry.first);
+    }
+}
+
+void Interpreter::bind(const symbol_t& symbol, const expression_t& e) {
+    auto [at, inserted] = valuation.emplace(symbol, e);
+    if (inserted) {
+        forgetFailures(symbol);
+        return;
+    }
+    if (at->second == e) return;
+    at->second = e;
+    // A value computed from the old binding may have gone into others.
+    if (memo.count(symbol) != 0) memo.clear();
+    if (failed.count(symbol) != 0) failed.clear();
+}
+
+void Interpreter::forgetFailures(const symbol_t& newlyBound) {
+    if (missing.erase(newlyBound) != 0) failed.clear();
 }
 
 int32_t Interpreter::binop(int32_t l, int32_t op, int32_t r) {
@@ -65,31 +86,10 @@ int32_t Interpreter::evaluateScalar(const expression_t& e) const {
     return cells[0];
 }
 
-namespace {
-
-// Counts the nesting of evaluations on one interpreter and refuses it past the limit.
-class NestingGuard {
-public:
-    NestingGuard(int32_t& depth, int32_t limit) : depth(depth) {
-        if (++depth > limit) {
-            --depth;
-            throw InterpreterException();
-        }
-    }
-    ~NestingGuard() { --depth; }
-    NestingGuard(const NestingGuard&) = delete;
-    NestingGuard& operator=(const NestingGuard&) = delete;
-
-private:
-    int32_t& depth;
-};
-
-} // namespace
-
 // The cases that need locals live in their own functions, so that the frame of every
 // level of a deep evaluation stays small.
 void Interpreter::evaluate(const expression_t& e, std::vector<int32_t>& cells) const {
-    NestingGuard guard(nesting, maxNesting);
+    NestingGuard<EvaluationLimitException> guard(nesting, maxNesting);
     if (e.empty()) throw InterpreterException();
     int32_t k = e.getKind();
     if (isBinaryOperatorKind(k)) {
@@ -119,16 +119,70 @@ void Interpreter::evaluate(const expression_t& e, std::vector<int32_t>& cells) c
 void Interpreter::evaluateIdentifier(const expression_t& e, std::vector<int32_t>& cells) const {
     symbol_t s = e.getSymbol();
     auto known = memo.find(s);
-    if (known != memo.end()) {
-        cells.insert(cells.end(), known->second.begin(), known->second.end());
-        return;
+    if (known == memo.end()) {
+        if (valuation.count(s) == 0) {
+            missing.insert(s);
+            throw InterpreterException();
+        }
+        if (inProgress.count(s) != 0) throw InterpreterException();
+        if (failed.count(s) == 0) resolve(s);
+        known = memo.find(s);
+        if (known == memo.end()) {
+            if (failed[s]) throw EvaluationLimitException();
+            throw InterpreterException();
+        }
     }
-    auto bound = valuation.find(s);
-    if (bound == valuation.end()) throw InterpreterException();
-    std::vector<int32_t> value;
-    evaluate(bound->second, value);
-    cells.insert(cells.end(), value.begin(), value.end());
-    memo.emplace(s, std::move(value));
+    cells.insert(cells.end(), known->second.begin(), known->second.end());
+}
+
+void Interpreter::resolve(const symbol_t& symbol) const {
+    // Each entry is a symbol and whether the symbols it reads were pushed already.
+    std::vector<std::pair<symbol_t, bool>> stack{{symbol, false}};
+    std::vector<expression_t> nodes;
+    while (!stack.empty()) {
+        auto [s, expanded] = stack.back();
+        if (memo.count(s) != 0 || failed.count(s) != 0) {
+            stack.pop_back();
+            continue;
+        }
+        const expression_t& definition = valuation.find(s)->second;
+        if (!expanded) {
+            stack.back().second = true;
+            inProgress.insert(s);
+            nodes.assign(1, definition);
+            while (!nodes.empty()) {
+                expression_t n = nodes.back();
+                nodes.pop_back();
+                if (n.empty()) continue;
+                if (n.getKind() == nodeIdentifier) {
+                    symbol_t read = n.getSymbol();
+                    if (valuation.count(read) != 0 && memo.count(read) == 0 && failed.count(read) == 0 &&
+                        inProgress.count(read) == 0) {
+                        stack.emplace_back(read, false);
+                    }
+                    continue;
+                }
+                for (int32_t i = 0; i < n.getSize(); ++i) nodes.push_back(n[i]);
+            }
+            continue;
+        }
+        stack.pop_back();
+        std::vector<int32_t> value;
+        try {
+            evaluate(definition, value);
+            memo.emplace(s, std::move(value));
+        } catch (const EvaluationLimitException&) {
+            failed[s] = true;
+        } catch (const InterpreterException&) {
+            failed[s] = false;
+        } catch (...) {
+            // Out of memory, say: nothing half-computed may stay marked.
+            inProgress.erase(s);
+            for (const auto& entry : stack) inProgress.erase(entry.first);
+            throw;
+        }
+        inProgress.erase(s);
+    }
 }
 
 void Interpreter::evaluateIndex(const expression_t& e, std::vector<int32_t>& cells) const {

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -25,6 +26,9 @@ public:
 
     // Inserts every entry of another valuation; a symbol already bound keeps its binding.
     void addValuation(const valuation_t& other);
+    // Binds the symbol to the expression, replacing an earlier binding. Values computed
+    // before stay where they cannot have changed.
+    void bind(const symbol_t& symbol, const expression_t& e);
     const valuation_t& getValuation() const { return valuation; }
 
     // Appends the cells of the value. On failure the vector keeps what was appended.
@@ -38,12 +42,17 @@ public:
 
     static int32_t binop(int32_t left, int32_t op, int32_t right);
 
-    // Evaluations nest at most this deep (an expression inside the definition of a
-    // constant inside ...); deeper ones throw InterpreterException instead of exhausting
-    // the native stack on a long chain of constants defined from each other.
+    // Evaluations nest at most this deep; deeper ones throw EvaluationLimitException
+    // instead of exhausting the native stack. Chains of constants defined from each other
+    // do not nest (see resolve).
     static constexpr int32_t maxNesting = 2500;
 
 private:
+    // Computes the value of a bound symbol, first those of the unevaluated bound symbols
+    // it reads, deepest first, so that a long chain of constants defined from each other
+    // nests no deeper than one definition.
+    void resolve(const symbol_t& symbol) const;
+    void forgetFailures(const symbol_t& newlyBound);
     int32_t evaluateScalar(const expression_t& e) const;
     void evaluateIdentifier(const expression_t& e, std::vector<int32_t>& cells) const;
     void evaluateIndex(const expression_t& e, std::vector<int32_t>& cells) const;
@@ -51,9 +60,15 @@ private:
 
     valuation_t valuation;
     // Values of bound symbols already computed: constants defined from each other are
-    // computed once each, not once per use. Only successes are kept; the bindings never
-    // change once made, so an entry stays right.
+    // computed once each, not once per use. Bound symbols that cannot be computed are
+    // kept too, until a binding appears that they may have lacked (an unbound symbol
+    // that was asked for, or a new binding of a failed one).
     mutable std::map<symbol_t, std::vector<int32_t>> memo;
+    // Failed symbols, with whether the nesting limit was the cause.
+    mutable std::map<symbol_t, bool> failed;
+    mutable std::set<symbol_t> missing;
+    // Symbols whose value is being computed: met again, they are a cycle without value.
+    mutable std::set<symbol_t> inProgress;
     mutable int32_t nesting = 0;
 };
 

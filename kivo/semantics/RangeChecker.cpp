@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "kivo/semantics/InterpreterException.h"
+#include "kivo/semantics/NestingGuard.h"
 #include "kivo/semantics/TimedAutomataSystem.h"
 #include "kivo/semantics/UndefinedRangeException.h"
 
@@ -11,22 +12,64 @@ namespace KIVO {
 
 namespace {
 
-// 32-bit wrap-around arithmetic, done in unsigned so that no overflow is undefined.
 int32_t add(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); }
 int32_t sub(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)); }
-int32_t mul(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b)); }
-int32_t neg(int32_t a) { return static_cast<int32_t>(0u - static_cast<uint32_t>(a)); }
-int32_t magnitude(int32_t a) { return a < 0 ? neg(a) : a; } // the most negative int stays itself
-int32_t shiftLeft(int32_t a, int32_t count) {
-    return static_cast<int32_t>(static_cast<uint32_t>(a) << (static_cast<uint32_t>(count) & 31u));
+
+constexpr range_t fullRange{INT32_MIN, INT32_MAX};
+
+// Bounds are computed in 64 bits. A result beyond 32 bits wraps at run time and can then
+// be any int, so only the whole int range encloses it.
+range_t enclose(int64_t lower, int64_t upper) {
+    if (lower < INT32_MIN || upper > INT32_MAX) return fullRange;
+    return {static_cast<int32_t>(lower), static_cast<int32_t>(upper)};
 }
-int32_t shiftRight(int32_t a, int32_t count) { return a >> (static_cast<uint32_t>(count) & 31u); }
 
-// Truncating division whose only overflow, the most negative int by -1, wraps.
-int32_t quotient(int32_t a, int32_t b) { return b == -1 ? neg(a) : a / b; }
+range_t hull(std::initializer_list<int64_t> values) { return enclose(std::min(values), std::max(values)); }
 
-range_t hull(std::initializer_list<int32_t> values) {
-    return {std::min(values), std::max(values)};
+// Truncating quotient of every dividend in [l, u] by every divisor in [dl, du], a part of
+// the divisor interval on one side of 0. For a fixed divisor the quotient is monotone in
+// the dividend, and for a fixed dividend monotone in a divisor of one sign, so the
+// extremes lie at the corners.
+range_t quotients(int64_t l, int64_t u, int64_t dl, int64_t du) {
+    return hull({l / dl, l / du, u / dl, u / du});
+}
+
+// The shift counts that [l, u] yields once taken modulo 32 (the evaluator masks every
+// count; at run time a negative one fails, which only removes values).
+std::pair<int64_t, int64_t> shiftCounts(int32_t l, int32_t u) {
+    if (int64_t{u} - l >= 31 || (l >> 5) != (u >> 5)) return {0, 31};
+    return {l & 31, u & 31};
+}
+
+// The least k such that every int in [-2^k, 2^k - 1] holds v.
+int32_t bitsOf(int32_t v) {
+    int64_t magnitude = v < 0 ? -(int64_t{v}) : int64_t{v} + 1;
+    int32_t k = 0;
+    while ((int64_t{1} << k) < magnitude) ++k;
+    return k;
+}
+
+// Bitwise and, or and exclusive or. Operands in [-2^k, 2^k - 1] give a result there too;
+// the sign of the result follows from the signs the operands can have.
+range_t bitwiseRange(int32_t op, int32_t l1, int32_t u1, int32_t l2, int32_t u2) {
+    int32_t k = std::max({bitsOf(l1), bitsOf(u1), bitsOf(l2), bitsOf(u2)});
+    const int64_t low = -(int64_t{1} << k), high = (int64_t{1} << k) - 1;
+    const bool firstNegative = l1 < 0, secondNegative = l2 < 0;       // can be negative
+    const bool firstNonNegative = u1 >= 0, secondNonNegative = u2 >= 0; // can be >= 0
+    switch (op) {
+    case opBitAnd:
+        // Negative only when both are.
+        return enclose(firstNegative && secondNegative ? low : 0, firstNonNegative || secondNonNegative ? high : -1);
+    case opBitOr:
+        // Negative when either is.
+        return enclose(firstNegative || secondNegative ? low : 0, firstNonNegative && secondNonNegative ? high : -1);
+    default: {
+        // Negative exactly when one operand is.
+        const bool signsDiffer = (firstNegative && secondNonNegative) || (secondNegative && firstNonNegative);
+        const bool signsAgree = (firstNonNegative && secondNonNegative) || (firstNegative && secondNegative);
+        return enclose(signsDiffer ? low : 0, signsAgree ? high : -1);
+    }
+    }
 }
 
 // Operator of a compound assignment kind 41-50.
@@ -65,57 +108,57 @@ bool RangeChecker::constantValue(const expression_t& e, int32_t& value) const {
     }
 }
 
+// Every interval here encloses the values the operation can take on operands from the
+// operand intervals, as the evaluators compute them (32-bit wrap, truncating division,
+// shift counts modulo 32). Where an operation has no value at all (an empty operand, a
+// divisor that can only be 0) the answer is [0, 0], which adds no constant anywhere.
 range_t RangeChecker::binaryRange(const range_t& a, int32_t op, const range_t& b) {
-    const int32_t l1 = a.lower, u1 = a.upper, l2 = b.lower, u2 = b.upper;
+    if (!hasFormula(op)) throw UndefinedRangeException();
+    if (a.isEmpty() || b.isEmpty()) return range_t(0);
+    const int64_t l1 = a.lower, u1 = a.upper, l2 = b.lower, u2 = b.upper;
     switch (op) {
     case opAdd:
-        return {add(l1, l2), add(u1, u2)};
+        return enclose(l1 + l2, u1 + u2);
     case opSubtract:
-        return {sub(l1, u2), sub(u1, l2)};
+        return enclose(l1 - u2, u1 - l2);
     case opMultiply:
-        return hull({mul(l1, l2), mul(l1, u2), mul(u1, l2), mul(u1, u2)});
+        return hull({l1 * l2, l1 * u2, u1 * l2, u1 * u2});
     case opDivide: {
-        // A zero bound of the divisor stands for the nearest non-zero divisor, 1 or -1.
-        int32_t a1 = l2 == 0 ? l1 : quotient(l1, l2);
-        int32_t a2 = u2 == 0 ? neg(l1) : quotient(l1, u2);
-        int32_t a3 = l2 == 0 ? u1 : quotient(u1, l2);
-        int32_t a4 = u2 == 0 ? neg(u1) : quotient(u1, u2);
-        return hull({a1, a2, a3, a4});
+        range_t values;
+        if (l2 < 0) values = values.join(quotients(l1, u1, l2, std::min<int64_t>(u2, -1)));
+        if (u2 > 0) values = values.join(quotients(l1, u1, std::max<int64_t>(l2, 1), u2));
+        return values.isEmpty() ? range_t(0) : values;
     }
     case opModulo: {
         // The exact remainder only where it is defined; a zero divisor and the most
         // negative int by -1 take the general estimate.
         if (l1 == u1 && l2 == u2 && l2 != 0 && !(l1 == INT32_MIN && l2 == -1)) {
-            return range_t(l1 % l2);
+            return range_t(a.lower % b.lower);
         }
-        int32_t m = std::max(magnitude(l2), magnitude(u2));
-        return {std::min(std::max(l1, neg(m)), 0), std::max(std::min(u1, m), 0)};
+        // A remainder is smaller in magnitude than the divisor, and has the sign of the
+        // dividend.
+        const int64_t m = std::max(l2 < 0 ? -l2 : l2, u2 < 0 ? -u2 : u2);
+        return enclose(std::min<int64_t>(std::max(l1, -m), 0), std::max<int64_t>(std::min(u1, m), 0));
     }
     case opBitAnd:
     case opBitOr:
-    case opBitXor: {
-        uint32_t m = static_cast<uint32_t>(std::max({magnitude(l1), magnitude(u1), magnitude(l2), magnitude(u2)}));
-        // f covers every value of as many bits as m has, so that for operands in [0, m]
-        // the result stays within [0, f] (m = 1 gives 1, m = 4 gives 7).
-        uint32_t bits = 0;
-        while (bits < 32 && (m >> bits) != 0) ++bits;
-        int32_t f = static_cast<int32_t>((1u << (bits % 32)) - 1u);
-        bool bothNegative = l1 < 0 && l2 < 0;
-        bool oneNegative = l1 < 0 || l2 < 0;
-        if (op == opBitAnd) return {bothNegative ? neg(f) : 0, bothNegative ? 0 : f};
-        if (op == opBitOr) return {oneNegative ? neg(f) : 0, oneNegative ? 0 : f};
-        return {oneNegative ? neg(f) : 0, bothNegative ? 0 : f};
+    case opBitXor:
+        return bitwiseRange(op, a.lower, a.upper, b.lower, b.upper);
+    case opShiftLeft: {
+        // A multiplication by 2^s; the extremes lie at the corners as for a product.
+        auto [s1, s2] = shiftCounts(b.lower, b.upper);
+        return hull({l1 * (int64_t{1} << s1), l1 * (int64_t{1} << s2), u1 * (int64_t{1} << s1),
+                     u1 * (int64_t{1} << s2)});
     }
-    case opShiftLeft:
-        return {shiftLeft(l1, l2), shiftLeft(u1, u2)};
-    case opShiftRight:
-        return {shiftRight(l1, u2), shiftRight(u1, l2)};
+    case opShiftRight: {
+        // Monotone in the value, and in the count for a value of one sign.
+        auto [s1, s2] = shiftCounts(b.lower, b.upper);
+        return hull({l1 >> s1, l1 >> s2, u1 >> s1, u1 >> s2});
+    }
     case opMinimum:
-        return {std::min(l1, l2), std::min(u1, u2)};
-    case opMaximum:
-        return {std::max(l1, l2), std::max(u1, u2)};
-    default:
-        throw UndefinedRangeException();
+        return {std::min(a.lower, b.lower), std::min(a.upper, b.upper)};
+    default: // opMaximum
+        return {std::max(a.lower, b.lower), std::max(a.upper, b.upper)};
     }
 }
 
@@ -150,8 +193,9 @@ range_t RangeChecker::getSymbolRange(const symbol_t& symbol) const {
         if (target.empty()) return getRange(bound->second);
         return getSymbolRange(target);
     }
-    if (type.hasPrefix(prefixConst)) return getRange(bound->second);
-    return getTypeRange(type);
+    // A value parameter reads its argument wherever it is used, and the argument's values
+    // need only meet the declared range, so the argument decides.
+    return getRange(bound->second);
 }
 
 range_t RangeChecker::getLValueRange(const expression_t& e) const {
@@ -178,6 +222,9 @@ range_t RangeChecker::constantArrayRange(const expression_t& index) const {
 }
 
 range_t RangeChecker::getRange(const expression_t& e) const {
+    // Constants that cannot be evaluated are followed through their definitions; a long
+    // chain of them ends here rather than on the native stack.
+    NestingGuard<UndefinedRangeException> guard(nesting, Interpreter::maxNesting);
     if (e.empty()) throw UndefinedRangeException();
     int32_t kind = e.getKind();
     int32_t v;
@@ -217,7 +264,8 @@ range_t RangeChecker::getRange(const expression_t& e) const {
     }
     case nodeNegate: {
         range_t r = getRange(e[0]);
-        return {neg(r.upper), neg(r.lower)};
+        if (r.isEmpty()) return r;
+        return enclose(-int64_t{r.upper}, -int64_t{r.lower});
     }
     case nodeInlineIf:
         return constantValue(e, v) ? range_t(v) : getRange(e[1]).join(getRange(e[2]));

@@ -14,11 +14,12 @@ namespace KIVO {
 class TimedAutomataSystem;
 struct process_t;
 
-// Estimates the interval of values of an integer expression of the parsed model from the
-// declared ranges of what it reads, the values of constants and the intervals of its
-// parts. The intervals are estimates, not guaranteed enclosures: all arithmetic wraps in
-// 32 bits, and a divisor interval holding 0 inside or negative operands of shifts and bit
-// operations can give values outside them. Nothing here traps on any input.
+// Computes an interval that holds every value an integer expression of the parsed model
+// can take, from the declared ranges of what it reads, the values of constants and the
+// intervals of its parts. The intervals become maximal constants of clocks, so each must
+// enclose the values as the evaluators compute them (32-bit wrap, truncating division,
+// shift counts modulo 32); where a tight one is not cheap it is wider, up to the whole int
+// range. Nothing here traps on any input.
 class RangeChecker {
 public:
     // For the model as a whole: the constants of the system.
@@ -34,7 +35,7 @@ public:
     range_t getSymbolRange(const symbol_t& symbol) const;
     range_t getTypeRange(type_t type) const;
 
-    // The interval formula of a binary operator on two operand intervals.
+    // The interval of a binary operator on operands from two intervals.
     static range_t binaryRange(const range_t& left, int32_t op, const range_t& right);
 
 private:
@@ -43,6 +44,7 @@ private:
     range_t constantArrayRange(const expression_t& index) const;
 
     Interpreter interpreter;
+    mutable int32_t nesting = 0;
 };
 
 } // namespace KIVO

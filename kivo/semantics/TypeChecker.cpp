@@ -5,6 +5,7 @@
 #include "kivo/semantics/CollectChangesVisitor.h"
 #include "kivo/semantics/ErrorHandler.h"
 #include "kivo/semantics/InitialiserException.h"
+#include "kivo/semantics/EvaluationLimitException.h"
 #include "kivo/semantics/InterpreterException.h"
 #include "kivo/semantics/Range.h"
 #include "kivo/semantics/Statement.h"
@@ -19,6 +20,10 @@ bool hasRange(const type_t& type) { return !type.getRange().first.empty(); }
 bool isIntOrBool(const type_t& base) { return base == type_t::kindInt || base == type_t::kindBool; }
 
 bool isFunctionValue(const expression_t& e) { return isInteger(e) || isClock(e) || isRecord(e) || isVoid(e); }
+
+// A value that a check needs lies beyond the evaluator's nesting limit: the check cannot be
+// made, which is an error of the element rather than a pass.
+const char* const tooDeep = "Expression is nested too deeply";
 
 type_t stripArrays(type_t type) {
     while (type.getBase() == type_t::kindArray) type = type.getSub();
@@ -35,7 +40,7 @@ std::string elementName(const expression_t& list, int32_t i) {
 } // namespace
 
 TypeChecker::TypeChecker(TimedAutomataSystem* system, ErrorHandler* handler)
-    : ContextVisitor(handler), system(system) {
+    : ContextVisitor(handler), system(system), evaluator(system->getConstantValuation()) {
     system->accept(persistent);
     checkExpression(system->getBeforeUpdate());
     checkExpression(system->getAfterUpdate());
@@ -46,7 +51,7 @@ TypeChecker::~TypeChecker() {
     if (errorHandler != nullptr && errorHandler->getCurrentPath() == this) errorHandler->setCurrentPath(nullptr);
 }
 
-Interpreter TypeChecker::constants() const { return Interpreter(system->getConstantValuation()); }
+const Interpreter& TypeChecker::constants() const { return evaluator; }
 
 bool TypeChecker::isSideEffectFree(const expression_t& e) const {
     return !e.changesVariable(persistent.getVariables());
@@ -95,6 +100,8 @@ void TypeChecker::checkType(type_t type, bool inRecord) {
                 handleError(range.first, "Invalid integer range");
                 handleError(range.second, "Invalid integer range");
             }
+        } catch (const EvaluationLimitException&) {
+            handleError(range.first, tooDeep);
         } catch (const InterpreterException&) {
             if (inRecord) {
                 handleError(range.first, "Parameterised types not allowed in records.");
@@ -107,6 +114,8 @@ void TypeChecker::checkType(type_t type, bool inRecord) {
         checkType(type.getSub(), inRecord);
         try {
             if (constants().evaluate(size) < 1) handleError(size, "Invalid array size");
+        } catch (const EvaluationLimitException&) {
+            handleError(size, tooDeep);
         } catch (const InterpreterException&) {
             if (inRecord) handleError(size, "Parameterised types not allowed in records.");
         }
@@ -120,6 +129,7 @@ void TypeChecker::visitVariable(variable_t& variable) {
     checkVariable(variable);
     if (variable.symbol.getType().hasPrefix(prefixConst)) {
         system->getConstantValuation()[variable.symbol] = variable.init;
+        evaluator.bind(variable.symbol, variable.init);
     }
 }
 
@@ -173,10 +183,12 @@ expression_t TypeChecker::checkInitialiser(type_t type, expression_t e) {
         if (!hasRange(type)) return e;
         bool inside = true;
         try {
-            Interpreter interpreter = constants();
+            const Interpreter& interpreter = constants();
             int32_t value = interpreter.evaluate(e);
             auto bounds = interpreter.evaluateRange(type.getRange());
             inside = range_t(bounds.first, bounds.second).contains(value);
+        } catch (const EvaluationLimitException&) {
+            throw InitialiserException(e, tooDeep);
         } catch (const InterpreterException&) {
             return e;
         }
@@ -641,7 +653,7 @@ bool TypeChecker::checkExpression(expression_t e) {
         if (ok) {
             // Only indices known now are checked; a variable index is left to run time.
             try {
-                Interpreter interpreter = constants();
+                const Interpreter& interpreter = constants();
                 int32_t index = interpreter.evaluate(c1);
                 if (index < 0) {
                     handleError(c1, "Array index out of range");
@@ -653,6 +665,8 @@ bool TypeChecker::checkExpression(expression_t e) {
                         ok = false;
                     }
                 }
+            } catch (const EvaluationLimitException&) {
+                handleError(c1, tooDeep);
             } catch (const InterpreterException&) {
             }
         }
@@ -710,7 +724,7 @@ void TypeChecker::checkFunctionCallArguments(expression_t call) {
     } else if (given > expected) {
         for (int32_t i = expected; i < given; ++i) handleError(call[i + 1], "Too many arguments");
     } else {
-        Interpreter interpreter = constants();
+        const Interpreter& interpreter = constants();
         for (int32_t i = 0; i < expected; ++i) {
             checkParameterCompatible(interpreter, parameters[i].getType(), call[i + 1]);
         }
@@ -746,6 +760,8 @@ void TypeChecker::checkParameterCompatible(const Interpreter& interpreter, type_
             if (interpreter.evaluate(parameter.getArraySize()) != interpreter.evaluate(type.getArraySize())) {
                 handleError(argument, "Parameter array size does not match argument array size");
             }
+        } catch (const EvaluationLimitException&) {
+            handleError(argument, tooDeep);
         } catch (const InterpreterException&) {
         }
         parameter = parameter.getSub();
@@ -776,6 +792,8 @@ void TypeChecker::checkParameterCompatible(const Interpreter& interpreter, type_
                 } else if (!formal.contains(actual)) {
                     handleError(argument, "Range of argument is outside of the range of the formal parameter");
                 }
+            } catch (const EvaluationLimitException&) {
+                handleError(argument, tooDeep);
             } catch (const InterpreterException&) {
                 if (reference && !(parameter.getRange().first.equal(type.getRange().first) &&
                                    parameter.getRange().second.equal(type.getRange().second))) {
@@ -792,6 +810,8 @@ void TypeChecker::checkParameterCompatible(const Interpreter& interpreter, type_
                 if (!range_t(p.first, p.second).contains(values)) {
                     handleError(argument, "Range of argument is outside of the range of the formal parameter");
                 }
+            } catch (const EvaluationLimitException&) {
+                handleError(argument, tooDeep);
             } catch (const InterpreterException&) {
             }
         }

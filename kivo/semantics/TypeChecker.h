@@ -89,10 +89,12 @@ private:
     // Collects the changes of the functions of one declaration block before its variables
     // are checked, so that an initialiser calling one of them sees its writes.
     void collectChanges(declarations_t& declarations);
-    Interpreter constants() const;
+    // The one evaluator of the system's constants for every check of the document.
+    const Interpreter& constants() const;
 
     TimedAutomataSystem* system;
     PersistentVariables persistent;
+    Interpreter evaluator;
 };
 
 } // namespace KIVO

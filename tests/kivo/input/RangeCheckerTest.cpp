@@ -56,10 +56,10 @@ void checkOperator(int32_t op, const std::vector<range_t>& lefts, const std::vec
         for (const range_t& b : rights) {
             if (!applies(a, b)) continue;
             range_t values;
-            for (int32_t x = a.lower; x <= a.upper; ++x) {
-                for (int32_t y = b.lower; y <= b.upper; ++y) {
+            for (int64_t x = a.lower; x <= a.upper; ++x) {
+                for (int64_t y = b.lower; y <= b.upper; ++y) {
                     int32_t v;
-                    if (apply(op, x, y, v)) values = values.join(range_t(v));
+                    if (apply(op, static_cast<int32_t>(x), static_cast<int32_t>(y), v)) values = values.join(range_t(v));
                 }
             }
             if (values.isEmpty()) continue;
@@ -77,10 +77,13 @@ void checkOperator(int32_t op, const std::vector<range_t>& lefts, const std::vec
 }
 
 bool always(const range_t&, const range_t&) { return true; }
-bool nonNegative(const range_t& a, const range_t& b) { return a.lower >= 0 && b.lower >= 0; }
-// Division and remainder estimates hold when 0 is at most an end of the divisor interval.
-bool zeroNotInside(const range_t&, const range_t& b) { return b.lower >= 0 || b.upper <= 0; }
+bool singleValues(const range_t& a, const range_t& b) {
+    return a.lower == a.upper && b.lower == b.upper && b.lower != 0;
+}
 
+// Every operand interval of [-6, 6], divisors and shift counts spanning 0 and negative
+// values included: the formula holds every value the operation takes, and is the exact
+// hull where it is meant to be tight.
 TEST(RangeChecker, FormulasAgainstBruteForce) {
     std::vector<range_t> small = smallIntervals(-6, 6);
     checkOperator(opAdd, small, small, true, always);
@@ -88,18 +91,37 @@ TEST(RangeChecker, FormulasAgainstBruteForce) {
     checkOperator(opMultiply, small, small, true, always);
     checkOperator(opMinimum, small, small, true, always);
     checkOperator(opMaximum, small, small, true, always);
-    checkOperator(opDivide, small, small, false, zeroNotInside);
+    checkOperator(opDivide, small, small, true, always);
     checkOperator(opModulo, small, small, false, always);
-    checkOperator(opModulo, small, small, true, [](const range_t& a, const range_t& b) {
-        return a.lower == a.upper && b.lower == b.upper && b.lower != 0;
-    });
-    std::vector<range_t> counts = smallIntervals(0, 5);
-    checkOperator(opShiftLeft, small, counts, false, nonNegative);
-    checkOperator(opShiftRight, small, counts, true, nonNegative);
-    std::vector<range_t> bits = smallIntervals(0, 17);
+    checkOperator(opModulo, small, small, true, singleValues);
+    std::vector<range_t> counts = smallIntervals(-3, 5);
+    checkOperator(opShiftLeft, small, counts, false, always);
+    checkOperator(opShiftRight, small, counts, false, always);
+    checkOperator(opShiftRight, small, smallIntervals(0, 5), true, always);
+    std::vector<range_t> bits = smallIntervals(-9, 17);
     checkOperator(opBitAnd, bits, bits, false, always);
     checkOperator(opBitOr, bits, bits, false, always);
     checkOperator(opBitXor, bits, bits, false, always);
+}
+
+// Near the ends of the int range, where 32-bit results wrap, and shift counts that wrap
+// modulo 32: intervals of a few values each, so that every pair can be tried.
+TEST(RangeChecker, FormulasAgainstBruteForceAtTheEnds) {
+    std::vector<range_t> ends;
+    for (int32_t base : {INT32_MIN, -65537, -1, 65535, INT32_MAX - 2}) {
+        for (int32_t l = 0; l < 3; ++l) {
+            for (int32_t u = l; u < 3; ++u) ends.push_back({base + l, base + u});
+        }
+    }
+    for (int32_t op : {opAdd, opSubtract, opMultiply, opDivide, opModulo, opBitAnd, opBitOr, opBitXor,
+                       opMinimum, opMaximum}) {
+        checkOperator(op, ends, ends, false, always);
+    }
+    std::vector<range_t> counts = smallIntervals(29, 34);
+    std::vector<range_t> negativeCounts = smallIntervals(-34, -29);
+    counts.insert(counts.end(), negativeCounts.begin(), negativeCounts.end());
+    checkOperator(opShiftLeft, ends, counts, false, always);
+    checkOperator(opShiftRight, ends, counts, false, always);
 }
 
 struct FormulaCase {
@@ -127,30 +149,37 @@ INSTANTIATE_TEST_SUITE_P(
         FormulaCase{{-2, 3}, opMultiply, {4, 5}, {-10, 15}}, FormulaCase{{10, 20}, opDivide, {0, 5}, {2, 20}},
         FormulaCase{{10, 20}, opDivide, {-5, 0}, {-20, -2}}, FormulaCase{{-10, 10}, opModulo, {4, 4}, {-4, 4}},
         FormulaCase{{7, 7}, opModulo, {3, 3}, {1, 1}}, FormulaCase{{-7, -7}, opModulo, {3, 3}, {-1, -1}},
-        FormulaCase{{0, 5}, opBitAnd, {0, 5}, {0, 7}}, FormulaCase{{-3, 0}, opBitAnd, {-5, 1}, {-7, 0}},
-        FormulaCase{{-3, 0}, opBitOr, {0, 5}, {-7, 0}}, FormulaCase{{-3, 0}, opBitXor, {0, 5}, {-7, 7}},
-        FormulaCase{{-3, 0}, opBitXor, {-5, 0}, {-7, 0}}, FormulaCase{{0, 0}, opBitOr, {0, 0}, {0, 0}},
+        FormulaCase{{0, 5}, opBitAnd, {0, 5}, {0, 7}}, FormulaCase{{-3, 0}, opBitAnd, {-5, 1}, {-8, 7}},
+        FormulaCase{{-3, -1}, opBitAnd, {-5, -2}, {-8, -1}}, FormulaCase{{-3, 0}, opBitOr, {0, 5}, {-8, 7}},
+        FormulaCase{{-3, 0}, opBitXor, {0, 5}, {-8, 7}}, FormulaCase{{-3, 0}, opBitXor, {-5, 0}, {-8, 7}},
+        FormulaCase{{-3, -1}, opBitXor, {0, 5}, {-8, -1}}, FormulaCase{{0, 0}, opBitOr, {0, 0}, {0, 0}},
         // As many bits as the largest magnitude has: booleans stay [0, 1], 4 needs three bits.
         FormulaCase{{0, 1}, opBitAnd, {0, 1}, {0, 1}}, FormulaCase{{0, 4}, opBitOr, {0, 4}, {0, 7}},
         FormulaCase{{0, maxInt}, opBitAnd, {0, 1}, {0, maxInt}},
+        FormulaCase{{-1, 0}, opBitOr, {0, 5}, {-8, 7}},
         FormulaCase{{1, 3}, opShiftLeft, {1, 2}, {2, 12}}, FormulaCase{{8, 16}, opShiftRight, {1, 2}, {2, 8}},
-        // Not an enclosure for a negative operand: -8 >> 1 is -4.
-        FormulaCase{{-8, 8}, opShiftRight, {1, 2}, {-2, 4}},
+        FormulaCase{{-8, 8}, opShiftRight, {1, 2}, {-4, 4}}, FormulaCase{{-8, 8}, opShiftLeft, {1, 2}, {-32, 32}},
         FormulaCase{{2, 5}, opMinimum, {3, 4}, {2, 4}}, FormulaCase{{2, 5}, opMaximum, {3, 4}, {3, 5}},
-        // 32-bit wrap-around.
-        FormulaCase{{maxInt - 1, maxInt}, opAdd, {1, 1}, {maxInt, minInt}},
-        FormulaCase{{minInt, minInt}, opSubtract, {1, 1}, {maxInt, maxInt}},
-        FormulaCase{{65536, 65536}, opMultiply, {65536, 65536}, {0, 0}},
-        FormulaCase{{minInt, minInt}, opMultiply, {-1, -1}, {minInt, minInt}},
+        // A divisor interval holding 0 or negative values.
+        FormulaCase{{8, 8}, opDivide, {-2, 2}, {-8, 8}}, FormulaCase{{-8, 8}, opDivide, {-2, -1}, {-8, 8}},
+        FormulaCase{{10, 20}, opDivide, {-5, 5}, {-20, 20}}, FormulaCase{{10, 20}, opDivide, {0, 0}, {0, 0}},
+        // A result that wraps in 32 bits can be any int.
+        FormulaCase{{maxInt - 1, maxInt}, opAdd, {1, 1}, {minInt, maxInt}},
+        FormulaCase{{minInt, minInt}, opSubtract, {1, 1}, {minInt, maxInt}},
+        FormulaCase{{65536, 65536}, opMultiply, {65536, 65536}, {minInt, maxInt}},
+        FormulaCase{{minInt, minInt}, opMultiply, {-1, -1}, {minInt, maxInt}},
         // The most negative int by -1, and a zero divisor, never trap.
-        FormulaCase{{minInt, minInt}, opDivide, {-1, -1}, {minInt, minInt}},
+        FormulaCase{{minInt, minInt}, opDivide, {-1, -1}, {minInt, maxInt}},
         FormulaCase{{minInt, minInt}, opModulo, {-1, -1}, {-1, 0}},
         FormulaCase{{5, 5}, opModulo, {0, 0}, {0, 0}},
-        FormulaCase{{-5, 5}, opModulo, {minInt, minInt}, {-5, 0}},
+        FormulaCase{{-5, 5}, opModulo, {minInt, minInt}, {-5, 5}},
         FormulaCase{{0, 0}, opDivide, {0, 0}, {0, 0}},
+        // Operands without values.
+        FormulaCase{{}, opAdd, {1, 1}, {0, 0}}, FormulaCase{{3, 3}, opBitOr, {5, 4}, {0, 0}},
         // Shift counts are taken modulo 32, negative ones included.
-        FormulaCase{{1, 1}, opShiftLeft, {-1, -1}, {minInt, minInt}},
+        FormulaCase{{1, 1}, opShiftLeft, {-1, -1}, {minInt, maxInt}},
         FormulaCase{{1, 1}, opShiftLeft, {32, 33}, {1, 2}},
+        FormulaCase{{1, 1}, opShiftLeft, {31, 32}, {minInt, maxInt}},
         FormulaCase{{-8, -8}, opShiftRight, {-30, -30}, {-2, -2}},
         FormulaCase{{minInt, minInt}, opShiftRight, {31, 31}, {-1, -1}}));
 
@@ -205,7 +234,7 @@ INSTANTIATE_TEST_SUITE_P(
         ExpressionRangeCase{"x + 1", "[1,11]"}, ExpressionRangeCase{"10 - x", "[0,10]"},
         ExpressionRangeCase{"m * n", "[-10,15]"}, ExpressionRangeCase{"z / y", "[2,20]"},
         ExpressionRangeCase{"w % 4", "[-4,4]"}, ExpressionRangeCase{"7 % 3", "[1,1]"},
-        ExpressionRangeCase{"y & y", "[0,7]"}, ExpressionRangeCase{"n1 & n2", "[-7,0]"},
+        ExpressionRangeCase{"y & y", "[0,7]"}, ExpressionRangeCase{"n1 & n2", "[-8,7]"},
         ExpressionRangeCase{"x < i", "[0,1]"}, ExpressionRangeCase{"2 < 3", "[1,1]"},
         ExpressionRangeCase{"flag && x > 2", "[0,1]"}, ExpressionRangeCase{"!(K == 5)", "[0,0]"},
         ExpressionRangeCase{"++x", "[1,10]"}, ExpressionRangeCase{"--x", "[0,9]"},
@@ -215,9 +244,11 @@ INSTANTIATE_TEST_SUITE_P(
         ExpressionRangeCase{"K * 2 + x", "[10,20]"}, ExpressionRangeCase{"flag", "[0,1]"},
         ExpressionRangeCase{"i ? x : m", "[-2,10]"}, ExpressionRangeCase{"K > 1 ? x : m", "[-2,10]"},
         ExpressionRangeCase{"f()", "[0,3]"}, ExpressionRangeCase{"x <? m", "[-2,3]"},
-        ExpressionRangeCase{"M - 1", "[2147483647,2147483647]"}, ExpressionRangeCase{"-M", "[-2147483648,-2147483648]"},
-        ExpressionRangeCase{"M / -1", "[-2147483648,-2147483648]"}, ExpressionRangeCase{"M % -1", "[-1,0]"},
-        ExpressionRangeCase{"x << -31", "[0,20]"}, ExpressionRangeCase{"1 << -1", "[-2147483648,-2147483648]"},
+        ExpressionRangeCase{"M - 1", "[-2147483648,2147483647]"}, ExpressionRangeCase{"-M", "[-2147483648,2147483647]"},
+        ExpressionRangeCase{"M / -1", "[-2147483648,2147483647]"}, ExpressionRangeCase{"M % -1", "[-1,0]"},
+        ExpressionRangeCase{"x << -31", "[0,20]"}, ExpressionRangeCase{"1 << -1", "[-2147483648,2147483647]"},
+        ExpressionRangeCase{"8 / m", "[-8,8]"}, ExpressionRangeCase{"n1 | y", "[-8,7]"},
+        ExpressionRangeCase{"-n1", "[0,3]"},
         ExpressionRangeCase{"cl", "undefined"}, ExpressionRangeCase{"cl + 1", "undefined"},
         ExpressionRangeCase{"ch", "undefined"}, ExpressionRangeCase{"x == cl", "[0,1]"},
         // Assignments: the target's range bounds the value; compound ones apply the operator.
@@ -233,7 +264,29 @@ INSTANTIATE_TEST_SUITE_P(
         // array the element range, value parameters their declared type.
         ExpressionRangeCase{"p.r", "[1,7]"}, ExpressionRangeCase{"p.cr", "[6,6]"},
         ExpressionRangeCase{"p.ca[i]", "[1,7]"}, ExpressionRangeCase{"p.cv", "[2,2]"},
-        ExpressionRangeCase{"p.v", "[-32767,32767]"}));
+        ExpressionRangeCase{"p.v", "[4,4]"}));
+
+// Ranges at the end of long chains of constants: computed at once where the chain has
+// values, and refused (never a native stack overflow) where it does not.
+TEST(RangeChecker, LongChainsOfConstants) {
+    std::string text = "int[0,3] v; const int N0 = 1; const int F0 = v;\n";
+    for (int k = 1; k < 20000; ++k) {
+        text += "const int N" + std::to_string(k) + " = N" + std::to_string(k - 1) + " + 1;";
+        text += "const int F" + std::to_string(k) + " = F" + std::to_string(k - 1) + " + 1;\n";
+    }
+    text += "process P() { state S; init S; }\nsystem P;\n";
+    Model m(text, true, partFile);
+    ASSERT_EQ(m.errorLines(), std::vector<std::string>{});
+    m.check();
+    std::vector<expression_t> parsed = m.parseMore("N19999 - F10 + F1000");
+    ASSERT_EQ(parsed.size(), 1u);
+    RangeChecker checker(m.system);
+    EXPECT_EQ(checker.getRange(parsed[0][0][0]), range_t(20000));
+    EXPECT_EQ(checker.getRange(parsed[0][0]), range_t(20000 - 13, 20000 - 10));
+    EXPECT_EQ(checker.getRange(parsed[0]), range_t(20000 - 13 + 1000, 20000 - 10 + 1003));
+    parsed = m.parseMore("F19999");
+    EXPECT_THROW(checker.getRange(parsed[0]), UndefinedRangeException);
+}
 
 TEST(RangeChecker, SymbolsOfAProcess) {
     Model m(rangeModel, true, partFile);
@@ -247,7 +300,7 @@ TEST(RangeChecker, SymbolsOfAProcess) {
     EXPECT_EQ(forProcess.getSymbolRange(parameters[0]), range_t(1, 7));  // int &r bound to arr[2]
     EXPECT_EQ(forProcess.getSymbolRange(parameters[1]), range_t(6, 6));  // const int &cr bound to K + 1
     EXPECT_EQ(forProcess.getSymbolRange(parameters[2]), range_t(1, 7));  // const int ca[3] bound to arr
-    EXPECT_EQ(forProcess.getSymbolRange(parameters[3]), range_t(-32767, 32767)); // int v: its type
+    EXPECT_EQ(forProcess.getSymbolRange(parameters[3]), range_t(4, 4));  // int v bound to 4: its argument
     EXPECT_EQ(forProcess.getSymbolRange(parameters[4]), range_t(2, 2));  // const int cv bound to 2
     // Without the process, parameters are unbound: their declared types decide.
     EXPECT_THROW(whole.getSymbolRange(parameters[1]), UndefinedRangeException); // const int has no range

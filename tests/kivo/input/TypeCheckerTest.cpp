@@ -248,6 +248,18 @@ INSTANTIATE_TEST_SUITE_P(
         ModelCase{"clock c; before_update { c + c } after_update { c = 1 }",
                   {"Invalid operands to binary operator 1:26-1:31"}}));
 
+// Checks that need a constant from the end of a long chain of constants are made, not
+// skipped: each constant is computed once for the whole document.
+TEST(TypeChecker, ChecksAtTheEndOfALongChainOfConstants) {
+    std::string text = "const int N0 = 1;\n";
+    for (int k = 1; k < 5000; ++k) text += "const int N" + std::to_string(k) + " = N" + std::to_string(k - 1) + " + 1;\n";
+    text += "int[N4999,0] r;\nint[0,N4999 - 1] t = N4999;\nint a[N4999]; int[0,1] i = a[N4999 - 1] + a[N4999];\n";
+    EXPECT_EQ(diagnose(text), (Lines{"Invalid integer range @/nta/declaration 5001:5-5001:10",
+                                     "Invalid integer range @/nta/declaration 5001:11-5001:12",
+                                     "Initialiser is out of range @/nta/declaration 5002:22-5002:27",
+                                     "Array index out of range @/nta/declaration 5003:45-5003:50"}));
+}
+
 // Parameterised ranges inside records need values before instantiation.
 TEST(TypeChecker, ParameterisedTypesInRecords) {
     EXPECT_EQ(diagnose("process P(const int N) { struct { int[0,N] f; } r; int[0,N] plain; state S; init S; }"),

@@ -7,6 +7,7 @@
 #include <random>
 #include <vector>
 
+#include "kivo/semantics/EvaluationLimitException.h"
 #include "kivo/semantics/InterpreterException.h"
 #include "kivo/semantics/Scope.h"
 
@@ -268,22 +269,61 @@ TEST_F(InterpreterValuationTest, ChainOfDoublingConstantsIsComputedOncePerConsta
     EXPECT_EQ(interpreter.evaluate(id(previous)), 0);
 }
 
-TEST_F(InterpreterValuationTest, LongChainsOfConstantsFailCleanly) {
-    // Ck = C(k-1) + 1: each link nests two evaluations.
-    auto chain = [&](int length) {
-        symbol_t previous = constant("L0", type_t::kindInt, num(0));
-        for (int k = 1; k < length; ++k)
-            previous = constant("L", type_t::kindInt, bin(opAdd, id(previous), num(1)));
-        return previous;
-    };
-    symbol_t fits = chain(Interpreter::maxNesting / 2 - 10);
-    EXPECT_EQ(Interpreter(valuation).evaluate(id(fits)), Interpreter::maxNesting / 2 - 11);
-    symbol_t tooLong = chain(100000);
+TEST_F(InterpreterValuationTest, LongChainsOfConstantsEvaluate) {
+    // Ck = C(k-1) + 1, far longer than the nesting limit: each definition is computed
+    // after those it reads, so the chain does not nest.
+    symbol_t previous = constant("L0", type_t::kindInt, num(0));
+    std::vector<symbol_t> links{previous};
+    for (int k = 1; k < 100000; ++k) {
+        previous = constant("L", type_t::kindInt, bin(opAdd, id(previous), num(1)));
+        links.push_back(previous);
+    }
     Interpreter interpreter(valuation);
-    EXPECT_THROW(interpreter.evaluate(id(tooLong)), InterpreterException);
-    // The interpreter is still usable afterwards.
+    EXPECT_EQ(interpreter.evaluate(id(links[50000])), 50000);
+    EXPECT_EQ(interpreter.evaluate(id(previous)), 99999);
+    // A chain that fails at its root fails at every link, and a later binding of the
+    // missing symbol is seen.
+    symbol_t root = constant("R", type_t::kindInt, expression_t());
+    symbol_t unbound = constant("U", type_t::kindInt, num(7));
+    valuation.erase(unbound);
+    previous = constant("F0", type_t::kindInt, bin(opAdd, id(unbound), num(0)));
+    for (int k = 1; k < 20000; ++k) previous = constant("F", type_t::kindInt, bin(opAdd, id(previous), num(1)));
+    Interpreter failing(valuation);
+    EXPECT_THROW(failing.evaluate(id(previous)), InterpreterException);
+    EXPECT_THROW(failing.evaluate(id(previous)), InterpreterException);
+    EXPECT_THROW(failing.evaluate(id(root)), InterpreterException);
+    failing.bind(unbound, num(7));
+    EXPECT_EQ(failing.evaluate(id(previous)), 7 + 19999);
+    // Rebinding a symbol whose value was used recomputes what was made from it.
+    failing.bind(unbound, num(1));
+    EXPECT_EQ(failing.evaluate(id(previous)), 1 + 19999);
+}
+
+TEST_F(InterpreterValuationTest, CyclesAndDeepNestingFail) {
+    symbol_t a = constant("A", type_t::kindInt, num(0));
+    symbol_t b = constant("B", type_t::kindInt, bin(opAdd, id(a), num(1)));
+    valuation[a] = bin(opAdd, id(b), num(1));
+    Interpreter cyclic(valuation);
+    EXPECT_THROW(cyclic.evaluate(id(a)), InterpreterException);
+    EXPECT_THROW(cyclic.evaluate(id(b)), InterpreterException);
+    // The nesting limit is a failure of its own kind, also when met again through a
+    // constant whose value it kept from being computed.
+    expression_t deep = num(1);
+    for (int k = 0; k < Interpreter::maxNesting; ++k) deep = bin(opAdd, deep, num(1));
+    symbol_t d = constant("D", type_t::kindInt, deep);
+    symbol_t above = constant("E", type_t::kindInt, bin(opMultiply, id(d), num(2)));
+    Interpreter interpreter(valuation);
+    EXPECT_THROW(interpreter.evaluate(deep), EvaluationLimitException);
+    EXPECT_THROW(interpreter.evaluate(id(above)), EvaluationLimitException);
+    EXPECT_THROW(interpreter.evaluate(id(d)), EvaluationLimitException);
+    EXPECT_THROW(interpreter.evaluate(id(a)), InterpreterException);
+    try {
+        interpreter.evaluate(id(a));
+    } catch (const EvaluationLimitException&) {
+        ADD_FAILURE() << "a cycle is no nesting limit";
+    } catch (const InterpreterException&) {
+    }
     EXPECT_EQ(interpreter.evaluate(num(4)), 4);
-    EXPECT_EQ(interpreter.evaluate(id(fits)), Interpreter::maxNesting / 2 - 11);
 }
 
 } // namespace
