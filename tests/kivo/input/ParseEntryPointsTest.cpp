@@ -128,6 +128,26 @@ namespace
         EXPECT_EQ(errors.getCurrentPath(), nullptr);
     }
 
+    TEST(ParseEntryPoints, ProcessInATemplateDeclarationIsAnErrorOfThatDeclaration)
+    {
+        // The template keeps its own locations and edge; nothing is built for the process.
+        for (bool newSyntax : {false, true}) {
+            TimedAutomataSystem system;
+            ErrorHandler errors;
+            std::string text = document("int v; chan c;");
+            text.replace(text.find("clock x;"), 8, "clock x; process Q() { state s; init s; } int w;");
+            EXPECT_FALSE(parseXMLBuffer(text.c_str(), &errors, &system, newSyntax));
+            Lines lines = errorLines(errors);
+            ASSERT_FALSE(lines.empty());
+            EXPECT_EQ(lines[0], "syntax error, unexpected T_PROCESS, expecting T_STRUCT or T_TYPENAME "
+                                "@/nta/template[1]/declaration 1:10-1:17");
+            ASSERT_EQ(system.getTemplates().size(), 1u);
+            EXPECT_EQ(system.getTemplates().front().locations.size(), 2u);
+            EXPECT_EQ(system.getTemplates().front().transitions.size(), 1u);
+            EXPECT_EQ(errors.getCurrentPath(), nullptr);
+        }
+    }
+
     TEST(ParseEntryPoints, DocumentThatCannotBeReadFails)
     {
         TimedAutomataSystem system;
