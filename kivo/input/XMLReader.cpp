@@ -396,8 +396,9 @@ namespace KIVO
         try {
             std::optional<std::string> name = readName();
             bool hasInvariant = false;
+            uint32_t kinds = 0;
             while (find(tagLabel, true)) {
-                hasInvariant = readLabel(true) || hasInvariant;
+                hasInvariant = readLabel(true, kinds) || hasInvariant;
             }
             bool urgent = find(tagUrgent, false);
             if (urgent) {
@@ -422,12 +423,13 @@ namespace KIVO
     }
 
     // Parses a label that belongs to the element: an invariant in a location; a guard,
-    // synchronisation or assignment in an edge. The builder is never left an expression
-    // that no element takes: a label of the other element's kinds is only checked for its
-    // syntax and reported as ignored, and one of a kind the format does not know is passed
-    // over. Answers whether an invariant was left on the builder's stack: only a parse
-    // that was not aborted leaves its expression there.
-    bool XMLReader::readLabel(bool inLocation)
+    // synchronisation or assignment in an edge, each once (kinds: the parts read so far).
+    // The builder is never left an expression that no element takes: a label of the other
+    // element's kinds is only checked for its syntax and reported as ignored, a second one
+    // of a kind is checked and refused, and one of a kind the format does not know is
+    // passed over. Answers whether an invariant was left on the builder's stack: only a
+    // parse that was not aborted leaves its expression there.
+    bool XMLReader::readLabel(bool inLocation, uint32_t& kinds)
     {
         std::optional<std::string> kind = attribute("kind");
         const char* text = readText();
@@ -447,16 +449,21 @@ namespace KIVO
         if (part < 0) {
             return false;
         }
-        if (inLocation != (part == partInvariant)) {
+        bool misplaced = inLocation != (part == partInvariant);
+        uint32_t bit = uint32_t{1} << part;
+        if (misplaced || (kinds & bit) != 0) {
             SyntaxCheckBuilder check(builder);
             size_t before = errors->getErrors().size();
             parseXTA(text, &check, errors, newSyntax, part);
-            if (errors->getErrors().size() == before) {
+            if (!misplaced) {
+                errors->handleError("Duplicate %s label", kind->c_str());
+            } else if (errors->getErrors().size() == before) {
                 errors->handleWarning(inLocation ? "Label ignored: a location takes only an invariant"
                                                  : "Label ignored: an edge takes no invariant");
             }
             return false;
         }
+        kinds |= bit;
         int32_t result = parse(text, part);
         return part == partInvariant && result >= 0;
     }
@@ -495,8 +502,9 @@ namespace KIVO
         std::string target = location(attribute("ref"));
         advance();
         try {
+            uint32_t kinds = 0;
             while (find(tagLabel, true)) {
-                readLabel(false);
+                readLabel(false, kinds);
             }
             while (find(tagNail, false)) {
                 skipElement();

@@ -68,7 +68,7 @@ namespace KIVO
         void readTemplate();
         std::optional<std::string> readName();
         void readLocation();
-        bool readLabel(bool inLocation);
+        bool readLabel(bool inLocation, uint32_t& kinds);
         void readInit();
         void readEdge();
         void skipElement();

@@ -557,6 +557,27 @@ namespace
                   "pushIdentifier(g) transitionGuard() transitionDecl(_a,_a) templateEnd() systemProcess(P) documentEnd()");
     }
 
+    TEST(XMLReader, ASecondLabelOfAKindIsRefused)
+    {
+        // The first label of each kind is the element's; a second is checked and refused,
+        // so neither is dropped unseen and nothing of the second reaches the builder.
+        XmlRead read = readXml(withTemplate(
+            "<location id=\"a\"><label kind=\"invariant\">i1</label><label kind=\"invariant\">i2</label></location>"
+            "<init ref=\"a\"/><transition><source ref=\"a\"/><target ref=\"a\"/>"
+            "<label kind=\"guard\">g1</label><label kind=\"synchronisation\">c!</label><label kind=\"guard\">g2</label>"
+            "<label kind=\"assignment\">a1</label><label kind=\"synchronisation\">d?</label>"
+            "<label kind=\"assignment\">a2 =</label></transition>"));
+        EXPECT_EQ(read.errors, (Lines{"Duplicate invariant label @/nta/template[1]/location[1]/label[2] 1:1-1:3",
+                                      "Duplicate guard label @/nta/template[1]/transition[1]/label[3] 1:1-1:3",
+                                      "Duplicate synchronisation label @/nta/template[1]/transition[1]/label[5] 1:1-1:3",
+                                      "syntax error, unexpected $end @/nta/template[1]/transition[1]/label[6] 1:4-1:5",
+                                      "Duplicate assignment label @/nta/template[1]/transition[1]/label[6] 1:4-1:5"}));
+        EXPECT_EQ(read.calls,
+                  "templateBegin(P,0) pushIdentifier(i1) locationDecl(_a,1) initialLocation(_a) "
+                  "pushIdentifier(g1) transitionGuard() pushIdentifier(c) transitionSync(1) "
+                  "pushIdentifier(a1) transitionAssign() transitionDecl(_a,_a) templateEnd() systemProcess(P) documentEnd()");
+    }
+
     TEST(XMLReader, ATemplateDeclaresNoProcess)
     {
         // A template's declaration holds what a process body may declare; a process or an
