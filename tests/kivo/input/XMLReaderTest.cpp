@@ -304,6 +304,9 @@ namespace
                   (Lines{"syntax error, unexpected $end, expecting T_CHAN_PRIORITY or T_PROC_PRIORITY or T_SYSTEM @/nta/system 1:1-1:1",
                          "'system' expected @/nta/system 1:1-1:1"}));
         EXPECT_EQ(read.calls, "documentEnd()");
+        // White space and comments alone are no text either.
+        XmlRead blank = readXml("<nta><instantiation>\n </instantiation><system>\n  <!-- none -->\n</system></nta>");
+        EXPECT_EQ(blank.errors, read.errors);
         // Optional items may be left out; the document is read up to the last one present.
         XmlRead bare = readXml("<nta><system>system P;</system></nta>");
         EXPECT_EQ(bare.calls, "systemProcess(P) documentEnd()");
@@ -514,6 +517,8 @@ namespace
                      "namedType(0,int,0) variableDecl(v,0,0) variableDeclEnd() "
                      "namedType(0,int,0) variableDecl(u,0,0) variableDeclEnd() "},
             TextCase{"JoinsAcrossAComment", "in<!-- -->t v;", "namedType(0,int,0) variableDecl(v,0,0) variableDeclEnd() "},
+            TextCase{"BlankBetweenComments", "int<!-- a --> <!-- b -->v;",
+                     "namedType(0,int,0) variableDecl(v,0,0) variableDeclEnd() "},
             TextCase{"InstructionAndCdata", "int v;<?pi data?><![CDATA[int u = 1 < 2;]]>\n  <!-- c -->\n",
                      "namedType(0,int,0) variableDecl(v,0,0) variableDeclEnd() "
                      "namedType(0,int,0) pushNat(1) pushNat(2) pushBinary(20) variableDecl(u,0,1) variableDeclEnd() "},
