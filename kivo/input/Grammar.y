@@ -185,7 +185,7 @@ Ostrel:
     | T_OLD OldXTA                      { CALL(@$, documentEnd()); }
     | T_NEW_DECLARATION Declaration
     | T_OLD_DECLARATION OldDeclaration
-    | T_NEW_LOCAL_DECL ProcLocalDeclList
+    | T_NEW_LOCAL_DECL LocalDeclaration
     | T_OLD_LOCAL_DECL OldVarDeclList
     | T_NEW_INST Inst
     | T_OLD_INST Inst
@@ -287,6 +287,16 @@ Declaration:
     | Declaration ProcDecl
     | Declaration BeforeUpdateDecl
     | Declaration AfterUpdateDecl
+    | error ';'
+    ;
+
+/* The declarations of one template: those of a process body, recovering from errors at
+   the next ';' like the global ones. Processes and update hooks belong to the system. */
+LocalDeclaration:
+      %empty
+    | LocalDeclaration FunctionDecl
+    | LocalDeclaration VariableDecl
+    | LocalDeclaration TypeDecl
     | error ';'
     ;
 

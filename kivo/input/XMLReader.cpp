@@ -5,6 +5,7 @@
 #include "kivo/input/ParseEntryPoints.h"
 #include "kivo/input/Parser.h"
 #include "kivo/input/Scanner.h"
+#include "kivo/input/SyntaxCheckBuilder.h"
 #include "kivo/semantics/ErrorHandler.h"
 #include "kivo/semantics/ParserBuilder.h"
 #include "kivo/semantics/TypeException.h"
@@ -115,18 +116,31 @@ namespace KIVO
         return xmlTextReaderIsEmptyElement(reader) == 1;
     }
 
-    // The reader has just moved to a new node: an element start joins the path.
+    const char* XMLReader::nodeName() const
+    {
+        const xmlChar* name = xmlTextReaderConstName(reader);
+        return name != nullptr ? reinterpret_cast<const char*>(name) : "";
+    }
+
+    // The reader has just moved to a new node: an element start joins the path. Entities
+    // are not substituted, so a reference to one would drop its text: it is refused.
     void XMLReader::step()
     {
-        if (nodeType() == XML_READER_TYPE_ELEMENT) {
-            const xmlChar* name = xmlTextReaderConstName(reader);
-            const char* text = name != nullptr ? reinterpret_cast<const char*>(name) : "";
-            int32_t tag = tagOf(text);
+        int type = nodeType();
+        if (type == XML_READER_TYPE_ELEMENT) {
+            int32_t tag = tagOf(nodeName());
             if (tag < 0) {
-                fail("Unknown element " + quoted(text));
+                fail("Unknown element " + quoted(nodeName()));
             }
             path.enter(tag);
+        } else if (type == XML_READER_TYPE_ENTITY_REFERENCE) {
+            fail("Entity reference " + quoted((std::string("&") + nodeName() + ";").c_str()) + " is not supported");
         }
+    }
+
+    void XMLReader::unexpected()
+    {
+        fail("Element " + quoted(nodeName()) + " is not expected here");
     }
 
     void XMLReader::advance()
@@ -168,17 +182,40 @@ namespace KIVO
         }
     }
 
-    // Moves off the element start the reader stands on and answers the text that follows
-    // it directly, or null. The text stays valid until the next move.
+    // Reads the element the reader stands on up to its end tag and answers its text: all
+    // of its character data, with comments and processing instructions left out; null when
+    // it has none (white space alone is none). Text fields hold no elements. The text
+    // stays valid until the next call.
     const char* XMLReader::readText()
     {
-        bool empty = isEmptyElement();
-        advance();
-        if (empty || nodeType() != XML_READER_TYPE_TEXT) {
+        if (isEmptyElement()) {
+            advance();
             return nullptr;
         }
-        const xmlChar* value = xmlTextReaderConstValue(reader);
-        return value != nullptr ? reinterpret_cast<const char*>(value) : "";
+        size_t depth = path.depth();
+        bool found = false;
+        fieldText.clear();
+        advance();
+        while (nodeType() != XML_READER_TYPE_END_ELEMENT || path.depth() != depth) {
+            switch (nodeType()) {
+            case XML_READER_TYPE_ELEMENT:
+                unexpected();
+            case XML_READER_TYPE_TEXT:
+            case XML_READER_TYPE_CDATA:
+                found = true;
+                [[fallthrough]];
+            case XML_READER_TYPE_WHITESPACE:
+            case XML_READER_TYPE_SIGNIFICANT_WHITESPACE:
+                if (const xmlChar* value = xmlTextReaderConstValue(reader)) {
+                    fieldText += reinterpret_cast<const char*>(value);
+                }
+                break;
+            default:
+                break;
+            }
+            advance();
+        }
+        return found ? fieldText.c_str() : nullptr;
     }
 
     std::optional<std::string> XMLReader::attribute(const char* name) const
@@ -269,17 +306,20 @@ namespace KIVO
             const char* text = readText();
             parse(text != nullptr ? text : "", partInstantiation);
         }
-        if (find(tagSystem, false)) {
-            const char* text = readText();
-            parse(text != nullptr ? text : "", partSystem);
+        if (!find(tagSystem, false)) {
+            // The items come in one order; an element out of it would end the reading
+            // here and drop the rest of the document.
+            unexpected();
         }
+        const char* text = readText();
+        parse(text != nullptr ? text : "", partSystem);
         builder->documentEnd();
     }
 
-    // A failure in a template gives up the rest of it; reading goes on from wherever the
-    // reader stands.
+    // A failure in a template gives up the rest of it; reading goes on after it.
     void XMLReader::readTemplate()
     {
+        int depth = xmlTextReaderDepth(reader);
         advance();
         try {
             std::optional<std::string> name = readName();
@@ -290,9 +330,10 @@ namespace KIVO
                 }
             }
             builder->templateBegin(name ? name->c_str() : nullptr, parameters);
+            // A template declares what a process body may: no processes of its own.
             if (find(tagDeclaration, true)) {
                 if (const char* text = readText()) {
-                    parse(text, partDeclaration);
+                    parse(text, partLocalDeclaration);
                 }
             }
             while (find(tagLocation, false)) {
@@ -305,6 +346,19 @@ namespace KIVO
             builder->templateEnd();
         } catch (const TypeException& exception) {
             errors->handleError("%s", exception.what());
+            skipRest(depth);
+        }
+    }
+
+    // Passes over what is left of the element that starts at the depth, when the reader
+    // is still inside it.
+    void XMLReader::skipRest(int depth)
+    {
+        while (xmlTextReaderDepth(reader) > depth) {
+            advance();
+        }
+        if (nodeType() == XML_READER_TYPE_END_ELEMENT && xmlTextReaderDepth(reader) == depth) {
+            advance();
         }
     }
 
@@ -342,8 +396,9 @@ namespace KIVO
         try {
             std::optional<std::string> name = readName();
             bool hasInvariant = false;
+            uint32_t kinds = 0;
             while (find(tagLabel, true)) {
-                hasInvariant = readLabel(true) || hasInvariant;
+                hasInvariant = readLabel(true, kinds) || hasInvariant;
             }
             bool urgent = find(tagUrgent, false);
             if (urgent) {
@@ -368,11 +423,13 @@ namespace KIVO
     }
 
     // Parses a label that belongs to the element: an invariant in a location; a guard,
-    // synchronisation or assignment in an edge. Other labels are passed over, so that the
-    // builder is never left an expression that no element takes. Answers whether an
-    // invariant was left on the builder's stack: only a parse that was not aborted leaves
-    // its expression there.
-    bool XMLReader::readLabel(bool inLocation)
+    // synchronisation or assignment in an edge, each once (kinds: the parts read so far).
+    // The builder is never left an expression that no element takes: a label of the other
+    // element's kinds is only checked for its syntax and reported as ignored, a second one
+    // of a kind is checked and refused, and one of a kind the format does not know is
+    // passed over. Answers whether an invariant was left on the builder's stack: only a
+    // parse that was not aborted leaves its expression there.
+    bool XMLReader::readLabel(bool inLocation, uint32_t& kinds)
     {
         std::optional<std::string> kind = attribute("kind");
         const char* text = readText();
@@ -380,10 +437,8 @@ namespace KIVO
             return false;
         }
         int32_t part = -1;
-        if (inLocation) {
-            if (*kind == "invariant") {
-                part = partInvariant;
-            }
+        if (*kind == "invariant") {
+            part = partInvariant;
         } else if (*kind == "guard") {
             part = partGuard;
         } else if (*kind == "synchronisation") {
@@ -394,6 +449,21 @@ namespace KIVO
         if (part < 0) {
             return false;
         }
+        bool misplaced = inLocation != (part == partInvariant);
+        uint32_t bit = uint32_t{1} << part;
+        if (misplaced || (kinds & bit) != 0) {
+            SyntaxCheckBuilder check(builder);
+            size_t before = errors->getErrors().size();
+            parseXTA(text, &check, errors, newSyntax, part);
+            if (!misplaced) {
+                errors->handleError("Duplicate %s label", kind->c_str());
+            } else if (errors->getErrors().size() == before) {
+                errors->handleWarning(inLocation ? "Label ignored: a location takes only an invariant"
+                                                 : "Label ignored: an edge takes no invariant");
+            }
+            return false;
+        }
+        kinds |= bit;
         int32_t result = parse(text, part);
         return part == partInvariant && result >= 0;
     }
@@ -432,8 +502,9 @@ namespace KIVO
         std::string target = location(attribute("ref"));
         advance();
         try {
+            uint32_t kinds = 0;
             while (find(tagLabel, true)) {
-                readLabel(false);
+                readLabel(false, kinds);
             }
             while (find(tagNail, false)) {
                 skipElement();

@@ -19,7 +19,8 @@ namespace KIVO
     // the error list, makes the structural callbacks of the builder itself and hands every
     // text field to the grammar parser with its part. Elements are expected in one fixed
     // order; the first element that is not the one expected ends the current optional or
-    // repeated item, so a misplaced element ends the reading of the document early.
+    // repeated item. An element that no item takes where it stands makes the document
+    // malformed; whatever follows the system element is not read.
     //
     // A structurally malformed document throws MalformedDocumentException from nta();
     // errors of the text fields and of the builder's callbacks (TypeException) are
@@ -57,6 +58,8 @@ namespace KIVO
         void advance();
         bool find(int32_t tag, bool skipEmpty);
         int nodeType() const;
+        const char* nodeName() const;
+        [[noreturn]] void unexpected();
         bool isEmptyElement() const;
         const char* readText();
         std::optional<std::string> attribute(const char* name) const;
@@ -65,10 +68,11 @@ namespace KIVO
         void readTemplate();
         std::optional<std::string> readName();
         void readLocation();
-        bool readLabel(bool inLocation);
+        bool readLabel(bool inLocation, uint32_t& kinds);
         void readInit();
         void readEdge();
         void skipElement();
+        void skipRest(int depth);
 
         _xmlTextReader* reader;
         ParserBuilder* builder;
@@ -78,6 +82,8 @@ namespace KIVO
         int started;
         // Location ids of the whole document to location names.
         std::map<std::string, std::string> names;
+        // The text of the last text field read.
+        std::string fieldText;
         Path path;
     };
 }

@@ -46,6 +46,17 @@ namespace
                "</template><system>system P;</system></nta>";
     }
 
+    // The errors of the document with one piece of its text replaced, read into the system.
+    Lines errorsWith(TimedAutomataSystem& system, const std::string& from, const std::string& to, bool newSyntax)
+    {
+        ErrorHandler errors;
+        std::string text = document("int v; chan c;");
+        text.replace(text.find(from), from.size(), to);
+        EXPECT_FALSE(parseXMLBuffer(text.c_str(), &errors, &system, newSyntax));
+        EXPECT_EQ(errors.getCurrentPath(), nullptr);
+        return errorLines(errors);
+    }
+
     TEST(ParseEntryPoints, XmlDocumentIntoASystem)
     {
         TimedAutomataSystem system;
@@ -126,6 +137,21 @@ namespace
         // No type check ran: the invalid invariant was never reported.
         EXPECT_EQ(errorLines(errors), Lines{});
         EXPECT_EQ(errors.getCurrentPath(), nullptr);
+    }
+
+    TEST(ParseEntryPoints, ProcessInATemplateDeclarationIsAnErrorOfThatDeclaration)
+    {
+        // The template keeps its own locations and edge; nothing is built for the process.
+        for (bool newSyntax : {false, true}) {
+            TimedAutomataSystem system;
+            Lines lines = errorsWith(system, "clock x;", "clock x; process Q() { state s; init s; } int w;", newSyntax);
+            ASSERT_FALSE(lines.empty());
+            EXPECT_EQ(lines[0], "syntax error, unexpected T_PROCESS, expecting T_STRUCT or T_TYPENAME "
+                                "@/nta/template[1]/declaration 1:10-1:17");
+            ASSERT_EQ(system.getTemplates().size(), 1u);
+            EXPECT_EQ(system.getTemplates().front().locations.size(), 2u);
+            EXPECT_EQ(system.getTemplates().front().transitions.size(), 1u);
+        }
     }
 
     TEST(ParseEntryPoints, DocumentThatCannotBeReadFails)
@@ -265,11 +291,7 @@ namespace
     TEST(ParseEntryPoints, ErrorsOfTextFieldsCarryTheirElementAndPosition)
     {
         TimedAutomataSystem system;
-        ErrorHandler errors;
-        std::string text = document("int v; chan c;");
-        text.replace(text.find("x &gt; 1"), 8, "x &gt;\n (");
-        EXPECT_FALSE(parseXMLBuffer(text.c_str(), &errors, &system, false));
-        Lines lines = errorLines(errors);
+        Lines lines = errorsWith(system, "x &gt; 1", "x &gt;\n (", false);
         ASSERT_FALSE(lines.empty());
         // Lines and columns count within the text field.
         EXPECT_EQ(lines[0].substr(0, 13), "syntax error,") << lines[0];

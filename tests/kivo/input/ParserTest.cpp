@@ -340,7 +340,17 @@ namespace
                       "variableDecl(y,0,0) variableDeclEnd()", {}},
             ParseCase{"OldLocalDeclarations", oldSyntax, partLocalDeclaration, "clock c; const K 2;", 0,
                       "namedType(0,clock,0) variableDecl(c,0,0) variableDeclEnd() namedType(1,int,0) pushNat(2) "
-                      "variableDecl(K,0,1) variableDeclEnd()", {}}));
+                      "variableDecl(K,0,1) variableDeclEnd()", {}},
+            // Local declarations recover at ';' like the global ones, and hold no process.
+            ParseCase{"LocalDeclarationErrorRecoversAtSemicolon", newSyntax, partLocalDeclaration, "int x @; int y;", 0,
+                      "namedType(0,int,0) variableDecl(x,0,0) namedType(0,int,0) variableDecl(y,0,0) variableDeclEnd()",
+                      {"1:7-1:8 Unknown symbol", "1:7-1:8 syntax error, unexpected T_ERROR, expecting ';' or ','"}},
+            ParseCase{"LocalProcessIsASyntaxError", newSyntax, partLocalDeclaration,
+                      "process Q() { state s; init s; } int y;", 0, "",
+                      {"1:1-1:8 syntax error, unexpected T_PROCESS"}},
+            ParseCase{"OldLocalProcess", oldSyntax, partLocalDeclaration, "int x; process Q() { state s; init s; }", -1,
+                      "namedType(0,int,0) variableDecl(x,0,0) variableDeclEnd()",
+                      {"1:8-1:15 syntax error, unexpected T_PROCESS, expecting T_STRUCT or T_TYPENAME"}}));
 
     // Function bodies.
     INSTANTIATE_TEST_SUITE_P(

@@ -284,18 +284,8 @@ namespace
                                       "Missing initial state @/nta/system 1:1-1:7"}));
     }
 
-    TEST(XMLReader, ImportsEndTheDocument)
+    TEST(XMLReader, CommentsBetweenElementsAndCdataText)
     {
-        XmlRead read = readXml("<nta><imports>x</imports><declaration>int v;</declaration><system>system P;</system></nta>");
-        EXPECT_EQ(read.malformed, "");
-        EXPECT_EQ(read.calls, "documentEnd()");
-        EXPECT_EQ(read.structure, "documentEnd()@/nta/imports");
-    }
-
-    TEST(XMLReader, TextMustFollowTheStartTagDirectly)
-    {
-        XmlRead comment = readXml("<nta><declaration><!-- c -->int v;</declaration><system>system P;</system></nta>");
-        EXPECT_EQ(comment.calls, "systemProcess(P) documentEnd()");
         // Comments and white space between elements change nothing; CDATA is text.
         XmlRead spaced = readXml("<nta>\n <!-- a -->\n <declaration><![CDATA[int v; bool b = 1 < 2;]]></declaration> <!-- b -->\n"
                                  " <?pi x?> <system>\n system P; </system></nta>");
@@ -314,6 +304,9 @@ namespace
                   (Lines{"syntax error, unexpected $end, expecting T_CHAN_PRIORITY or T_PROC_PRIORITY or T_SYSTEM @/nta/system 1:1-1:1",
                          "'system' expected @/nta/system 1:1-1:1"}));
         EXPECT_EQ(read.calls, "documentEnd()");
+        // White space and comments alone are no text either.
+        XmlRead blank = readXml("<nta><instantiation>\n </instantiation><system>\n  <!-- none -->\n</system></nta>");
+        EXPECT_EQ(blank.errors, read.errors);
         // Optional items may be left out; the document is read up to the last one present.
         XmlRead bare = readXml("<nta><system>system P;</system></nta>");
         EXPECT_EQ(bare.calls, "systemProcess(P) documentEnd()");
@@ -424,7 +417,207 @@ namespace
                           "<nta><declaration>int v;</declaration><template><name>P</name></nta>", "XML error*", ""},
             MalformedCase{"EndInsideAnItem", "<nta><declaration>int v;</declaration><template><name>P", "XML error*",
                           "namedType(0,int,0) variableDecl(v,0,0) variableDeclEnd()"},
-            MalformedCase{"UndefinedEntity", "<nta><system>&undefined;</system></nta>", "XML error*", ""}));
+            MalformedCase{"UndefinedEntity", "<nta><system>&undefined;</system></nta>", "XML error*", ""},
+            // Items out of their order: each would end the reading there and drop the rest.
+            MalformedCase{"SecondDeclaration",
+                          "<nta><declaration>int v;</declaration><declaration>int w;</declaration><system>system ;</system></nta>",
+                          "Element \"declaration\" is not expected here @/nta/declaration",
+                          "namedType(0,int,0) variableDecl(v,0,0) variableDeclEnd()"},
+            MalformedCase{"DeclarationAfterTheTemplates",
+                          "<nta><template><name>P</name><location id=\"a\"/><init ref=\"a\"/></template>"
+                          "<declaration>int v;</declaration><system>system P;</system></nta>",
+                          "Element \"declaration\" is not expected here @/nta/declaration",
+                          "templateBegin(P,0) locationDecl(_a,0) initialLocation(_a) templateEnd()"},
+            MalformedCase{"ImportsFirst",
+                          "<nta><imports>x</imports><declaration>int v;</declaration><system>system P;</system></nta>",
+                          "Element \"imports\" is not expected here @/nta/imports", ""},
+            MalformedCase{"SecondInstantiation",
+                          "<nta><instantiation>Q = P();</instantiation><instantiation/><system>system Q;</system></nta>",
+                          "Element \"instantiation\" is not expected here @/nta/instantiation",
+                          "instanceBegin(Q,P) instanceEnd(Q,P,0)"},
+            MalformedCase{"LocationAfterTheInit",
+                          "<nta><template><name>P</name><location id=\"a\"/><init ref=\"a\"/><location id=\"b\"/>"
+                          "</template><system>system P;</system></nta>",
+                          "Element \"location\" is not expected here @/nta/template[1]/location[2]",
+                          "templateBegin(P,0) locationDecl(_a,0) initialLocation(_a) templateEnd()"},
+            MalformedCase{"DeclarationAfterTheLocations",
+                          "<nta><template><name>P</name><location id=\"a\"/><declaration>int v;</declaration>"
+                          "<init ref=\"a\"/></template><system>system P;</system></nta>",
+                          "Element \"declaration\" is not expected here @/nta/template[1]/declaration",
+                          "templateBegin(P,0) locationDecl(_a,0) templateEnd()"},
+            MalformedCase{"CommittedBeforeUrgent",
+                          "<nta><template><name>P</name><location id=\"a\"><committed/><urgent/></location><init ref=\"a\"/>"
+                          "</template><system>system P;</system></nta>",
+                          "Element \"urgent\" is not expected here @/nta/template[1]/location[1]/urgent",
+                          "templateBegin(P,0) locationDecl(_a,0) committedLocation(_a) templateEnd()"},
+            MalformedCase{"LabelAfterTheNails",
+                          "<nta><template><name>P</name><location id=\"a\"/><init ref=\"a\"/><transition><source ref=\"a\"/>"
+                          "<target ref=\"a\"/><nail/><label kind=\"guard\">1</label></transition></template>"
+                          "<system>system P;</system></nta>",
+                          "Element \"label\" is not expected here @/nta/template[1]/transition[1]/label[1]",
+                          "templateBegin(P,0) locationDecl(_a,0) initialLocation(_a) transitionDecl(_a,_a) templateEnd()"},
+            MalformedCase{"ElementInsideALabel",
+                          "<nta><template><name>P</name><location id=\"a\"/><init ref=\"a\"/><transition><source ref=\"a\"/>"
+                          "<target ref=\"a\"/><label kind=\"guard\">x<nail/>y</label></transition></template>"
+                          "<system>system P;</system></nta>",
+                          "Element \"nail\" is not expected here @/nta/template[1]/transition[1]/label[1]/nail[1]",
+                          "templateBegin(P,0) locationDecl(_a,0) initialLocation(_a)"},
+            MalformedCase{"ElementInsideTheSystem", "<nta><system>system P;<name>Q</name></system></nta>",
+                          "Element \"name\" is not expected here @/nta/system/name", ""},
+            // Entities are not substituted; a reference would drop the entity's text.
+            MalformedCase{"InternalEntityInADeclaration",
+                          "<!DOCTYPE nta [<!ENTITY e \"int w;\">]><nta><declaration>int v; &e; int u;</declaration>"
+                          "<system>system P;</system></nta>",
+                          "Entity reference \"&e;\" is not supported @/nta/declaration", ""},
+            MalformedCase{"InternalEntityBetweenElements",
+                          "<!DOCTYPE nta [<!ENTITY e \"<declaration>int w;</declaration>\">]><nta>&e;<system>system P;</system></nta>",
+                          "Entity reference \"&e;\" is not supported @/nta", ""}));
+
+    TEST(XMLReader, AnythingAfterTheSystemIsNotRead)
+    {
+        XmlRead read = readXml("<nta><system>system P;</system><queries><query/></queries><declaration>int v;"
+                               "</declaration>&amp;<system>system Q;</system></nta>");
+        EXPECT_EQ(read.malformed, "");
+        EXPECT_EQ(read.calls, "systemProcess(P) documentEnd()");
+    }
+
+    struct TextCase
+    {
+        const char* name;
+        const char* content;  // of a global declaration
+        const char* calls;
+    };
+
+    void PrintTo(const TextCase& c, std::ostream* out)
+    {
+        *out << c.name;
+    }
+
+    class Text : public testing::TestWithParam<TextCase>
+    {
+    };
+
+    // A text field is all of its character data; comments and processing instructions
+    // are left out wherever they stand.
+    TEST_P(Text, IsAllCharacterData)
+    {
+        XmlRead read = readXml(std::string("<nta><declaration>") + GetParam().content +
+                               "</declaration><system>system P;</system></nta>");
+        EXPECT_EQ(read.malformed, "");
+        EXPECT_EQ(read.errors, Lines{});
+        EXPECT_EQ(read.calls, std::string(GetParam().calls) + "systemProcess(P) documentEnd()");
+    }
+
+    INSTANTIATE_TEST_SUITE_P(
+        XMLReader, Text,
+        testing::Values(
+            TextCase{"OneTextNode", "int v;", "namedType(0,int,0) variableDecl(v,0,0) variableDeclEnd() "},
+            TextCase{"CommentFirst", "<!-- c -->int v;", "namedType(0,int,0) variableDecl(v,0,0) variableDeclEnd() "},
+            TextCase{"CommentInside", "int v; <!-- int w; --> int u;",
+                     "namedType(0,int,0) variableDecl(v,0,0) variableDeclEnd() "
+                     "namedType(0,int,0) variableDecl(u,0,0) variableDeclEnd() "},
+            TextCase{"JoinsAcrossAComment", "in<!-- -->t v;", "namedType(0,int,0) variableDecl(v,0,0) variableDeclEnd() "},
+            TextCase{"BlankBetweenComments", "int<!-- a --> <!-- b -->v;",
+                     "namedType(0,int,0) variableDecl(v,0,0) variableDeclEnd() "},
+            TextCase{"InstructionAndCdata", "int v;<?pi data?><![CDATA[int u = 1 < 2;]]>\n  <!-- c -->\n",
+                     "namedType(0,int,0) variableDecl(v,0,0) variableDeclEnd() "
+                     "namedType(0,int,0) pushNat(1) pushNat(2) pushBinary(20) variableDecl(u,0,1) variableDeclEnd() "},
+            TextCase{"CharacterReferences", "int&#32;v;&#10;int u;",
+                     "namedType(0,int,0) variableDecl(v,0,0) variableDeclEnd() "
+                     "namedType(0,int,0) variableDecl(u,0,0) variableDeclEnd() "},
+            // White space alone is no text: the declaration is not parsed.
+            TextCase{"WhiteSpaceAndCommentsOnly", "\n  <!-- int v; -->\n  <?pi int u;?> ", ""}));
+
+    TEST(XMLReader, ACommentDoesNotCutAGuard)
+    {
+        XmlRead read = readXml(withTemplate(
+            "<location id=\"a\"/><location id=\"b\"/><init ref=\"a\"/><transition><source ref=\"a\"/><target ref=\"b\"/>"
+            "<label kind=\"guard\">v == 0 <!-- and also --> &amp;&amp; v == 1</label></transition>"));
+        EXPECT_EQ(read.errors, Lines{});
+        EXPECT_NE(read.calls.find("pushIdentifier(v) pushNat(0) pushBinary(22) pushIdentifier(v) pushNat(1) "
+                                  "pushBinary(22) pushBinary(10) transitionGuard() transitionDecl(_a,_b)"),
+                  std::string::npos)
+            << read.calls;
+    }
+
+    TEST(XMLReader, LabelsOfTheOtherElementAreCheckedAndIgnored)
+    {
+        // Their syntax errors are errors; a label that parses is ignored with a warning.
+        // Neither leaves anything with the builder.
+        XmlRead read = readXml(withTemplate(
+            "<location id=\"a\"><label kind=\"guard\">x &gt; 1</label><label kind=\"synchronisation\">c ?</label>"
+            "<label kind=\"assignment\">x = </label><label kind=\"invariant\">i</label></location>"
+            "<init ref=\"a\"/><transition><source ref=\"a\"/><target ref=\"a\"/>"
+            "<label kind=\"invariant\">x &lt; 2</label><label kind=\"invariant\">x &lt;</label>"
+            "<label kind=\"guard\">g</label></transition>"));
+        EXPECT_EQ(read.errors,
+                  (Lines{"syntax error, unexpected $end @/nta/template[1]/location[1]/label[3] 1:4-1:5",
+                         "syntax error, unexpected $end @/nta/template[1]/transition[1]/label[2] 1:3-1:4"}));
+        EXPECT_EQ(read.warnings,
+                  (Lines{"Label ignored: a location takes only an invariant @/nta/template[1]/location[1]/label[1] 1:1-1:6",
+                         "Label ignored: a location takes only an invariant @/nta/template[1]/location[1]/label[2] 1:1-1:4",
+                         "Label ignored: an edge takes no invariant @/nta/template[1]/transition[1]/label[1] 1:1-1:6"}));
+        EXPECT_EQ(read.calls,
+                  "templateBegin(P,0) pushIdentifier(i) locationDecl(_a,1) initialLocation(_a) "
+                  "pushIdentifier(g) transitionGuard() transitionDecl(_a,_a) templateEnd() systemProcess(P) documentEnd()");
+    }
+
+    TEST(XMLReader, ASecondLabelOfAKindIsRefused)
+    {
+        // The first label of each kind is the element's; a second is checked and refused,
+        // so neither is dropped unseen and nothing of the second reaches the builder.
+        XmlRead read = readXml(withTemplate(
+            "<location id=\"a\"><label kind=\"invariant\">i1</label><label kind=\"invariant\">i2</label></location>"
+            "<init ref=\"a\"/><transition><source ref=\"a\"/><target ref=\"a\"/>"
+            "<label kind=\"guard\">g1</label><label kind=\"synchronisation\">c!</label><label kind=\"guard\">g2</label>"
+            "<label kind=\"assignment\">a1</label><label kind=\"synchronisation\">d?</label>"
+            "<label kind=\"assignment\">a2 =</label></transition>"));
+        EXPECT_EQ(read.errors, (Lines{"Duplicate invariant label @/nta/template[1]/location[1]/label[2] 1:1-1:3",
+                                      "Duplicate guard label @/nta/template[1]/transition[1]/label[3] 1:1-1:3",
+                                      "Duplicate synchronisation label @/nta/template[1]/transition[1]/label[5] 1:1-1:3",
+                                      "syntax error, unexpected $end @/nta/template[1]/transition[1]/label[6] 1:4-1:5",
+                                      "Duplicate assignment label @/nta/template[1]/transition[1]/label[6] 1:4-1:5"}));
+        EXPECT_EQ(read.calls,
+                  "templateBegin(P,0) pushIdentifier(i1) locationDecl(_a,1) initialLocation(_a) "
+                  "pushIdentifier(g1) transitionGuard() pushIdentifier(c) transitionSync(1) "
+                  "pushIdentifier(a1) transitionAssign() transitionDecl(_a,_a) templateEnd() systemProcess(P) documentEnd()");
+    }
+
+    TEST(XMLReader, ATemplateDeclaresNoProcess)
+    {
+        // A template's declaration holds what a process body may declare; a process or an
+        // update hook there is a syntax error of that declaration, and the template goes on.
+        struct Case
+        {
+            bool newSyntax;
+            const char* text;
+            const char* error;
+        };
+        const char* expecting = ", expecting T_STRUCT or T_TYPENAME @/nta/template[1]/declaration ";
+        for (Case c : {Case{false, "int v; process Q() { state s; init s; }", "T_PROCESS 1:8-1:15"},
+                       Case{true, "int v; process Q() { state s; init s; }", "T_PROCESS 1:8-1:15"},
+                       Case{true, "int v; before_update { v = 1 }", "T_BEFORE 1:8-1:21"},
+                       Case{true, "int v; after_update { v = 1 }", "T_AFTER 1:8-1:20"}}) {
+            XmlRead read = readXml(withTemplate(std::string("<declaration>") + c.text + "</declaration>" + oneLocation),
+                                   c.newSyntax);
+            ASSERT_FALSE(read.errors.empty()) << c.text;
+            std::string error = c.error;
+            size_t blank = error.find(' ');
+            EXPECT_EQ(read.errors[0], "syntax error, unexpected " + error.substr(0, blank) + expecting + error.substr(blank + 1))
+                << c.text;
+            EXPECT_EQ(read.calls.find("templateBegin(Q"), std::string::npos) << read.calls;
+            EXPECT_EQ(read.calls.find("Update"), std::string::npos) << read.calls;
+            EXPECT_NE(read.calls.find("variableDecl(v,0,0) variableDeclEnd() locationDecl(_a,0) initialLocation(_a) "
+                                      "templateEnd()"),
+                      std::string::npos)
+                << read.calls;
+        }
+        // In the global declaration a process is a template of its own.
+        XmlRead global = readXml("<nta><declaration>process Q() { state s; init s; }</declaration>"
+                                 "<system>system Q;</system></nta>");
+        EXPECT_EQ(global.errors, Lines{});
+        EXPECT_EQ(global.structure.substr(0, 13), "templateBegin") << global.structure;
+    }
 
     TEST(XMLReader, StructuralFailureOfAnEarlyElementAfterCleanText)
     {
@@ -448,13 +641,25 @@ namespace
                                           "x @/nta/template[1]/init -1:-1--1:-1"}));
 
         // A failing template gives up the rest of the template element; reading goes on
-        // where the reader stands, which ends the document here.
+        // after it.
         XmlRecorder failingTemplate;
         failingTemplate.throwIn = "templateBegin";
-        XmlRead templ = readXml(failingTemplate, withTemplate(std::string(oneLocation)));
+        XmlRead templ = readXml(failingTemplate, "<nta><template><name>P</name>" + std::string(oneLocation) +
+                                                     "<transition><source ref=\"a\"/><target ref=\"a\"/></transition>"
+                                                     "</template><template><name>Q</name></template>"
+                                                     "<system>system P;</system></nta>");
         EXPECT_EQ(templ.malformed, "");
-        EXPECT_EQ(templ.calls, "templateBegin(P,0) documentEnd()");
-        EXPECT_EQ(templ.errors, (Lines{"x @/nta/template[1]/location[1] -1:-1--1:-1"}));
+        EXPECT_EQ(templ.calls, "templateBegin(P,0) templateBegin(Q,0) systemProcess(P) documentEnd()");
+        EXPECT_EQ(templ.errors, (Lines{"x @/nta/template[1]/location[1] -1:-1--1:-1", "x @/nta/system -1:-1--1:-1"}));
+        // Also when the failure comes after the reader has left the template.
+        failingTemplate.throwIn = "templateEnd";
+        XmlRead end = readXml(failingTemplate, "<nta><template><name>P</name>" + std::string(oneLocation) +
+                                                   "</template><instantiation>Q = P();</instantiation>"
+                                                   "<system>system Q;</system></nta>");
+        EXPECT_EQ(end.malformed, "");
+        EXPECT_NE(end.calls.find("templateEnd() instanceBegin(Q,P) instanceEnd(Q,P,0) systemProcess(Q)"),
+                  std::string::npos)
+            << end.calls;
 
         // A failing edge is left out and the next one read.
         XmlRecorder failingEdge;
@@ -486,9 +691,15 @@ namespace
                                "<nta><declaration>&ext;</declaration><instantiation>&in;</instantiation>"
                                "<system>system P;</system></nta>";
         XmlRead read = readXml(document);
-        std::remove(file.c_str());
+        EXPECT_EQ(read.malformed, "Entity reference \"&ext;\" is not supported @/nta/declaration");
         EXPECT_EQ(read.calls.find("leaked"), std::string::npos) << read.calls;
-        EXPECT_EQ(read.calls.find("inner"), std::string::npos) << read.calls;
+        // Nor in an attribute, where internal entities are expanded.
+        XmlRead attribute = readXml("<?xml version=\"1.0\"?>\n<!DOCTYPE nta SYSTEM \"" + file + "\" [\n<!ENTITY ext SYSTEM \"" +
+                                    file + "\">\n]>\n<nta><template><name>P</name><location id=\"&ext;\"/></template>"
+                                    "<system>system P;</system></nta>");
+        std::remove(file.c_str());
+        EXPECT_EQ(attribute.malformed.substr(0, 9), "XML error") << attribute.malformed;
+        EXPECT_EQ(attribute.calls.find("leaked"), std::string::npos) << attribute.calls;
     }
 
     TEST(XMLReader, ReadsFiles)

@@ -128,6 +128,9 @@ namespace KIVO
         for (const error_t& error : errors.getErrors()) {
             read.errors.push_back(describeWithPath(error));
         }
+        for (const error_t& warning : errors.getWarnings()) {
+            read.warnings.push_back(describeWithPath(warning));
+        }
         return read;
     }
 

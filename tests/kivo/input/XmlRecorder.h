@@ -42,6 +42,7 @@ namespace KIVO
         std::string calls;       // every callback
         // "message @path first line:first column-last line:last column"
         std::vector<std::string> errors;
+        std::vector<std::string> warnings;  // in the same form
         // The reason and path of a structural failure, empty when the document was read.
         std::string malformed;
         bool pathCleared = false;  // the error list no longer points at the reader's path
