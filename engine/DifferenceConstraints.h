@@ -81,27 +81,36 @@ void DifferenceConstraints::forEach(Visit visit) const {
     }
 }
 
+namespace differenceSearch {
+// The number of leading indices in [0, n) for which the predicate holds, where it holds
+// up to some index and not beyond.
+template <typename Pred>
+int64_t holdingPrefix(int64_t n, Pred pred) {
+    int64_t lo = 0, hi = n;
+    while (lo < hi) {
+        const int64_t mid = lo + (hi - lo) / 2;
+        if (pred(mid)) lo = mid + 1;
+        else hi = mid;
+    }
+    return lo;
+}
+inline int32_t at(const DifferenceConstraints::Run& run, int64_t step) {
+    return static_cast<int32_t>(run.lo + 2 * step);
+}
+inline int64_t steps(const DifferenceConstraints::Run& run) { return (int64_t(run.hi) - run.lo) / 2 + 1; }
+}  // namespace differenceSearch
+
 template <typename Holds>
 bool DifferenceConstraints::lastHolding(const Pair& pair, Holds holds, int32_t& raw) {
+    using namespace differenceSearch;
     bool found = false;
     int32_t best = 0;
     for (const std::vector<Run>& runs : pair.runs) {
         // The last run whose first bound holds, then the last bound of it that holds.
-        std::size_t lo = 0, hi = runs.size();
-        while (lo < hi) {
-            const std::size_t mid = lo + (hi - lo) / 2;
-            if (holds(runs[mid].lo)) lo = mid + 1;
-            else hi = mid;
-        }
-        if (lo == 0) continue;
-        const Run& run = runs[lo - 1];
-        int64_t first = 0, last = (int64_t(run.hi) - run.lo) / 2;  // steps within the run
-        while (first < last) {
-            const int64_t mid = first + (last - first + 1) / 2;
-            if (holds(static_cast<int32_t>(run.lo + 2 * mid))) first = mid;
-            else last = mid - 1;
-        }
-        const int32_t r = static_cast<int32_t>(run.lo + 2 * first);
+        const int64_t n = holdingPrefix(int64_t(runs.size()), [&](int64_t k) { return holds(runs[std::size_t(k)].lo); });
+        if (n == 0) continue;
+        const Run& run = runs[std::size_t(n - 1)];
+        const int32_t r = at(run, holdingPrefix(steps(run), [&](int64_t t) { return holds(at(run, t)); }) - 1);
         best = found ? std::max(best, r) : r;
         found = true;
     }
@@ -111,25 +120,15 @@ bool DifferenceConstraints::lastHolding(const Pair& pair, Holds holds, int32_t& 
 
 template <typename Holds>
 bool DifferenceConstraints::firstHolding(const Pair& pair, Holds holds, int32_t& raw) {
+    using namespace differenceSearch;
     bool found = false;
     int32_t best = 0;
     for (const std::vector<Run>& runs : pair.runs) {
         // The first run whose last bound holds, then the first bound of it that holds.
-        std::size_t lo = 0, hi = runs.size();
-        while (lo < hi) {
-            const std::size_t mid = lo + (hi - lo) / 2;
-            if (holds(runs[mid].hi)) hi = mid;
-            else lo = mid + 1;
-        }
-        if (lo == runs.size()) continue;
-        const Run& run = runs[lo];
-        int64_t first = 0, last = (int64_t(run.hi) - run.lo) / 2;
-        while (first < last) {
-            const int64_t mid = first + (last - first) / 2;
-            if (holds(static_cast<int32_t>(run.lo + 2 * mid))) last = mid;
-            else first = mid + 1;
-        }
-        const int32_t r = static_cast<int32_t>(run.lo + 2 * first);
+        const int64_t n = holdingPrefix(int64_t(runs.size()), [&](int64_t k) { return !holds(runs[std::size_t(k)].hi); });
+        if (n == int64_t(runs.size())) continue;
+        const Run& run = runs[std::size_t(n)];
+        const int32_t r = at(run, holdingPrefix(steps(run), [&](int64_t t) { return !holds(at(run, t)); }));
         best = found ? std::min(best, r) : r;
         found = true;
     }

@@ -128,6 +128,18 @@ protected:
         z->close();
         return heap->copyInto(allocator->allocate());
     }
+    // The difference normalisation over info into zones; keepActive also takes info as the
+    // query's, so that its clocks are never freed.
+    Ref<NormalisationFilter> normaliser(const NormalisationInfo& info, bool keepActive = true) {
+        Ref<NormalisationFilter> filter(new NormalisationFilter());
+        filter->setProperty("system", system.get());
+        filter->setProperty("allocator", static_cast<Allocator*>(allocator.get()));
+        filter->setProperty("normalisation_info", &info);
+        if (keepActive) filter->setProperty("expression_info", &info);
+        filter->connect(&zones);
+        filter->init();
+        return filter;
+    }
     Ref<System> system;
     Ref<NewChunkAllocator> allocator;
     Zones zones;
@@ -181,13 +193,7 @@ TEST_F(NormalisationStageTest, ExtrapolationKeepsTheSideOfEveryDifference) {
     info.collect(*atom(1, 2, 2));  // (x, y, 5) only
     info.collect(*atom(1, 0, 5));
     ASSERT_EQ(info.getMaxima(), (std::vector<int32_t>{kInf, 5, kOff}));
-    Ref<NormalisationFilter> filter(new NormalisationFilter());
-    filter->setProperty("system", system.get());
-    filter->setProperty("allocator", static_cast<Allocator*>(allocator.get()));
-    filter->setProperty("normalisation_info", &info);
-    filter->setProperty("expression_info", &info);
-    filter->connect(&zones);
-    filter->init();
+    Ref<NormalisationFilter> filter = normaliser(info);
     const Transition* none[] = {nullptr};
     // x in [6, 9], y in [12, 15]: x - y <= -3, inside x - y <= 2. Extrapolation drops x's
     // upper bound and every bound of y but its lower one.
@@ -363,16 +369,6 @@ public:
 
 class DifferenceNormalisationOracle : public NormalisationStageTest {
 protected:
-    Ref<NormalisationFilter> fast(const NormalisationInfo& info) {
-        Ref<NormalisationFilter> filter(new NormalisationFilter());
-        filter->setProperty("system", system.get());
-        filter->setProperty("allocator", static_cast<Allocator*>(allocator.get()));
-        filter->setProperty("normalisation_info", &info);
-        filter->setProperty("expression_info", &info);  // keeps x and y active
-        filter->connect(&zones);
-        filter->init();
-        return filter;
-    }
     // A closed, non-empty zone over x and y from random bounds in [-6, 12].
     GlobalState* randomState(std::mt19937& random) {
         for (;;) {
@@ -418,7 +414,7 @@ TEST_F(DifferenceNormalisationOracle, RandomZonesAndConstraintSetsMatchThePlainF
             chain.push_back(new SplitFilter(system, allocator.get(), c, first));
             first = chain.back().get();
         }
-        Ref<NormalisationFilter> filter = fast(info);
+        Ref<NormalisationFilter> filter = normaliser(info);
         zones.zones.clear();
         for (int k = 0; k < 3; ++k) {
             GlobalState* s = randomState(random);
@@ -443,7 +439,7 @@ TEST_F(DifferenceNormalisationOracle, AWholeIntRangeBoundActsLikeANarrowOne) {
         info.collect(*atom(1, 0, 4));
         info.collect(*atom(2, 0, 4));
         info.collect(*atom(constant(1), constant(2), bound, false));
-        Ref<NormalisationFilter> filter = fast(info);
+        Ref<NormalisationFilter> filter = normaliser(info);
         zones.zones.clear();
         Successor item(state({0}, 0, 9, 2, 6), none);
         filter->put(&item);
