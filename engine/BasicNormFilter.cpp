@@ -7,15 +7,25 @@
 BasicNormFilter::BasicNormFilter(const NormalisationInfo& info, Sink<Successor>* next)
     : info(info) {
     output = next;
-    sides.reserve(info.getConstraints().size());
+    sides.reserve(2 * info.getConstraints().getPairs().size());
 }
 
+// Keeping the zone's side of every constraint of a pair amounts to keeping the tightest
+// constraint it meets and the negation of the loosest one it misses: the zone meets
+// x_i - x_j <= r exactly for the bounds r from some bound up.
 bool BasicNormFilter::put(Successor* successor) {
     GlobalState* state = successor->first;
     UnpackedRegion* zone = state->getUnpackedZone();
     sides.clear();
-    for (const Zone::Constraint& c : info.getConstraints())
-        sides.push_back(zone->hasPoints(c) ? c : SplitFilter::negation(c));
+    for (const DifferenceConstraints::Pair& pair : info.getConstraints().getPairs()) {
+        const auto meets = [&](int32_t raw) { return zone->hasPoints(Zone::Constraint{pair.i, pair.j, raw}); };
+        const auto misses = [&](int32_t raw) { return !meets(raw); };
+        int32_t raw;
+        if (DifferenceConstraints::firstHolding(pair, meets, raw))
+            sides.push_back(Zone::Constraint{pair.i, pair.j, raw});
+        if (DifferenceConstraints::lastHolding(pair, misses, raw))
+            sides.push_back(SplitFilter::negation(Zone::Constraint{pair.i, pair.j, raw}));
+    }
     zone->extrapolateMaxBounds(info.getMaxima().data());
     for (const Zone::Constraint& c : sides) zone->constrain(c);
     zone->close();

@@ -29,15 +29,19 @@ void NormalisationFilter::init() {
     BasicNormFilter* leaf = new BasicNormFilter(info, target);
     basic = leaf;
     basicSink = leaf;
-    constraints.assign(info.getConstraints().begin(), info.getConstraints().end());
     activeClocks->connect(dynamic_cast<Sink<Successor>*>(splitter.get()));
     NewCompoundFilter::init();
 }
 
+// The constraints of one pair that split a zone are those it meets on both sides; both
+// tests are monotone in the raw bound, so the largest such bound is found by binary search
+// instead of a scan over every constraint of the set. A bound that does not split a zone
+// splits none of its parts, so each half only looks at the pairs not yet done.
 bool NormalisationFilter::split(Successor* successor) {
     const Transition* const* transitions = successor->second;
+    const std::vector<DifferenceConstraints::Pair>& pairs = info.getConstraints().getPairs();
     const std::size_t base = halves.size();
-    halves.push_back(Half{successor->first, constraints.size()});
+    halves.push_back(Half{successor->first, pairs.size()});
     bool result = false;
     bool first = true;
     try {
@@ -45,17 +49,26 @@ bool NormalisationFilter::split(Successor* successor) {
             Half half = halves.back();
             halves.pop_back();
             GlobalState* state = half.state;
-            for (std::size_t n = half.undecided; n-- > 0;) {
-                const Zone::Constraint c = constraints[n];
-                const Zone::Constraint other = SplitFilter::negation(c);
-                Region* zone = state->getZone();
-                if (!zone->hasPoints(c) || !zone->hasPoints(other)) continue;
-                GlobalState* copy = state->copyInto(allocator->allocate());
-                copy->getZone()->constrain(other);
-                copy->closeNonEmpty();
-                halves.push_back(Half{copy, n});
-                zone->constrain(c);
-                state->closeNonEmpty();
+            for (std::size_t p = half.pairs; p-- > 0;) {
+                const DifferenceConstraints::Pair& pair = pairs[p];
+                for (;;) {
+                    Region* zone = state->getZone();
+                    const auto meetsNegation = [&](int32_t raw) {
+                        return zone->hasPoints(SplitFilter::negation(Zone::Constraint{pair.i, pair.j, raw}));
+                    };
+                    int32_t raw;
+                    if (!DifferenceConstraints::lastHolding(pair, meetsNegation, raw)) break;
+                    const Zone::Constraint c{pair.i, pair.j, raw};
+                    if (!zone->hasPoints(c)) break;
+                    // Beyond c, the copy meets no smaller bound of this pair: it goes on
+                    // with the pairs before it.
+                    GlobalState* copy = state->copyInto(allocator->allocate());
+                    copy->getZone()->constrain(SplitFilter::negation(c));
+                    copy->closeNonEmpty();
+                    halves.push_back(Half{copy, p});
+                    zone->constrain(c);
+                    state->closeNonEmpty();
+                }
             }
             // The incoming successor item goes first; later halves travel in items of
             // their own with the same transitions.

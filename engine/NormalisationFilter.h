@@ -45,12 +45,11 @@ private:
     Ref<Connectable> splitter;
     Ref<Connectable> basic;
     Sink<Successor>* basicSink = nullptr;
-    // The constraints in set order, and the halves still to be split further: a state and
-    // the index below which its constraints are still undecided.
-    std::vector<Zone::Constraint> constraints;
+    // The halves still to be split further: a state and the number of clock pairs (in
+    // set order) whose constraints may still split it.
     struct Half {
         GlobalState* state;
-        std::size_t undecided;
+        std::size_t pairs;
     };
     std::vector<Half> halves;
 };

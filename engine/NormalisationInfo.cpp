@@ -9,7 +9,6 @@
 #include "model/ClockInfo.h"
 #include "model/ControlState.h"
 #include "model/RawBound.h"
-#include "model/RuntimeError.h"
 #include "model/System.h"
 #include "model/Transition.h"
 
@@ -26,9 +25,9 @@ void NormalisationInfo::collect(AbstractTCTLExpression& formula) { formula.accep
 void NormalisationInfo::addActiveClocks(std::set<int32_t>& clocks) const {
     for (std::size_t k = 0; k < maxima.size(); ++k)
         if (maxima[k] != kInactive) clocks.insert(static_cast<int32_t>(k));
-    for (const Zone::Constraint& c : constraints) {
-        clocks.insert(c.i);
-        clocks.insert(c.j);
+    for (const DifferenceConstraints::Pair& p : constraints.getPairs()) {
+        clocks.insert(p.i);
+        clocks.insert(p.j);
     }
 }
 
@@ -55,13 +54,12 @@ void NormalisationInfo::raise(int64_t lo, int64_t hi, int64_t value) {
         maxima[std::size_t(k)] = std::max(maxima[std::size_t(k)], static_cast<int32_t>(value));
 }
 
-void NormalisationInfo::insert(int64_t i, int64_t j, int64_t raw) {
-    if (i < 0 || j < 0 || i >= int64_t(maxima.size()) || j >= int64_t(maxima.size())) return;
-    // A bound beyond the raw range constrains nothing.
-    if (raw > kLargestBound) return;
-    raw = std::max<int64_t>(raw, INT32_MIN);
-    constraints.insert(Zone::Constraint{static_cast<int32_t>(i), static_cast<int32_t>(j),
-                                        static_cast<int32_t>(raw)});
+void NormalisationInfo::insert(int64_t ilo, int64_t ihi, int64_t jlo, int64_t jhi, int64_t lo,
+                               int64_t hi) {
+    const int64_t last = int64_t(maxima.size()) - 1;
+    for (int64_t i = std::max<int64_t>(ilo, 0); i <= std::min(ihi, last); ++i)
+        for (int64_t j = std::max<int64_t>(jlo, 0); j <= std::min(jhi, last); ++j)
+            constraints.add(static_cast<int32_t>(i), static_cast<int32_t>(j), lo, hi);
 }
 
 void NormalisationInfo::visitClockExpr(ClockExpr* atom) {
@@ -84,25 +82,16 @@ void NormalisationInfo::visitClockExpr(ClockExpr* atom) {
         raise(xlo, xhi, cmax);
         return;
     }
-    const int64_t count = std::max<int64_t>(xhi - xlo + 1, 0) * std::max<int64_t>(yhi - ylo + 1, 0);
-    const int64_t bounds = std::max<int64_t>(chi - clo + 1, 0);
-    if (count > 0 && bounds > kMaxConstraintsPerAtom / count)
-        throw RuntimeError("Too many difference constraints: clock ranges [%lld,%lld] and "
-                           "[%lld,%lld] with bounds [%lld,%lld]",
-                           static_cast<long long>(xlo), static_cast<long long>(xhi),
-                           static_cast<long long>(ylo), static_cast<long long>(yhi),
-                           static_cast<long long>(clo), static_cast<long long>(chi));
+    // One constraint per clock pair and value of the bound.
     if (cmax >= 0) {
         raise(xlo, xhi, cmax);
-        for (int64_t i = xlo; i <= xhi; ++i)
-            for (int64_t j = ylo; j <= yhi; ++j)
-                for (int64_t k = clo; k <= chi; ++k) insert(i, j, 2 * k + (strict ? 0 : 1));
+        const int64_t s = strict ? 0 : 1;
+        insert(xlo, xhi, ylo, yhi, 2 * clo + s, 2 * chi + s);
     }
     if (cmin <= 0) {
         raise(ylo, yhi, -cmin);
-        for (int64_t i = xlo; i <= xhi; ++i)
-            for (int64_t j = ylo; j <= yhi; ++j)
-                for (int64_t k = clo; k <= chi; ++k) insert(j, i, -2 * k + (strict ? 1 : 0));
+        const int64_t s = strict ? 1 : 0;
+        insert(ylo, yhi, xlo, xhi, -2 * chi + s, -2 * clo + s);
     }
 }
 
@@ -110,8 +99,9 @@ void NormalisationInfo::print(std::ostream& out) const {
     out << "Maximum constants: ";
     for (int32_t m : maxima) out << m << ' ';
     out << '\n' << "Difference constraints: ";
-    for (const Zone::Constraint& c : constraints)
+    constraints.forEach([&](const Zone::Constraint& c) {
         out << ClockInfo::getName(c.i) << '-' << ClockInfo::getName(c.j)
             << ((c.bound & 1) != 0 ? "<=" : "<") << (c.bound >> 1) << ' ';
+    });
     out << '\n';
 }

@@ -6,6 +6,7 @@
 #include <set>
 #include <vector>
 
+#include "engine/DifferenceConstraints.h"
 #include "model/ExpressionVisitor.h"
 #include "model/ModelVisitor.h"
 #include "model/TCTLVisitor.h"
@@ -22,9 +23,6 @@ public:
     static constexpr int32_t kInfinite = 0x3fffffff;
     // Not compared at all: the clock is inactive.
     static constexpr int32_t kInactive = int32_t(0xc0000001);
-    // A clock constraint whose clock and bound ranges would add more difference
-    // constraints than this is refused (RuntimeError) instead of exhausting memory.
-    static constexpr int64_t kMaxConstraintsPerAtom = 1 << 16;
 
     // Empty for the clocks now in ClockInfo.
     NormalisationInfo();
@@ -34,7 +32,7 @@ public:
     void collect(AbstractTCTLExpression& formula);
 
     const std::vector<int32_t>& getMaxima() const { return maxima; }
-    const std::set<Zone::Constraint>& getConstraints() const { return constraints; }
+    const DifferenceConstraints& getConstraints() const { return constraints; }
     // The clocks the information compares: every one with a maximum other than kInactive
     // and both clocks of every difference constraint.
     void addActiveClocks(std::set<int32_t>& clocks) const;
@@ -56,10 +54,12 @@ public:
 
 private:
     void raise(int64_t lo, int64_t hi, int64_t value);
-    void insert(int64_t i, int64_t j, int64_t raw);
+    // Inserts (i, j, r) for the raw bounds r = lo, lo + 2, ..., hi, for every clock i in
+    // [ilo, ihi] and j in [jlo, jhi] of the table.
+    void insert(int64_t ilo, int64_t ihi, int64_t jlo, int64_t jhi, int64_t lo, int64_t hi);
 
     std::vector<int32_t> maxima;
-    std::set<Zone::Constraint> constraints;
+    DifferenceConstraints constraints;
 };
 
 #endif

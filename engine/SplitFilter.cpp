@@ -11,7 +11,9 @@ SplitFilter::SplitFilter(Ref<System> system, Allocator* allocator, Zone::Constra
 }
 
 Zone::Constraint SplitFilter::negation(Zone::Constraint c) {
-    return Zone::Constraint{c.j, c.i, c.bound == kNoBound ? kNoBound : 1 - c.bound};
+    // 1 - r leaves the int range for the smallest bounds; beyond no bound is no bound.
+    const int64_t other = 1 - int64_t(c.bound);
+    return Zone::Constraint{c.j, c.i, c.bound == kNoBound || other >= kNoBound ? kNoBound : int32_t(other)};
 }
 
 bool SplitFilter::put(Successor* successor) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <random>
 #include <sstream>
 #include <vector>
 
@@ -15,7 +16,6 @@
 #include "model/ClockExpr.h"
 #include "model/NewChunkAllocator.h"
 #include "model/RawBound.h"
-#include "model/RuntimeError.h"
 #include "tests/model/ModelFixture.h"
 
 using namespace fixture;
@@ -66,16 +66,9 @@ TEST_F(NormalisationTest, ClockConstraintsRaiseMaximaAndCollectDifferences) {
         NormalisationInfo info;
         info.collect(*row.formula);
         EXPECT_EQ(info.getMaxima(), row.maxima) << row.what;
-        EXPECT_EQ(std::vector<Zone::Constraint>(info.getConstraints().begin(), info.getConstraints().end()),
-                  row.constraints)
+        EXPECT_EQ(info.getConstraints().expand(), row.constraints)
             << row.what;
     }
-}
-
-TEST_F(NormalisationTest, AnAbsurdBoundRangeIsRefused) {
-    NormalisationInfo info;
-    Ref<AbstractTCTLExpression> f = atom(constant(1), constant(2), new Probe(0, INT_MIN, INT_MAX), false);
-    EXPECT_THROW(info.collect(*f), RuntimeError);
 }
 
 TEST_F(NormalisationTest, TauIsNeverExtrapolatedAndTheInfoPrints) {
@@ -135,6 +128,18 @@ protected:
         z->close();
         return heap->copyInto(allocator->allocate());
     }
+    // The difference normalisation over info into zones; keepActive also takes info as the
+    // query's, so that its clocks are never freed.
+    Ref<NormalisationFilter> normaliser(const NormalisationInfo& info, bool keepActive = true) {
+        Ref<NormalisationFilter> filter(new NormalisationFilter());
+        filter->setProperty("system", system.get());
+        filter->setProperty("allocator", static_cast<Allocator*>(allocator.get()));
+        filter->setProperty("normalisation_info", &info);
+        if (keepActive) filter->setProperty("expression_info", &info);
+        filter->connect(&zones);
+        filter->init();
+        return filter;
+    }
     Ref<System> system;
     Ref<NewChunkAllocator> allocator;
     Zones zones;
@@ -180,6 +185,26 @@ TEST_F(NormalisationStageTest, DifferenceNormalisationSplitsThenExtrapolates) {
     EXPECT_EQ(zones.at(0, 1, 2), rawBound(1, false));
 }
 
+// x - y <= 2 raises only x's maximum, so extrapolation frees y altogether and with it
+// every difference; the side of x - y <= 2 that the zone was on is put back afterwards.
+TEST_F(NormalisationStageTest, ExtrapolationKeepsTheSideOfEveryDifference) {
+    build(fixture::system({process("P", 1, {})}));
+    NormalisationInfo info;
+    info.collect(*atom(1, 2, 2));  // (x, y, 5) only
+    info.collect(*atom(1, 0, 5));
+    ASSERT_EQ(info.getMaxima(), (std::vector<int32_t>{kInf, 5, kOff}));
+    Ref<NormalisationFilter> filter = normaliser(info);
+    const Transition* none[] = {nullptr};
+    // x in [6, 9], y in [12, 15]: x - y <= -3, inside x - y <= 2. Extrapolation drops x's
+    // upper bound and every bound of y but its lower one.
+    Successor inside(state({0}, 6, 9, 12, 15), none);
+    filter->put(&inside);
+    ASSERT_EQ(zones.zones.size(), 1u);
+    EXPECT_EQ(zones.at(0, 1, 0), kNoBound);
+    EXPECT_EQ(zones.at(0, 2, 0), kNoBound);
+    EXPECT_EQ(zones.at(0, 1, 2), rawBound(2, false));  // x - y <= 2 put back
+}
+
 // The split loop gives the halves in the order of a chain of split stages, the largest
 // constraint first.
 TEST_F(NormalisationStageTest, SplitLoopMatchesAChainOfSplitStages) {
@@ -195,7 +220,7 @@ TEST_F(NormalisationStageTest, SplitLoopMatchesAChainOfSplitStages) {
     chained.allocator = allocator.get();
     std::vector<Ref<SplitFilter>> chain;
     Sink<Successor>* first = &chained;
-    for (const Zone::Constraint& c : info.getConstraints()) {
+    for (const Zone::Constraint& c : info.getConstraints().expand()) {
         chain.push_back(new SplitFilter(system, allocator.get(), c, first));
         first = chain.back().get();
     }
@@ -316,6 +341,112 @@ TEST_F(NormalisationStageTest, OnlyTheReferenceClock) {
     Successor two(heap->copyInto(allocator->allocate()), none);
     difference.put(&two);
     EXPECT_EQ(count.n, 2);
+}
+
+}  // namespace
+
+namespace {
+
+// The plain form of the difference normalisation: a chain of split stages, one per
+// constraint in set order (the last constraint split first), then the side of every
+// constraint recorded one by one, extrapolation, and the recorded sides put back.
+class NaiveBasicNorm : public Sink<Successor> {
+public:
+    NaiveBasicNorm(const NormalisationInfo& info, Sink<Successor>* next) : info(info), next(next) {}
+    bool put(Successor* s) override {
+        UnpackedRegion* zone = s->first->getUnpackedZone();
+        std::vector<Zone::Constraint> sides;
+        for (const Zone::Constraint& c : info.getConstraints().expand())
+            sides.push_back(zone->hasPoints(c) ? c : SplitFilter::negation(c));
+        zone->extrapolateMaxBounds(info.getMaxima().data());
+        for (const Zone::Constraint& c : sides) zone->constrain(c);
+        zone->close();
+        return next->put(s);
+    }
+    const NormalisationInfo& info;
+    Sink<Successor>* next;
+};
+
+class DifferenceNormalisationOracle : public NormalisationStageTest {
+protected:
+    // A closed, non-empty zone over x and y from random bounds in [-6, 12].
+    GlobalState* randomState(std::mt19937& random) {
+        for (;;) {
+            State heap({0});
+            UnpackedRegion* z = heap.zone();
+            bool empty = false;
+            for (int n = int(random() % 5); n-- > 0 && !empty;) {
+                const int i = int(random() % 3), j = int(random() % 3);
+                if (i != j) empty = !z->tightenRaw(i, j, int32_t(random() % 37) - 12);
+            }
+            if (empty) continue;
+            z->close();
+            if (z->isEmpty()) continue;
+            return heap->copyInto(allocator->allocate());
+        }
+    }
+};
+
+// Random constraint sets (bounds ranging over intervals, both strictnesses) and random
+// zones: the fast split and basic normalisation give the zones of the plain form, in
+// its order.
+TEST_F(DifferenceNormalisationOracle, RandomZonesAndConstraintSetsMatchThePlainForm) {
+    build(fixture::system({process("P", 1, {})}));
+    std::mt19937 random(2024);
+    const Transition* none[] = {nullptr};
+    for (int round = 0; round < 200; ++round) {
+        NormalisationInfo info;
+        info.collect(*atom(1, 0, int(random() % 9)));
+        info.collect(*atom(2, 0, int(random() % 9)));
+        for (int n = 1 + int(random() % 4); n-- > 0;) {
+            const int lo = int(random() % 15) - 7;
+            const int hi = lo + int(random() % 5);
+            const bool xy = random() % 2 == 0;
+            info.collect(*atom(constant(xy ? 1 : 2), constant(xy ? 2 : 1), new Probe(lo, lo, hi),
+                               random() % 2 == 0));
+        }
+        Zones chained;
+        chained.allocator = allocator.get();
+        NaiveBasicNorm naive(info, &chained);
+        std::vector<Ref<SplitFilter>> chain;
+        Sink<Successor>* first = &naive;
+        for (const Zone::Constraint& c : info.getConstraints().expand()) {
+            chain.push_back(new SplitFilter(system, allocator.get(), c, first));
+            first = chain.back().get();
+        }
+        Ref<NormalisationFilter> filter = normaliser(info);
+        zones.zones.clear();
+        for (int k = 0; k < 3; ++k) {
+            GlobalState* s = randomState(random);
+            GlobalState* copy = s->copyInto(allocator->allocate());
+            Successor a(s, none);
+            first->put(&a);
+            Successor b(copy, none);
+            filter->put(&b);
+        }
+        ASSERT_EQ(zones.zones, chained.zones) << "round " << round;
+    }
+}
+
+// A bound over the whole int range normalises like one over a range just wider than the
+// zone's differences, at once.
+TEST_F(DifferenceNormalisationOracle, AWholeIntRangeBoundActsLikeANarrowOne) {
+    build(fixture::system({process("P", 1, {})}));
+    const Transition* none[] = {nullptr};
+    std::vector<std::vector<std::vector<int32_t>>> results;
+    for (Ref<Expression> bound : {Ref<Expression>(new Probe(0, INT_MIN, INT_MAX)), Ref<Expression>(new Probe(0, -20, 20))}) {
+        NormalisationInfo info;
+        info.collect(*atom(1, 0, 4));
+        info.collect(*atom(2, 0, 4));
+        info.collect(*atom(constant(1), constant(2), bound, false));
+        Ref<NormalisationFilter> filter = normaliser(info);
+        zones.zones.clear();
+        Successor item(state({0}, 0, 9, 2, 6), none);
+        filter->put(&item);
+        results.push_back(zones.zones);
+    }
+    EXPECT_GT(results[0].size(), 10u);
+    EXPECT_EQ(results[0], results[1]);
 }
 
 }  // namespace

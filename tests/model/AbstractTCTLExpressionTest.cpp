@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -356,6 +357,39 @@ TEST_F(ClockFormulaTest, VisitOrder) {
     } log;
     conj(disj(atom(1, 0, 1, false), intEq(1)), atom(2, 0, 1, false))->accept(&log);
     EXPECT_EQ(log.text, "c i or c and ");
+}
+
+// A value expression of a given range.
+class RangeProbe : public Expression {
+public:
+    RangeProbe(int32_t lo, int32_t hi) : lo(lo), hi(hi) {}
+    void accept(ExpressionVisitor*) override {}
+    void eval(PublicState*, int32_t* out) override { *out = lo; }
+    bool isSimple() const override { return true; }
+    Bounds getRange() const override { return {lo, hi}; }
+    int32_t getSize() const override { return 1; }
+    void collect(std::set<int32_t>&, std::set<int32_t>&, std::set<int32_t>&) override {}
+    int32_t lo, hi;
+};
+
+// The flag marks a reset that may set a clock to 1 or more: the upper end of the value's
+// range decides, exactly at 1.
+TEST_F(ClockFormulaTest, TheNonZeroResetThresholdIsOne) {
+    struct Row {
+        int32_t lo, hi;
+        bool flag;
+    };
+    for (const Row& row : std::vector<Row>{{0, 0, false}, {1, 1, true}, {-1, -1, false}, {-5, 0, false},
+                                           {-5, 1, true}, {0, 2, true}}) {
+        ClockAssign::clearNonZeroReset();
+        E ranged(new ClockAssign(c(1), E(new RangeProbe(row.lo, row.hi))));
+        EXPECT_EQ(ClockAssign::hasNonZeroReset(), row.flag) << "[" << row.lo << "," << row.hi << "]";
+        if (row.lo != row.hi) continue;
+        ClockAssign::clearNonZeroReset();
+        E constant(new ClockAssign(c(1), row.lo));
+        EXPECT_EQ(ClockAssign::hasNonZeroReset(), row.flag) << row.lo;
+    }
+    ClockAssign::clearNonZeroReset();
 }
 
 TEST_F(ClockFormulaTest, ClockAssignResetsAndRaisesTheFlag) {

@@ -9,7 +9,11 @@
 #include "PWListTestSupport.h"
 #include "engine/pw/DiscreteHash.h"
 #include "engine/pw/GlobalStateReferenceWrapper.h"
+#include "engine/pw/BitStateHashingPWList.h"
 #include "engine/pw/ConstredPWList.h"
+#include "engine/pw/ConvexHullPWList.h"
+#include "engine/pw/HashingPWList.h"
+#include "engine/pw/PriorityPWListStore.h"
 #include "engine/pw/PWListBase.h"
 #include "engine/pw/PWListFactory.h"
 #include "model/Bug.h"
@@ -25,7 +29,19 @@ constexpr unsigned kBits = 61;
 
 int32_t depthKey(const GlobalState* s) { return (*s->getValuation())[1]; }
 
+// Order 2: smallest statePriority first. No option selects that order, so the list is
+// built directly.
 Ref<PWList> makeList(Rep rep, int order, unsigned buckets = kBuckets, unsigned bits = kBits) {
+    if (order == 2) {
+        Ref<PWListBase::Store> store(new PriorityPWListStore(statePriority));
+        const size_t bytes = GlobalState::compactBytes(kProcesses, kVariables, kClocks);
+        switch (rep) {
+            case Rep::Hashing: return new HashingPWList(buckets, store, bytes);
+            case Rep::Constred: return new ConstredPWList(buckets, store, kProcesses, kVariables, kClocks);
+            case Rep::BitState: return new BitStateHashingPWList(buckets, bits, store, bytes);
+            case Rep::ConvexHull: return new ConvexHullPWList(buckets, store, bytes);
+        }
+    }
     std::array<int32_t, 9> options{int32_t(rep), order, 0, 1, 1, 0, 0, 0, 0};
     // Bit-state hashing takes its buckets from the second size and its bits from the first.
     options[5] = int32_t(rep == Rep::BitState ? bits : buckets);
@@ -117,14 +133,15 @@ TEST_P(PWListRandomTest, AgreesWithTheReferenceStore) {
 
 std::string paramName(const ::testing::TestParamInfo<std::tuple<Rep, int, bool>>& info) {
     static const char* names[] = {"Hashing", "Constred", "BitState", "ConvexHull"};
-    return std::string(names[int(std::get<0>(info.param))]) + (std::get<1>(info.param) ? "Stack" : "Queue") +
+    static const char* orders[] = {"Queue", "Stack", "Priority"};
+    return std::string(names[int(std::get<0>(info.param))]) + orders[std::get<1>(info.param)] +
            (std::get<2>(info.param) ? "Keyed" : "");
 }
 
 INSTANTIATE_TEST_SUITE_P(AllLists, PWListRandomTest,
                          ::testing::Combine(::testing::Values(Rep::Hashing, Rep::Constred, Rep::BitState,
                                                               Rep::ConvexHull),
-                                            ::testing::Values(0, 1), ::testing::Bool()),
+                                            ::testing::Values(0, 1, 2), ::testing::Bool()),
                          paramName);
 
 class PWListTest : public ::testing::Test {
@@ -491,6 +508,51 @@ TEST_F(PWListTest, FactoryRefusesUnknownOrderAndRepresentation) {
     EXPECT_NE(dynamic_cast<ConstredPWList*>(createPWList().get()), nullptr);
     setPWListShape(nullptr);
     EXPECT_THROW(createPWList(), Bug);
+}
+
+// With random ends, each priority's entries come out as a double-ended queue built in
+// insertion order (every new entry at one end of its priority's run), smallest priority
+// first, and the same on every run of the same seed.
+TEST_F(PWListTest, PriorityStoreWithRandomEndsKeepsPriorityOrderAndRepeats) {
+    Ref<PWListBase::Store> prototype(new PriorityPWListStore(statePriority, true, 7));
+    std::vector<std::vector<int>> runs;
+    for (int run = 0; run < 2; ++run) {
+        const size_t bytes = GlobalState::compactBytes(kProcesses, kVariables, kClocks);
+        ListDriver list(new HashingPWList(kBuckets, prototype->clone(), bytes), states);
+        // Incomparable zones x in [2k, 2k + 1], priorities 3 (location 1) and 0 alternating.
+        for (int k = 0; k < 24; ++k) {
+            Snap s = box(1 - k % 2, 0, 2 * k, 2 * k + 1);
+            ASSERT_TRUE(list.put(s, true));
+        }
+        std::vector<int> order;
+        bool flag = false;
+        for (auto got = list.get(&flag); got; got = list.get(&flag)) {
+            order.push_back(-rawConstant(got->at(0, 1)) / 2);
+            list.release(true);
+        }
+        ASSERT_EQ(order.size(), 24u);
+        runs.push_back(order);
+    }
+    EXPECT_EQ(runs[0], runs[1]);
+    const std::vector<int>& order = runs[0];
+    bool front = false, back = false;
+    for (int parity = 0; parity < 2; ++parity) {
+        // k odd has priority 0 and comes first.
+        std::vector<size_t> at;
+        for (int k = 1 - parity; k < 24; k += 2)
+            at.push_back(size_t(std::find(order.begin(), order.end(), k) - order.begin()));
+        size_t lo = at[0], hi = at[0];
+        for (size_t n = 1; n < at.size(); ++n) {
+            front = front || at[n] < lo;
+            back = back || at[n] > hi;
+            lo = std::min(lo, at[n]);
+            hi = std::max(hi, at[n]);
+            EXPECT_EQ(hi - lo, n) << "entry " << n << " of priority " << parity * 3;
+        }
+        EXPECT_EQ(lo, parity == 0 ? 0u : 12u);
+    }
+    EXPECT_TRUE(front);
+    EXPECT_TRUE(back);
 }
 
 }  // namespace

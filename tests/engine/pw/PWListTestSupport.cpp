@@ -172,12 +172,24 @@ Snap States::read(const GlobalState* g) {
 ReferenceStore::ReferenceStore(Rep rep, int order, unsigned buckets, unsigned bits, bool keyed)
     : rep(rep), keyed(keyed), orderKind(order), bucketCount(buckets), bitCount(bits), chains(buckets), bits(bits) {}
 
+int snapPriority(const Snap& s) { return s.locations[0] * 3 - s.values[0]; }
+
+int statePriority(const GlobalState* s) { return s->location(0) * 3 - (*s->getValuation())[0]; }
+
 void ReferenceStore::push(unsigned b, std::list<Elem>::iterator it, bool flag) {
     int id = int(entries.size());
-    entries.push_back(Entry{true, flag, b, it});
+    const int priority = snapPriority(it->s);
+    entries.push_back(Entry{true, flag, priority, b, it});
     it->entry = id;
-    if (orderKind == 0) order.push_back(id);
-    else order.push_front(id);
+    if (orderKind == 0) {
+        order.push_back(id);
+    } else if (orderKind == 1) {
+        order.push_front(id);
+    } else {
+        auto at = order.end();
+        while (at != order.begin() && entries[size_t(*(at - 1))].priority > priority) --at;
+        order.insert(at, id);
+    }
 }
 
 uint32_t ReferenceStore::bitOf(const Snap& s) const {

@@ -80,7 +80,12 @@ private:
 enum class Rep { Hashing = 0, Constred = 1, BitState = 2, ConvexHull = 3 };
 void PrintTo(Rep rep, std::ostream* out);
 
-// The store as the naive reference sees it.
+// The priority the tests give a state: small ranges of location and value give ties.
+int snapPriority(const Snap& s);
+int statePriority(const GlobalState* s);
+
+// The store as the naive reference sees it. Order 0 is a queue, 1 a stack, 2 smallest
+// snapPriority first (newest last among equal ones).
 class ReferenceStore {
 public:
     ReferenceStore(Rep rep, int order, unsigned buckets, unsigned bits, bool keyed = false);
@@ -103,6 +108,7 @@ private:
     struct Entry {
         bool alive;
         bool flag;
+        int priority;
         unsigned bucket;
         std::list<Elem>::iterator it;
     };
