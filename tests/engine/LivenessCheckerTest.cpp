@@ -246,32 +246,26 @@ TEST_F(LivenessCheckerTest, CyclesThroughSeveralPathEntries) {
         TearDown();
         sink.witnesses.clear();
     }
-    // One location under x2 <= 6 whose self-loop needs x1 >= 2: every successor lies inside
+    // One location whose self-loop needs x1 >= 2. Under x2 <= 6 every successor lies inside
     // every earlier path state, and each round of the cycle takes time that x2 bounds, so no
-    // cycle closes. Resetting x1 to 1 keeps the rounds' time out of sight of a quick test,
+    // cycle closes: resetting x1 to 1 keeps the rounds' time out of sight of a quick test,
     // so the fixpoint itself has to empty; resetting to 0 refutes the rounds by their time.
-    for (int value : {1, 0}) {
-        SCOPED_TRACE(value);
+    // Under x1 <= 3 instead the loop goes round for ever (the exact zones of x2 would grow
+    // without end, so that search extrapolates).
+    struct Loop {
+        int value, boundedClock;
+        bool extrapolate, witness;
+    };
+    for (const Loop& c : {Loop{1, 2, false, false}, Loop{0, 2, false, false}, Loop{1, 1, true, true}}) {
+        SCOPED_TRACE(std::to_string(c.value) + " " + std::to_string(c.boundedClock));
         SetUp();
         clocks(2);
-        Ref<Process> p = process("P", 2, {edge(0, 0, sync(0), constant(1), lower(1, 2), assignClock(1, value)),
+        Ref<Process> p = process("P", 2, {edge(0, 0, sync(0), constant(1), lower(1, 2), assignClock(1, c.value)),
                                           edge(0, 1)});
-        p->getControlState(0)->setInvariant(upper(2, 6), "x2<=6");
-        const auto& w = run(finish(fixture::system({p})), at(0, 0));
-        EXPECT_TRUE(w.empty());
-        TearDown();
-        sink.witnesses.clear();
-    }
-    // The same loop under x1 <= 3 instead goes round for ever (the exact zones of x2 would
-    // grow without end, so this search extrapolates).
-    {
-        SetUp();
-        clocks(2);
-        Ref<Process> p = process("P", 2, {edge(0, 0, sync(0), constant(1), lower(1, 2), assignClock(1, 1)),
-                                          edge(0, 1)});
-        p->getControlState(0)->setInvariant(upper(1, 3), "x1<=3");
-        const auto& w = runNormalised(finish(fixture::system({p})), at(0, 0));
-        EXPECT_FALSE(w.empty());
+        p->getControlState(0)->setInvariant(upper(c.boundedClock, c.boundedClock == 2 ? 6 : 3), "bound");
+        Ref<System> s = finish(fixture::system({p}));
+        const auto& w = c.extrapolate ? runNormalised(s, at(0, 0)) : run(s, at(0, 0));
+        EXPECT_EQ(!w.empty(), c.witness);
         TearDown();
         sink.witnesses.clear();
     }
