@@ -65,6 +65,7 @@ class LivenessDifferential : public ::testing::Test {
 protected:
     void SetUp() override { clearTables(); }
     void TearDown() override {
+        if (diagramClocks >= 0) cdd_done();
         clearTables();
         ReductionMode::set(1);
         setPWListOptions({1, 0, 0, 1, 1, 65536, 16384, 0, 0});
@@ -75,8 +76,14 @@ protected:
     Verdict run(const ModelSpec& desc, const Query& query, bool normalised, const Config& config, long limit) {
         Ref<System> system = build(desc);
         if (!normalised) system->addAfterUpdate(Ref<Expression>(new Constant(0)));
-        EXPECT_EQ(cdd_init(64, 10000, 10000), 0);
-        cdd_add_clocks(ClockInfo::size());
+        // One diagram package serves every search over the same number of clocks, as it
+        // serves every query of a loaded model.
+        if (diagramClocks != ClockInfo::size()) {
+            if (diagramClocks >= 0) cdd_done();
+            EXPECT_EQ(cdd_init(64, 10000, 10000), 0);
+            cdd_add_clocks(ClockInfo::size());
+            diagramClocks = ClockInfo::size();
+        }
         ReductionMode::set(config.reduction);
         setPWListOptions({config.representation, config.order, 0, 1, config.reduction, 65536, 16384, 0, 0});
         NormalisationInfo queryInfo;
@@ -123,10 +130,11 @@ protected:
         const bool capped = Cap::count >= limit;
         checker = Ref<Filter<GlobalState, Witness>>();
         reachability = Ref<ReachabilityFilter>();
-        cdd_done();
         if (sink.isFound() && !capped) return Verdict::Found;
         return capped ? Verdict::GaveUp : Verdict::None;
     }
+
+    int diagramClocks = -1;
 
     static ClockBound difference(std::mt19937& rng, int clocks) {
         auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
@@ -269,8 +277,14 @@ TEST_F(LivenessDifferential, RandomModelsAgreeWithExactZones) {
     std::mt19937 rng(20261216);
     int decided = 0, found = 0;
     // With a successor equal to a path state not closing a cycle, the first models that
-    // search for ever come after about two hundred.
-    for (int model = 0; model < 400; ++model) {
+    // search for ever come after about two hundred; the sanitizer build, some fifty times
+    // slower here, runs a quarter of them.
+#if defined(__SANITIZE_ADDRESS__)
+    const int models = 100;
+#else
+    const int models = 400;
+#endif
+    for (int model = 0; model < models; ++model) {
         const ModelSpec m = randomModel(rng);
         const std::vector<Query> qs = queries(m, rng);
         const Config config{1, model % 2, model % 3};
