@@ -27,6 +27,14 @@ public:
         // The head of the pending list when the entry was pushed: the entry is finished
         // once the pending list is back at this head.
         const void* mark;
+        // Position on the path, 1 for the bottom entry.
+        int depth;
+        // What the entry's transitions assign to clocks when taken from the entry below,
+        // bit x for clock x: filled by the loop detector on first use (resetsKnown 0
+        // until then, -1 when it cannot tell).
+        int resetsKnown;
+        uint64_t zeroResets;
+        uint64_t otherResets;
     };
 
     explicit FrontStack(int bucketCount);

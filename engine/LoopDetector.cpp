@@ -1,13 +1,53 @@
 #include "engine/LoopDetector.h"
 
+#include <cmath>
+#include <exception>
+#include <limits>
 #include <string_view>
 
+#include "model/Bug.h"
+#include "model/ClockInfo.h"
 #include "model/GlobalState.h"
 #include "model/RawBound.h"
+#include "model/ResetIndicator.h"
 #include "model/ScratchZone.h"
+#include "model/Transition.h"
 #include "model/UnpackedRegion.h"
 
+namespace {
+
+constexpr int kMaskClocks = 64;
+
+// The clocks whose value is elapsed time since their last assignment: neither a reference
+// clock nor "#tau".
+uint64_t timeClocks(int dimension) {
+    uint64_t mask = 0;
+    for (int x = 1; x < dimension && x < kMaskClocks; ++x)
+        if (!ClockInfo::isReference(x) && x != ClockInfo::getTauIndex()) mask |= uint64_t(1) << x;
+    return mask;
+}
+
+// Clocks at least 1 throughout a closed zone.
+uint64_t atLeastOne(const UnpackedRegion* zone) {
+    uint64_t mask = 0;
+    for (int x = 1; x < zone->getDimension() && x < kMaskClocks; ++x)
+        if (zone->get(0, x) <= rawBound(-1, false)) mask |= uint64_t(1) << x;
+    return mask;
+}
+
+// Clocks with an upper bound in a closed zone.
+uint64_t boundedAbove(const UnpackedRegion* zone) {
+    uint64_t mask = 0;
+    for (int x = 1; x < zone->getDimension() && x < kMaskClocks; ++x)
+        if (zone->get(x, 0) != kNoBound) mask |= uint64_t(1) << x;
+    return mask;
+}
+
+}  // namespace
+
 LoopDetector::~LoopDetector() {
+    for (const Node& n : nodes) Region::free(n.zone);
+    for (UnpackedRegion* z : work) Region::free(z);
     for (UnpackedRegion* z : spareZones) Region::free(z);
 }
 
@@ -17,6 +57,8 @@ void LoopDetector::setProperty(const char* name, const PropertyValue& value) {
 
 bool LoopDetector::put(Successor* successor) {
     current = *successor;
+    // The cycle list belongs to one successor (its block may come back for another).
+    builtFor = nullptr;
     Step closing = path->find(successor->first, *this);
     if (closing.state) {
         Witness w{closing.state->recordIndex, successor->first->recordIndex};
@@ -36,36 +78,167 @@ UnpackedRegion* LoopDetector::takeZone() {
     return UnpackedRegion::create(d, false);
 }
 
+void LoopDetector::giveBack(std::vector<UnpackedRegion*>& zones) {
+    spareZones.insert(spareZones.end(), zones.begin(), zones.end());
+    zones.clear();
+}
+
+bool LoopDetector::extendTo(int count) {
+    GlobalState* q = current.first;
+    if (builtFor != q || builtTop != path->top()) {
+        for (const Node& n : nodes) spareZones.push_back(n.zone);
+        nodes.clear();
+        builtFor = nullptr;
+        UnpackedRegion* first = takeZone();
+        nodes.push_back(Node{current.second, q, nullptr, path->top()->step.state, first, 0, 0, 0, 0});
+        q->getZone()->copyTo(first);
+        builtTop = path->top();
+        below = builtTop;
+        emptied = false;
+        masked = 0;
+        unmaskable = false;
+        builtFor = q;
+    }
+    // Each node's zone is cut down to the valuations that lead into the node before it.
+    // The nodes rely on every zone before them being non-empty (the zone operations are
+    // not defined on empty zones), so the list ends at the first empty one.
+    while (!emptied && nodes.size() <= static_cast<std::size_t>(count)) {
+        FrontStack::Entry* f = below;
+        if (!f) throw Bug("Cycle test against an entry off the search path");
+        UnpackedRegion* w = takeZone();
+        nodes.push_back(Node{f->step.transitions(), f->step.state, f, f->next ? f->next->step.state : nullptr,
+                             w, 0, 0, 0, 0});
+        const Node& p = nodes[nodes.size() - 2];
+        p.zone->copyTo(w);
+        if (system->mayDelay(p.state)) w->wp();
+        system->predecessor(f->step.state, p.transitions, w);
+        if (!w->isEmpty()) w->intersect(*f->step.state->getUnpackedZone());
+        below = f->next;
+        emptied = w->isEmpty();
+    }
+    return !emptied || nodes.size() - 1 > static_cast<std::size_t>(count);
+}
+
+bool LoopDetector::assignedClocks(const Node& node, uint64_t& zero, uint64_t& other) {
+    FrontStack::Entry* e = node.entry;
+    if (e && e->resetsKnown != 0) {
+        zero = e->zeroResets;
+        other = e->otherResets;
+        return e->resetsKnown > 0;
+    }
+    bool known = false;
+    zero = other = 0;
+    const int d = node.state->getZone()->getDimension();
+    // The system's update hooks run with the target locations, which a recording wrapper
+    // over the source cannot show them.
+    if (d <= kMaskClocks && node.source && !system->getBeforeUpdate() && !system->getAfterUpdate()) {
+        float values[kMaskClocks];
+        for (int x = 0; x < d; ++x) values[x] = std::numeric_limits<float>::quiet_NaN();
+        try {
+            ResetIndicator indicator(node.source, values);
+            for (const Transition* const* t = node.transitions; *t; ++t) (*t)->apply(&indicator);
+            known = true;
+        } catch (const std::exception&) {
+            // An assignment that cannot be replayed here only costs the shortcut.
+        }
+        for (int x = 1; known && x < d; ++x) {
+            if (std::isnan(values[x])) continue;
+            (values[x] == 0.0f ? zero : other) |= uint64_t(1) << x;
+        }
+    }
+    if (e) {
+        e->resetsKnown = known ? 1 : -1;
+        e->zeroResets = zero;
+        e->otherResets = other;
+    }
+    return known;
+}
+
+bool LoopDetector::masksUpTo(std::size_t last) {
+    while (!unmaskable && masked <= last) {
+        Node& n = nodes[masked];
+        uint64_t zero, other;
+        if (!assignedClocks(n, zero, other)) {
+            unmaskable = true;
+            break;
+        }
+        n.zeroResets = zero;
+        n.otherResets = other;
+        n.atLeastOne = n.boundedAbove = 0;
+        if (masked > 0) {
+            const Node& p = nodes[masked - 1];
+            n.zeroResets |= p.zeroResets;
+            n.otherResets |= p.otherResets;
+            n.atLeastOne = p.atLeastOne | atLeastOne(n.zone);
+            n.boundedAbove = p.boundedAbove | boundedAbove(n.zone);
+        }
+        ++masked;
+    }
+    return masked > last;
+}
+
+bool LoopDetector::roundsRunOutOfTime(std::size_t last, const UnpackedRegion* first) {
+    // A clock that every round sets to 0 (and to nothing else) and that is at least 1
+    // when some node is left makes each round take a time unit; a clock that no round
+    // assigns but some node bounds above then bounds the number of rounds. The node zones
+    // hold every valuation that can go round for ever, so the fixpoint would empty too.
+    if (!masksUpTo(last)) return false;
+    const Node& n = nodes[last];
+    const uint64_t clocks = timeClocks(first->getDimension());
+    const uint64_t progress = n.zeroResets & ~n.otherResets & (n.atLeastOne | atLeastOne(first)) & clocks;
+    const uint64_t limit = (n.boundedAbove | boundedAbove(first)) & ~(n.zeroResets | n.otherResets) & clocks;
+    return progress != 0 && limit != 0;
+}
+
 bool LoopDetector::closesCycle(FrontStack::Entry* entry) {
     GlobalState* q = current.first;
     const UnpackedRegion* entryZone = entry->step.state->getUnpackedZone();
-    if (q->getZone()->relation(*entryZone) == 1) return true;
+    // A successor that contains or equals a path state repeats it: the zone graph has a
+    // cycle there, and every such cycle is followed by some run.
+    const int relation = q->getZone()->relation(*entryZone);
+    if (relation == 1 || relation == 4) return true;
 
-    // The cycle list runs Q, top, ..., the entry just above E; each node's zone is cut down
-    // to the valuations that lead into the node before it.
-    nodes.clear();
-    UnpackedRegion* first = takeZone();
-    q->getZone()->copyTo(first);
-    nodes.push_back(Node{current.second, q, first});
-    // A node that empties means no valuation goes around; the passes below rely on every
-    // node staying non-empty (the zone operations are not defined on empty zones).
-    bool result = false;
-    bool open = true;
-    for (FrontStack::Entry* f = path->top(); f && f != entry; f = f->next) {
-        const Node& n = nodes.back();
-        UnpackedRegion* w = takeZone();
-        n.zone->copyTo(w);
-        if (system->mayDelay(n.state)) w->wp();
-        system->predecessor(f->step.state, n.transitions, w);
-        if (!w->isEmpty()) w->intersect(*f->step.state->getUnpackedZone());
-        nodes.push_back(Node{f->step.transitions(), f->step.state, w});
-        if (w->isEmpty()) {
-            open = false;
-            break;
-        }
+    const FrontStack::Entry* top = path->top();
+    if (!top || entry->depth > top->depth) throw Bug("Cycle test against an entry off the search path");
+    const int count = top->depth - entry->depth;
+    try {
+        // The list runs Q, top, ..., the entry just above E.
+        if (!extendTo(count)) return false;
+        const std::size_t last = static_cast<std::size_t>(count);
+
+        // The first pass's closing step: the valuations of Q that lead into the last node.
+        ScratchZone w(nodes[0].zone->getDimension(), false);
+        nodes[last].zone->copyTo(w.get());
+        if (system->mayDelay(nodes[last].state)) w->wp();
+        system->predecessor(q, nodes[last].transitions, w.get());
+        if (w->isEmpty()) return false;
+        const int r = w->relation(*nodes[0].zone);
+        if (r == 1 || r == 4) return true;
+        giveBack(work);
+        work.push_back(takeZone());
+        UnpackedRegion* first = work.back();
+        nodes[0].zone->copyTo(first);
+        first->intersect(*w.get());
+        bool result = false;
+        if (!first->isEmpty() && !roundsRunOutOfTime(last, first)) result = fixpoint(last);
+        giveBack(work);
+        return result;
+    } catch (...) {
+        builtFor = nullptr;
+        giveBack(work);
+        throw;
     }
+}
 
-    ScratchZone w(first->getDimension(), false);
+bool LoopDetector::fixpoint(std::size_t last) {
+    GlobalState* q = current.first;
+    // Working copies: the first zone after the first pass's closing step, the others as
+    // the list built them.
+    for (std::size_t k = 1; k <= last; ++k) {
+        work.push_back(takeZone());
+        nodes[k].zone->copyTo(work.back());
+    }
+    ScratchZone w(nodes[0].zone->getDimension(), false);
     auto contains = [&](const UnpackedRegion* zone) {
         if (w->isEmpty()) return false;
         int r = w->relation(*zone);
@@ -76,47 +249,29 @@ bool LoopDetector::closesCycle(FrontStack::Entry* entry) {
     // ends by itself. Only a zone unbounded in some direction can shrink for ever (a bound
     // such as x >= k that grows with every pass); the cap ends that case, answering false.
     bool bounded = true;
-    const int d = first->getDimension();
-    for (int k = 0; k < d * d; ++k) bounded = bounded && first->getBounds()[k] != kNoBound;
-    for (int pass = 0; open && (bounded || pass < kMaxPasses); ++pass) {
-        const Node& last = nodes.back();
-        last.zone->copyTo(w.get());
-        if (system->mayDelay(last.state)) w->wp();
-        system->predecessor(q, last.transitions, w.get());
-        if (contains(first)) {
-            result = true;
-            break;
+    const int d = nodes[0].zone->getDimension();
+    for (int k = 0; k < d * d; ++k) bounded = bounded && nodes[0].zone->getBounds()[k] != kNoBound;
+    for (int pass = 0;;) {
+        // Down the list: each node's zone is cut to the valuations that lead into the node
+        // before it; a node whose pre-image keeps its whole zone makes the cycle stable.
+        for (std::size_t k = 1; k <= last; ++k) {
+            work[k - 1]->copyTo(w.get());
+            if (system->mayDelay(nodes[k - 1].state)) w->wp();
+            system->predecessor(nodes[k].state, nodes[k - 1].transitions, w.get());
+            if (contains(work[k])) return true;
+            if (w->isEmpty()) return false;
+            work[k]->intersect(*w.get());
+            if (work[k]->isEmpty()) return false;
         }
-        if (w->isEmpty()) break;
-        first->intersect(*w.get());
-        if (first->isEmpty()) break;
-        bool stable = false;
-        for (std::size_t k = 1; k < nodes.size(); ++k) {
-            const Node& p = nodes[k - 1];
-            const Node& node = nodes[k];
-            p.zone->copyTo(w.get());
-            if (system->mayDelay(p.state)) w->wp();
-            system->predecessor(node.state, p.transitions, w.get());
-            if (contains(node.zone)) {
-                stable = true;
-                break;
-            }
-            if (w->isEmpty()) {
-                open = false;
-                break;
-            }
-            node.zone->intersect(*w.get());
-            if (node.zone->isEmpty()) {
-                open = false;
-                break;
-            }
-        }
-        if (stable) {
-            result = true;
-            break;
-        }
+        ++pass;
+        if (!bounded && pass >= kMaxPasses) return false;
+        // Closing the cycle: the valuations of Q that lead into the last node.
+        work[last]->copyTo(w.get());
+        if (system->mayDelay(nodes[last].state)) w->wp();
+        system->predecessor(q, nodes[last].transitions, w.get());
+        if (contains(work[0])) return true;
+        if (w->isEmpty()) return false;
+        work[0]->intersect(*w.get());
+        if (work[0]->isEmpty()) return false;
     }
-    for (const Node& n : nodes) spareZones.push_back(n.zone);
-    nodes.clear();
-    return result;
 }

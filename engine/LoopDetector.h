@@ -1,6 +1,8 @@
 #ifndef OSTREL_ENGINE_LOOPDETECTOR_H
 #define OSTREL_ENGINE_LOOPDETECTOR_H
 
+#include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "engine/FrontStack.h"
@@ -32,24 +34,62 @@ public:
 
     // Whether valuations can go around the cycle from entry (which has the successor's
     // discrete part) up the path to the top and through the successor back to the entry's
-    // discrete part: the successor's zone contains the entry's, or the backward fixpoint
-    // over the cycle stays non-empty.
+    // discrete part: the successor's zone contains or equals the entry's, or the backward
+    // fixpoint over the cycle stays non-empty.
     bool closesCycle(FrontStack::Entry* entry);
 
 private:
+    // One node of the cycle list: node 0 is the successor, node k > 0 the k-th path entry
+    // from the top. Its zone holds the valuations of the node that lead along the path
+    // into the successor's zone.
     struct Node {
         const Transition* const* transitions;
         GlobalState* state;
+        // The path entry (null for node 0) and the state its transitions are taken from
+        // (the entry below; the top for node 0).
+        FrontStack::Entry* entry;
+        GlobalState* source;
         UnpackedRegion* zone;
+        // Clocks, bit x for clock x, over this node and every node before it (resets and
+        // bounds of node 0's zone excepted, which the caller adds): assigned 0 by the
+        // transitions, assigned anything else (or not known), at least 1 when the node is
+        // left, bounded above.
+        uint64_t zeroResets, otherResets, atLeastOne, boundedAbove;
     };
 
     UnpackedRegion* takeZone();
+    void giveBack(std::vector<UnpackedRegion*>& zones);
+    // The cycle list for the current successor, extended down the path to count nodes
+    // after the successor's own; false when a node on the way has no valuations left.
+    bool extendTo(int count);
+    // The clock masks of nodes up to last; false when some transition's assignments
+    // cannot be told.
+    bool masksUpTo(std::size_t last);
+    bool assignedClocks(const Node& node, uint64_t& zero, uint64_t& other);
+    // Whether every round of the cycle takes a time unit while a clock that the cycle
+    // never assigns stays bounded: then no run goes round for ever.
+    bool roundsRunOutOfTime(std::size_t last, const UnpackedRegion* first);
+    // The backward fixpoint over nodes 0..last, from the first pass's first zone (the one
+    // working copy made so far).
+    bool fixpoint(std::size_t last);
 
     Ref<System> system;
     FrontStack* path;
     Successor current{nullptr, nullptr};
-    // The cycle list of closesCycle and zones kept for the next call (one dimension).
+    // The cycle list shared by the path entries that one successor is tested against:
+    // they are tried from the top down, and the list of a deeper entry extends that of a
+    // higher one. Built for builtFor below builtTop; below is the next entry to add.
     std::vector<Node> nodes;
+    GlobalState* builtFor = nullptr;
+    FrontStack::Entry* builtTop = nullptr;
+    FrontStack::Entry* below = nullptr;
+    bool emptied = false;
+    // Nodes whose clock masks are known; masking stops at the first that cannot be told.
+    std::size_t masked = 0;
+    bool unmaskable = false;
+    // Working copies of the list's zones for one fixpoint, and zones kept for reuse (one
+    // dimension).
+    std::vector<UnpackedRegion*> work;
     std::vector<UnpackedRegion*> spareZones;
 };
 

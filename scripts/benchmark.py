@@ -2,10 +2,10 @@
 """Drives the optimised server through the protocol on generated models and prints the
 wall time and peak memory of each query.
 
-Usage: scripts/benchmark.py [--server PATH] [--limit SECONDS] [--models fischer,csma]
+Usage: scripts/benchmark.py [--server PATH] [--limit SECONDS] [--models fischer,csma,loop]
        [--start N] [--options "order 1" ...]
 
-For each model family it grows N from --start until a query takes longer than --limit
+For each model family (loop: the invariant bound is 100 N) it grows N from --start until a query takes longer than --limit
 (default 60 s). Each query runs in a fresh server process, so its peak memory is that of
 one load plus one verification."""
 
@@ -21,10 +21,26 @@ root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(root, "examples"))
 import generate  # noqa: E402
 
-# Queries whose answer needs the full state space (the property holds).
+
+
+def bounded_loop(n):
+    """One location whose invariant y <= 100 n bounds a self-loop that needs a time unit
+    (x >= 1, x := 0), and an exit: the liveness search meets a path of 100 n states with
+    the same location, each of which the cycle test must refute."""
+    t = generate.Template("P", declaration="clock x, y;")
+    a = t.location("A", invariant="y <= %d" % (100 * n), init=True)
+    b = t.location("B")
+    t.edge(a, a, guard="x >= 1", assign="x := 0")
+    t.edge(a, b)
+    return generate.document("", [t], "", "system P;"), None
+
+
+# Queries whose answer needs the full state space (the property holds, or for the
+# liveness family fails only after the whole path is refuted).
 FAMILIES = {
     "fischer": (generate.fischer, ["A[] not (P1.cs and P2.cs)"]),
     "csma": (generate.csma, ["A[] not (S1.transm and S2.transm and Bus.idle)"]),
+    "loop": (bounded_loop, ["E[] P.A"]),
 }
 
 

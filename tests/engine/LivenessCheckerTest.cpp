@@ -196,6 +196,81 @@ TEST_F(LivenessCheckerTest, CycleWhoseFixpointEmpties) {
     EXPECT_TRUE(checker->getPath()->empty());
 }
 
+// One location without invariant or edges: every part is deadlocked, but a run stays in
+// x <= 5 only until delay takes it out, so only the formulas that delay cannot leave have
+// a witness (E[] x <= 5 fails, so A<> x > 5 holds).
+TEST_F(LivenessCheckerTest, DeadlockFromWhichDelayLeavesTheFormula) {
+    struct Case {
+        const char* name;
+        std::function<Formula()> phi;
+        bool witness;
+    };
+    const Case cases[] = {
+        {"x <= 5", [] { return upper(1, 5); }, false},
+        {"x < 5", [] { return upper(1, 5, true); }, false},
+        {"x >= 2", [] { return lower(1, 2); }, false},  // the start is outside
+        {"x >= 0", [] { return lower(1, 0); }, true},
+        {"true", [] { return truth(); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        clocks(1);
+        const auto& w = run(finish(fixture::system({process("P", 1, {})})), c.phi());
+        EXPECT_EQ(!w.empty(), c.witness);
+        for (const Witness& x : w) EXPECT_EQ(x, Witness(root, root));
+        TearDown();
+        sink.witnesses.clear();
+    }
+}
+
+// Cycles that close at a path state below the top: the successor's zone only meets that
+// state's zone, so the backward fixpoint runs over every path state in between.
+TEST_F(LivenessCheckerTest, CyclesThroughSeveralPathEntries) {
+    auto assignClock = [](int x, int value) { return Ref<Expression>(new ClockAssign(constant(x), value)); };
+    // L0 and L1 (both x1 <= 2) alternate, each edge after x1 >= 1: L0 -> L1 resets x1, L1 -> L0
+    // resets x2. The first successor of L1 with the start's discrete part has x2 - x1 in [1, 2]
+    // against x1 == x2 at the start, so the cycle closes at the second L1 state.
+    {
+        SetUp();
+        clocks(2);
+        Ref<Process> p = process("P", 2, {edge(0, 1, sync(0), constant(1), lower(1, 1), resetClock(1)),
+                                          edge(1, 0, sync(0), constant(1), lower(1, 1), resetClock(2))});
+        p->getControlState(0)->setInvariant(upper(1, 2), "x1<=2");
+        p->getControlState(1)->setInvariant(upper(1, 2), "x1<=2");
+        const auto& w = run(finish(fixture::system({p})), truth());
+        ASSERT_EQ(w.size(), 1u);
+        // The loop runs L1 -> L0 -> L1: two steps from the path state to the successor.
+        EXPECT_EQ(store->createTrace(w[0].first, w[0].second)->length(), 2);
+        EXPECT_NE(w[0].first, root);
+        TearDown();
+        sink.witnesses.clear();
+    }
+    // One location whose self-loop needs x1 >= 2. Under x2 <= 6 every successor lies inside
+    // every earlier path state, and each round of the cycle takes time that x2 bounds, so no
+    // cycle closes: resetting x1 to 1 keeps the rounds' time out of sight of a quick test,
+    // so the fixpoint itself has to empty; resetting to 0 refutes the rounds by their time.
+    // Under x1 <= 3 instead the loop goes round for ever (the exact zones of x2 would grow
+    // without end, so that search extrapolates).
+    struct Loop {
+        int value, boundedClock;
+        bool extrapolate, witness;
+    };
+    for (const Loop& c : {Loop{1, 2, false, false}, Loop{0, 2, false, false}, Loop{1, 1, true, true}}) {
+        SCOPED_TRACE(std::to_string(c.value) + " " + std::to_string(c.boundedClock));
+        SetUp();
+        clocks(2);
+        Ref<Process> p = process("P", 2, {edge(0, 0, sync(0), constant(1), lower(1, 2), assignClock(1, c.value)),
+                                          edge(0, 1)});
+        p->getControlState(0)->setInvariant(upper(c.boundedClock, c.boundedClock == 2 ? 6 : 3), "bound");
+        Ref<System> s = finish(fixture::system({p}));
+        const auto& w = c.extrapolate ? runNormalised(s, at(0, 0)) : run(s, at(0, 0));
+        EXPECT_EQ(!w.empty(), c.witness);
+        TearDown();
+        sink.witnesses.clear();
+    }
+}
+
 TEST_F(LivenessCheckerTest, StartOutsideTheFormulaGivesNothing) {
     clocks(1);
     const auto& w = run(finish(fixture::system({process("P", 2, {})})), at(0, 1));

@@ -1,0 +1,307 @@
+// Liveness and leads-to verdicts on models with clock differences, under the system's
+// normalisation, against the same searches over exact zones: no normalisation, and update
+// hooks in the model so that the loop detector has to run every backward fixpoint to its
+// end instead of refuting cycles by their time. Both searches are capped by the number of
+// successors; the normalised one must always end within the cap.
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "ExploreSupport.h"
+#include "constraints/Cdd.h"
+#include "engine/FilterConfiguration.h"
+#include "engine/LeadsToChecker.h"
+#include "engine/LivenessChecker.h"
+#include "engine/NormalisationInfo.h"
+#include "engine/ReachabilityFilter.h"
+#include "engine/ReductionMode.h"
+#include "engine/ResultSinks.h"
+#include "engine/pw/AbstractFilter.h"
+#include "engine/pw/PWListFactory.h"
+#include "model/AndExpr.h"
+#include "model/ClockInfo.h"
+#include "model/Constant.h"
+#include "model/GlobalState.h"
+#include "model/OrExpr.h"
+
+using namespace explore;
+
+namespace {
+
+using Formula = Ref<AbstractTCTLExpression>;
+
+// Counts the successors of a search and stops it once there are too many.
+class Cap : public AbstractFilter<Successor, Successor> {
+public:
+    bool put(Successor* s) override {
+        if (++count == limit && target) target->setProperty("stop", PropertyValue());
+        return output->put(s);
+    }
+    static Connectable* create() { return new Cap(); }
+
+    static inline long count = 0;
+    static inline long limit = 0;
+    static inline Connectable* target = nullptr;
+};
+
+class Identity : public AbstractFilter<Successor, Successor> {
+public:
+    bool put(Successor* s) override { return output->put(s); }
+    static Connectable* create() { return new Identity(); }
+};
+
+enum class Verdict { Found, None, GaveUp };
+
+const char* name(Verdict v) { return v == Verdict::Found ? "found" : v == Verdict::None ? "none" : "gave up"; }
+
+struct Query {
+    std::string text;
+    Formula p, q;  // E[] p when q is null, else p --> q
+};
+
+class LivenessDifferential : public ::testing::Test {
+protected:
+    void SetUp() override { clearTables(); }
+    void TearDown() override {
+        if (diagramClocks >= 0) cdd_done();
+        clearTables();
+        ReductionMode::set(1);
+        setPWListOptions({1, 0, 0, 1, 1, 65536, 16384, 0, 0});
+    }
+
+    // One search for the query on a freshly built model; a witness means E[] p holds or
+    // p --> q fails.
+    Verdict run(const ModelSpec& desc, const Query& query, bool normalised, const Config& config, long limit) {
+        Ref<System> system = build(desc);
+        if (!normalised) system->addAfterUpdate(Ref<Expression>(new Constant(0)));
+        // One diagram package serves every search over the same number of clocks, as it
+        // serves every query of a loaded model.
+        if (diagramClocks != ClockInfo::size()) {
+            if (diagramClocks >= 0) cdd_done();
+            EXPECT_EQ(cdd_init(64, 10000, 10000), 0);
+            cdd_add_clocks(ClockInfo::size());
+            diagramClocks = ClockInfo::size();
+        }
+        ReductionMode::set(config.reduction);
+        setPWListOptions({config.representation, config.order, 0, 1, config.reduction, 65536, 16384, 0, 0});
+        NormalisationInfo queryInfo;
+        queryInfo.collect(*query.p);
+        if (query.q) queryInfo.collect(*query.q);
+        NormalisationInfo info;
+        info.collect(*system);
+        info.collect(*query.p);
+        if (query.q) info.collect(*query.q);
+        FilterConfiguration registry;
+        if (normalised)
+            registry.alias("normalisation-filter", info.getConstraints().empty() ? "local-normalisation-filter"
+                                                                                : "difference-normalisation-filter");
+        else
+            registry.set("normalisation-filter", &Identity::create);
+        registry.set("tracestore-filter", &Cap::create);
+
+        Ref<Filter<GlobalState, Witness>> checker;
+        Ref<ReachabilityFilter> reachability;
+        Formula both;
+        if (query.q) {
+            reachability = ReachabilityFilter::create(system, &createPWList, Ref<TraceStore>(), &registry);
+            bool silent = true;
+            reachability->setProperty("silent", &silent);
+            checker = createLeadsToChecker(16384, reachability.get(), createPWList(), &registry);
+            both = new OrExpr(query.p, query.q);
+        } else {
+            checker = createLivenessChecker(16384, createPWList(), &registry);
+        }
+        TraceStopSink sink(checker.get());
+        Cap::count = 0;
+        Cap::limit = limit;
+        Cap::target = checker.get();
+        checker->setProperty("system", system.get());
+        checker->setProperty("normalisation_info", &info);
+        checker->setProperty("expression_info", &queryInfo);
+        checker->setProperty("expression", query.q ? both.get() : query.p.get());
+        checker->init();
+        GlobalState* start = system->initialState();
+        checker->put(start);
+        checker->finish();
+        start->destroy();
+        Cap::target = nullptr;
+        const bool capped = Cap::count >= limit;
+        checker = Ref<Filter<GlobalState, Witness>>();
+        reachability = Ref<ReachabilityFilter>();
+        if (sink.isFound() && !capped) return Verdict::Found;
+        return capped ? Verdict::GaveUp : Verdict::None;
+    }
+
+    int diagramClocks = -1;
+
+    static ClockBound difference(std::mt19937& rng, int clocks) {
+        auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+        int i = pick(1, clocks), j = pick(1, clocks - 1);
+        if (j >= i) ++j;
+        return {i, j, pick(-3, 3)};
+    }
+
+    // Small models in the shape of the faults: two or three clocks, differences in guards
+    // and invariants (also on locations nothing reaches), urgent locations, self-loops
+    // that reset.
+    static ModelSpec randomModel(std::mt19937& rng) {
+        auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+        auto chance = [&](int percent) { return pick(1, 100) <= percent; };
+        ModelSpec m;
+        m.clocks = pick(2, 3);
+        m.initialValues = {0};
+        const int processes = pick(1, 2);
+        for (int p = 0; p < processes; ++p) {
+            ProcessSpec ps;
+            ps.locations = pick(2, 4);
+            ps.invariants.resize(std::size_t(ps.locations));
+            for (int l = 0; l < ps.locations; ++l) {
+                // Time passes only under a bound on every clock, so the exact zones stay
+                // bounded and the exact search ends (its backward fixpoints too).
+                if (chance(40))
+                    ps.urgent.insert(l);
+                else
+                    for (int x = 1; x <= m.clocks; ++x) ps.invariants[std::size_t(l)].push_back({x, 0, pick(1, 4)});
+                if (chance(20)) ps.invariants[std::size_t(l)].push_back(difference(rng, m.clocks));
+            }
+            const int edges = pick(2, 5);
+            for (int i = 0; i < edges; ++i) {
+                EdgeSpec e;
+                e.from = pick(0, ps.locations - 1);
+                e.to = chance(30) ? e.from : pick(0, ps.locations - 1);
+                if (chance(30)) e.clockGuard.push_back(difference(rng, m.clocks));
+                if (chance(40)) {
+                    const int x = pick(1, m.clocks);
+                    if (chance(50))
+                        e.clockGuard.push_back({x, 0, pick(0, 3)});
+                    else
+                        e.clockGuard.push_back({0, x, -pick(0, 3)});
+                }
+                if (chance(60)) e.resets.push_back(pick(1, m.clocks));
+                if (chance(20)) e.sets.push_back({0, pick(0, 1)});
+                if (chance(15)) e.guard.push_back({0, 0, pick(0, 1)});
+                ps.edges.push_back(e);
+            }
+            m.processes.push_back(ps);
+        }
+        return m;
+    }
+
+    static std::vector<Query> queries(const ModelSpec& m, std::mt19937& rng) {
+        auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+        const int last = m.processes[0].locations - 1;
+        const int a = pick(0, last), b = pick(0, last);
+        const ClockBound bound = difference(rng, m.clocks);
+        const ClockBound upper{pick(1, m.clocks), 0, pick(1, 4)};
+        auto at = [](int loc) { return targetFormula(Target{0, loc, -1, 0}); };
+        std::string la = "P0.L" + std::to_string(a), lb = "P0.L" + std::to_string(b);
+        std::string diff = "x" + std::to_string(bound.i) + " - x" + std::to_string(bound.j) +
+                           " <= " + std::to_string(bound.c);
+        std::string up = "x" + std::to_string(upper.i) + " <= " + std::to_string(upper.c);
+        return {
+            {"E[] " + la, at(a), Formula()},
+            {"A<> " + la + " (E[] not " + la + ")", at(a)->negate(), Formula()},
+            {"E[] " + diff, clockFormula({bound}), Formula()},
+            {"E[] " + up + " or " + diff, Formula(new OrExpr(clockFormula({upper}), clockFormula({bound}))),
+             Formula()},
+            {"A<> " + up + " (E[] not " + up + ")", clockFormula({upper})->negate(), Formula()},
+            {la + " --> " + lb, at(a), at(b)},
+        };
+    }
+};
+
+// The small models of the faults: the normalisation frees an inactive clock and splits the
+// zone on a difference, so a successor equals a state on the search path.
+TEST_F(LivenessDifferential, EqualSuccessorsEndTheSearch) {
+    // Urgent A with a self-loop resetting x; B, which nothing reaches, goes back to A when
+    // x - y >= 2.
+    ModelSpec urgentLoop;
+    urgentLoop.clocks = 2;
+    urgentLoop.initialValues = {0};
+    {
+        ProcessSpec p;
+        p.locations = 2;
+        p.urgent = {0};
+        EdgeSpec loop;
+        loop.resets = {1};
+        EdgeSpec back;
+        back.from = 1;
+        back.clockGuard = {{2, 1, -2}};
+        p.edges = {loop, back};
+        urgentLoop.processes = {p};
+    }
+    // A -> C, C -> C resetting z; D, which nothing reaches, has the invariant z - x <= 0.
+    ModelSpec freeClock;
+    freeClock.clocks = 2;
+    freeClock.initialValues = {0};
+    {
+        ProcessSpec p;
+        p.locations = 3;
+        p.invariants = {{}, {}, {{2, 1, 0}}};
+        EdgeSpec enter;
+        enter.to = 1;
+        EdgeSpec loop;
+        loop.from = loop.to = 1;
+        loop.resets = {2};
+        p.edges = {enter, loop};
+        freeClock.processes = {p};
+    }
+    auto at = [](int loc) { return targetFormula(Target{0, loc, -1, 0}); };
+    struct Case {
+        const char* name;
+        const ModelSpec* model;
+        Query query;
+        Verdict expected;
+    };
+    const Case cases[] = {
+        {"urgent loop", &urgentLoop, {"E[] T.A", at(0), Formula()}, Verdict::Found},
+        {"urgent loop", &urgentLoop, {"A<> T.B", at(1)->negate(), Formula()}, Verdict::Found},
+        {"urgent loop", &urgentLoop, {"T.A --> T.B", at(0), at(1)}, Verdict::Found},
+        // A<> x >= 5 fails exactly when E[] x < 5 holds.
+        {"free clock", &freeClock, {"E[] x < 5", clockFormula({{0, 1, -5}})->negate(), Formula()}, Verdict::Found},
+        {"free clock", &freeClock, {"P.A --> x >= 5", at(0), clockFormula({{0, 1, -5}})}, Verdict::Found},
+        {"free clock", &freeClock, {"E[] not P.D", at(2)->negate(), Formula()}, Verdict::Found},
+    };
+    for (const Case& c : cases)
+        for (int representation : {0, 1})
+            for (int reduction : {0, 1, 2}) {
+                const Config config{1, representation, reduction};
+                EXPECT_STREQ(name(run(*c.model, c.query, true, config, 2000)), name(c.expected))
+                    << c.name << ": " << c.query.text << ", " << describe(config);
+            }
+}
+
+TEST_F(LivenessDifferential, RandomModelsAgreeWithExactZones) {
+    std::mt19937 rng(20261216);
+    int decided = 0, found = 0;
+    // With a successor equal to a path state not closing a cycle, the first models that
+    // search for ever come after about two hundred; the sanitizer build, some fifty times
+    // slower here, runs a quarter of them.
+#if defined(__SANITIZE_ADDRESS__)
+    const int models = 100;
+#else
+    const int models = 400;
+#endif
+    for (int model = 0; model < models; ++model) {
+        const ModelSpec m = randomModel(rng);
+        const std::vector<Query> qs = queries(m, rng);
+        const Config config{1, model % 2, model % 3};
+        for (const Query& query : qs) {
+            const Verdict exact = run(m, query, false, config, 3000);
+            const Verdict normalised = run(m, query, true, config, 2000);
+            const std::string where = "model " + std::to_string(model) + " " + query.text + ", " + describe(config);
+            EXPECT_NE(normalised, Verdict::GaveUp) << where;
+            if (exact == Verdict::GaveUp) continue;
+            ++decided;
+            if (exact == Verdict::Found) ++found;
+            EXPECT_EQ(name(normalised), std::string(name(exact))) << where;
+        }
+    }
+    // The generator must keep producing decided queries of both outcomes.
+    EXPECT_GT(found, 0);
+    EXPECT_GT(decided - found, 0);
+}
+
+}  // namespace
