@@ -1,8 +1,10 @@
 #include "engine/RestrictedDelayFilter.h"
 
+#include <algorithm>
 #include <iostream>
 #include <string_view>
 
+#include "engine/FormulaError.h"
 #include "model/CannotEvaluateExpression.h"
 #include "model/ClockExpr.h"
 #include "model/GlobalState.h"
@@ -10,6 +12,9 @@
 #include "model/Warnings.h"
 
 namespace {
+
+constexpr const char* kDeadlockInDisjunction =
+    "Deadlock in a disjunction is not supported by this search";
 
 void warn(const CannotEvaluateExpression& e) {
     if (Warnings::enabled()) std::cerr << "Cannot evaluate expression: " << e.what() << '\n';
@@ -19,13 +24,31 @@ bool isClockAtom(const Ref<AbstractTCTLExpression>& atom) {
     return atom->getType() == AbstractTCTLExpression::kClock;
 }
 
+bool isDeadlockAtom(const Ref<AbstractTCTLExpression>& atom) {
+    return atom->getType() == AbstractTCTLExpression::kDeadlock;
+}
+
+void releaseAll(AbstractTCTLExpression::StateList& states, Allocator* allocator) {
+    for (GlobalState* state : states) allocator->deallocate(state);
+    states.clear();
+}
+
 }  // namespace
 
 void RestrictedDelayFilter::setProperty(const char* name, const PropertyValue& value) {
     std::string_view key(name);
     if (key == "expression") {
         disjuncts.clear();
+        firstDeadlockAtom.clear();
         if (auto* formula = value.get<AbstractTCTLExpression>()) formula->toDNF(disjuncts);
+        bool anyDeadlockAtom = false;
+        for (AbstractTCTLExpression::Conjunct& atoms : disjuncts) {
+            auto split = std::stable_partition(atoms.begin(), atoms.end(),
+                                               [](const auto& atom) { return !isDeadlockAtom(atom); });
+            firstDeadlockAtom.push_back(static_cast<std::size_t>(split - atoms.begin()));
+            anyDeadlockAtom = anyDeadlockAtom || split != atoms.end();
+        }
+        deadlockAcrossDisjuncts = anyDeadlockAtom && disjuncts.size() > 1;
     } else if (key == "system") {
         system = Ref<System>(value.get<System>());
     } else if (key == "allocator") {
@@ -36,7 +59,7 @@ void RestrictedDelayFilter::setProperty(const char* name, const PropertyValue& v
 bool RestrictedDelayFilter::discreteAtomsHold(GlobalState* state,
                                               const AbstractTCTLExpression::Conjunct& disjunct) {
     for (const auto& atom : disjunct) {
-        if (isClockAtom(atom)) continue;
+        if (isClockAtom(atom) || isDeadlockAtom(atom)) continue;
         try {
             if (!atom->evaluate(state)) return false;
         } catch (const CannotEvaluateExpression& e) {
@@ -86,6 +109,10 @@ void RestrictedDelayFilter::release(GlobalState* state) { allocator->deallocate(
 bool RestrictedDelayFilter::put(Successor* successor) {
     GlobalState* s = successor->first;
     const Transition* const* transitions = successor->second;
+    if (deadlockAcrossDisjuncts) {
+        release(s);
+        throw FormulaError(kDeadlockInDisjunction);
+    }
     const int n = static_cast<int>(disjuncts.size());
     // One flag per disjunct: excluded from this put, or already entered along the chain of
     // delays in progress. Puts never nest on one filter, so one vector serves every put.
@@ -98,6 +125,10 @@ bool RestrictedDelayFilter::put(Successor* successor) {
         GlobalState* a = newCopy(s);
         if (!applyClockAtoms(a, disjuncts[i])) {
             release(a);
+            continue;
+        }
+        if (firstDeadlockAtom[i] < disjuncts[i].size()) {
+            putDeadlockParts(a, static_cast<std::size_t>(i), transitions);
             continue;
         }
         if (system->mayDelay(a)) {
@@ -118,6 +149,54 @@ bool RestrictedDelayFilter::put(Successor* successor) {
     }
     release(s);
     return true;
+}
+
+void RestrictedDelayFilter::cutByDeadlockAtoms(std::size_t d,
+                                               AbstractTCTLExpression::StateList& states) {
+    const AbstractTCTLExpression::Conjunct& atoms = disjuncts[d];
+    for (std::size_t k = firstDeadlockAtom[d]; k < atoms.size() && !states.empty(); ++k)
+        atoms[k]->constrain(states, allocator.get());
+}
+
+void RestrictedDelayFilter::putDeadlockParts(GlobalState* a, std::size_t d,
+                                             const Transition* const* transitions) {
+    // The cut gives back a to the allocator. Both lists are members so that a failed
+    // diagram operation leaves nothing behind.
+    try {
+        parts.push_back(a);
+        cutByDeadlockAtoms(d, parts);
+        while (!parts.empty()) {
+            GlobalState* part = parts.front();
+            parts.pop_front();
+            if (!system->mayDelay(part)) {
+                if (system->checkInvariants(part)) delayed.push_back(part);
+                else release(part);
+            } else {
+                part->delay();
+                if (!system->checkInvariants(part) || !applyClockAtoms(part, disjuncts[d])) {
+                    release(part);
+                    continue;
+                }
+                // The rest of the zone is left by going back in time only, so what delay
+                // reaches inside the disjunct is the delayed zone cut once more.
+                delayed.push_back(part);
+                cutByDeadlockAtoms(d, delayed);
+            }
+            while (!delayed.empty()) {
+                Successor out{delayed.front(), transitions};
+                delayed.pop_front();
+                output->put(&out);
+            }
+        }
+    } catch (const CannotEvaluateExpression& e) {
+        warn(e);
+        releaseAll(parts, allocator.get());
+        releaseAll(delayed, allocator.get());
+    } catch (...) {
+        releaseAll(parts, allocator.get());
+        releaseAll(delayed, allocator.get());
+        throw;
+    }
 }
 
 void RestrictedDelayFilter::delayAcross(GlobalState* x, int from, std::vector<bool>& visited,

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "constraints/Dbm.h"
+#include "engine/FormulaError.h"
 #include "engine/LeadsToChecker.h"
 #include "engine/LivenessChecker.h"
 #include "engine/MemoryTraceStore.h"
@@ -166,6 +167,9 @@ void ModelChecker::check(const NormalisationInfo& queryInfo, AbstractJob& query,
         }
     } catch (const DiagramError& e) {
         // No verdict without the diagram: the query fails and the session goes on.
+        dropPipeline();
+        query.error(e.what());
+    } catch (const FormulaError& e) {
         dropPipeline();
         query.error(e.what());
     } catch (...) {

@@ -8,7 +8,9 @@
 
 #include "LivenessFixture.h"
 #include "engine/NotDeadlockExpr.h"
+#include "engine/FormulaError.h"
 #include "engine/QueryFilter.h"
+#include "engine/RestrictedDelayFilter.h"
 #include "model/DiagramError.h"
 #include "model/NewChunkAllocator.h"
 #include "model/RawBound.h"
@@ -74,6 +76,19 @@ public:
         return false;
     }
     std::vector<UnpackedRegion*> zones;
+};
+
+// The same for what the restricted delay puts out; the states go back to the allocator.
+class SuccessorZoneKeeper : public Sink<Successor> {
+public:
+    explicit SuccessorZoneKeeper(Allocator* allocator) : allocator(allocator) {}
+    bool put(Successor* s) override {
+        keeper.put(s->first);
+        allocator->deallocate(s->first);
+        return true;
+    }
+    ZoneKeeper keeper;
+    Allocator* allocator;
 };
 
 struct EdgeSpec {
@@ -378,6 +393,109 @@ TEST_F(DeadlockTest, TheQueryCutsStatesToTheDeadlockedPart) {
     });
     EXPECT_GE(checked, 20);
     EXPECT_GE(splitChecked, 20);
+}
+
+// Random models and states as above, through the restricted delay of E[]: the states put
+// out cover exactly the points that some point of the state's zone reaches by delaying
+// while the formula and the invariant hold all the way (no delay where the location is
+// committed). The deadlock atoms must stand for the deadlocked part before and after the
+// delay, not for a test of the undelayed state.
+TEST_F(DeadlockTest, TheRestrictedDelayStaysInTheDeadlockedPart) {
+    int delayedChecked = 0;
+    const int checked = forRandomRounds(13, [&](std::mt19937& random, const ModelSpec& m, Ref<System>& s,
+                                                fixture::State& st) {
+        auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+        const Atom a = pick(0, 1) ? Atom{pick(1, 2), 0, pick(1, 6), pick(0, 1) == 1}
+                                  : Atom{0, pick(1, 2), -pick(0, 4), pick(0, 1) == 1};
+        Ref<AbstractTCTLExpression> deadlock(new CDDDeadlockExpr(s));
+        Ref<AbstractTCTLExpression> live = deadlock->negate();
+        const Formula fa = formulaOf({a});
+        struct Case {
+            const char* name;
+            Formula formula;
+            int expect;  // 0: deadlocked, 1: not deadlocked, 2: a and deadlocked, 3: a and not
+        };
+        const Case cases[] = {
+            {"deadlock", deadlock, 0},
+            {"not deadlock", live, 1},
+            {"deadlock and a", both(deadlock, fa), 2},
+            {"a and deadlock", both(fa, deadlock), 2},
+            {"not deadlock and a", both(live, fa), 3},
+            {"a and not deadlock", both(fa, live), 3},
+        };
+        // Deadlocked and within the invariant, on a grid of eighths over [0, 8]^2.
+        const int n = 65;
+        std::vector<char> dead(n * n), inside(n * n);
+        for (int i = 0; i < n; ++i)
+            for (int j = 0; j < n; ++j) {
+                std::vector<double> w{0, i / 8.0, j / 8.0};
+                dead[i * n + j] = !m.enabledFrom(w);
+                inside[i * n + j] = holdsAll(m.invariant[0], w);
+            }
+        auto holds = [&](int expect, int i, int j) {
+            std::vector<double> w{0, i / 8.0, j / 8.0};
+            const bool holdsA = expect < 2 || a.holds(w);
+            return holdsA && inside[i * n + j] && dead[i * n + j] == (expect % 2 == 0);
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            RestrictedDelayFilter delay;
+            delay.setProperty("system", s.get());
+            delay.setProperty("allocator", static_cast<Allocator*>(allocator.get()));
+            delay.setProperty("expression", c.formula.get());
+            SuccessorZoneKeeper out(allocator.get());
+            delay.connect(&out);
+            const Transition* none[] = {nullptr};
+            Successor item{compact(st), none};
+            EXPECT_TRUE(delay.put(&item));
+            bool anyDelayed = false;
+            for (int i = 0; i < n; i += 2)
+                for (int j = 0; j < n; j += 2) {
+                    // Reached from a point a quarter-grid delay back, the formula holding at
+                    // every eighth of the way.
+                    bool expected = false;
+                    const int delays = m.committed ? 0 : std::min(i, j);
+                    for (int k = 0; k <= delays && !expected; k += 2) {
+                        if (!inZone(st.zone(), {0, (i - k) / 8.0, (j - k) / 8.0})) continue;
+                        bool all = true;
+                        for (int h = 0; h <= k && all; ++h) all = holds(c.expect, i - k + h, j - k + h);
+                        expected = all;
+                        anyDelayed = anyDelayed || (all && k > 0);
+                    }
+                    ASSERT_EQ(out.keeper.covers({0, i / 8.0, j / 8.0}), expected)
+                        << "x1=" << i / 8.0 << " x2=" << j / 8.0;
+                }
+            if (anyDelayed) ++delayedChecked;
+        }
+    });
+    EXPECT_GE(checked, 20);
+    EXPECT_GE(delayedChecked, 20);
+}
+
+// A delay may leave one disjunct for another; the deadlock atoms are not cut along such
+// chains, so those formulas fail as errors instead of giving a verdict.
+TEST_F(DeadlockTest, TheRestrictedDelayRefusesDeadlockInADisjunction) {
+    clocks(1);
+    Ref<System> s = finish(fixture::system({process("P", 2, {edge(0, 1, sync(0), constant(1), upper(1, 2))})}));
+    useAllocator(*s);
+    Ref<AbstractTCTLExpression> deadlock(new CDDDeadlockExpr(s));
+    Ref<AbstractTCTLExpression> live = deadlock->negate();
+    const Formula cases[] = {either(live, lower(1, 3)), either(upper(1, 1), deadlock),
+                             either(both(deadlock, upper(1, 5)), both(live, lower(1, 1)))};
+    for (const Formula& phi : cases) {
+        RestrictedDelayFilter delay;
+        delay.setProperty("system", s.get());
+        delay.setProperty("allocator", static_cast<Allocator*>(allocator.get()));
+        delay.setProperty("expression", phi.get());
+        SuccessorZoneKeeper out(allocator.get());
+        delay.connect(&out);
+        fixture::State st({0});
+        const Transition* none[] = {nullptr};
+        Successor item{compact(st), none};
+        EXPECT_THROW(delay.put(&item), FormulaError);
+        EXPECT_TRUE(out.keeper.zones.empty());
+    }
+    allocator = Ref<Allocator>();
 }
 
 // A package too narrow for the deadlocked part reports the failure; the deadlock atoms

@@ -1,0 +1,3 @@
+#include "engine/FormulaError.h"
+
+FormulaError::FormulaError(const char* message) : RuntimeError("%s", message) {}
