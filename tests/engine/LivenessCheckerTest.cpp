@@ -273,8 +273,8 @@ TEST_F(LivenessCheckerTest, CyclesThroughSeveralPathEntries) {
 }
 
 // Cycles whose successor lies inside the path state where they close, so the backward
-// fixpoint decides, under the system's normalisation. y only needs a constant to stay in
-// the zones, and the search must close each cycle at the first state it can: a cycle that
+// fixpoint decides, under the system's normalisation. The search must close each cycle at
+// the first state it can (y > 0 only keeps y in the zones): a cycle that
 // is refuted there closes one round later at an equal state, with another witness. Given
 // are the steps from the start to the witness's path state and on to its successor.
 TEST_F(LivenessCheckerTest, CyclesTheFixpointKeeps) {
@@ -309,6 +309,17 @@ TEST_F(LivenessCheckerTest, CyclesTheFixpointKeeps) {
              return p;
          },
          [] { return upper(1, 1); }, 1, 1},
+        // L1 -> L2 after x >= 1 resets x and L2 -> L1 sets it to 1, all under y <= 3: rounds
+        // take no time, so y bounds nothing and x <= 1 holds for ever.
+        {"progress clock also set to 1", 2,
+         [&] {
+             Ref<Process> p = process("P", 3, {edge(0, 1, sync(0), constant(1), truth(), resetClock(1)),
+                                               edge(1, 2, sync(0), constant(1), lower(1, 1), resetClock(1)),
+                                               edge(2, 1, sync(0), constant(1), truth(), assign(1, 1))});
+             for (int l = 0; l < 3; ++l) p->getControlState(l)->setInvariant(upper(2, 3), "y<=3");
+             return p;
+         },
+         [] { return upper(1, 1); }, 1, 2},
         // L0 and L1 alternate, x set to 1 on both ways, back after x >= 2; y >= 3 is a second
         // way out of L0. The cycle list's zones must be cut to the path states' zones: uncut,
         // the first successor closes a cycle at once.
