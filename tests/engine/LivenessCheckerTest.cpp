@@ -10,6 +10,7 @@
 #include "engine/RestrictedDelayFilter.h"
 #include "engine/ResultSinks.h"
 #include "engine/pw/PWListFactory.h"
+#include "model/CommaExpression.h"
 #include "model/NewChunkAllocator.h"
 #include "model/RawBound.h"
 
@@ -266,6 +267,81 @@ TEST_F(LivenessCheckerTest, CyclesThroughSeveralPathEntries) {
         Ref<System> s = finish(fixture::system({p}));
         const auto& w = c.extrapolate ? runNormalised(s, at(0, 0)) : run(s, at(0, 0));
         EXPECT_EQ(!w.empty(), c.witness);
+        TearDown();
+        sink.witnesses.clear();
+    }
+}
+
+// Cycles whose successor lies inside the path state where they close, so the backward
+// fixpoint decides, under the system's normalisation. The search must close each cycle at
+// the first state it can (y > 0 only keeps y in the zones): a cycle that
+// is refuted there closes one round later at an equal state, with another witness. Given
+// are the steps from the start to the witness's path state and on to its successor.
+TEST_F(LivenessCheckerTest, CyclesTheFixpointKeeps) {
+    auto assign = [](int x, int value) { return Ref<Expression>(new ClockAssign(constant(x), value)); };
+    auto pair = [](Ref<Expression> a, Ref<Expression> b) { return Ref<Expression>(new CommaExpression(a, b)); };
+    struct Case {
+        const char* name;
+        int clockCount;
+        std::function<Ref<Process>()> build;
+        std::function<Formula()> phi;
+        int toEntry, round;
+    };
+    const Case cases[] = {
+        // L0 -> L1 resets x; L1 loops after x >= 1 resetting x; y > 0 leads out. Each round
+        // takes a time unit, but no clock that the rounds leave alone is bounded, so x <= 1
+        // holds for ever.
+        {"no clock bounded", 2,
+         [&] {
+             return process("P", 3, {edge(0, 1, sync(0), constant(1), truth(), resetClock(1)),
+                                     edge(1, 1, sync(0), constant(1), lower(1, 1), resetClock(1)),
+                                     edge(1, 2, sync(0), constant(1), lower(2, 0, true))});
+         },
+         [] { return upper(1, 1); }, 1, 1},
+        // The same with z <= 2 at L1, z set to 1 by the loop: z is bounded but assigned.
+        {"bounded clock set to 1", 3,
+         [&] {
+             Ref<Process> p =
+                 process("P", 3, {edge(0, 1, sync(0), constant(1), truth(), pair(resetClock(1), assign(3, 1))),
+                                  edge(1, 1, sync(0), constant(1), lower(1, 1), pair(resetClock(1), assign(3, 1))),
+                                  edge(1, 2, sync(0), constant(1), lower(2, 0, true))});
+             p->getControlState(1)->setInvariant(upper(3, 2), "z<=2");
+             return p;
+         },
+         [] { return upper(1, 1); }, 1, 1},
+        // L1 -> L2 after x >= 1 resets x and L2 -> L1 sets it to 1, all under y <= 3: rounds
+        // take no time, so y bounds nothing and x <= 1 holds for ever.
+        {"progress clock also set to 1", 2,
+         [&] {
+             Ref<Process> p = process("P", 3, {edge(0, 1, sync(0), constant(1), truth(), resetClock(1)),
+                                               edge(1, 2, sync(0), constant(1), lower(1, 1), resetClock(1)),
+                                               edge(2, 1, sync(0), constant(1), truth(), assign(1, 1))});
+             for (int l = 0; l < 3; ++l) p->getControlState(l)->setInvariant(upper(2, 3), "y<=3");
+             return p;
+         },
+         [] { return upper(1, 1); }, 1, 2},
+        // L0 and L1 alternate, x set to 1 on both ways, back after x >= 2; y >= 3 is a second
+        // way out of L0. The cycle list's zones must be cut to the path states' zones: uncut,
+        // the first successor closes a cycle at once.
+        {"cut to the path zones", 2,
+         [&] {
+             return process("P", 2, {edge(1, 0, sync(0), constant(1), lower(1, 2), assign(1, 1)),
+                                     edge(0, 1, sync(0), constant(1), lower(2, 3)),
+                                     edge(0, 1, sync(0), constant(1), lower(1, 0), assign(1, 1))});
+         },
+         [] { return upper(1, 3); }, 1, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        clocks(c.clockCount);
+        const auto& w = runNormalised(finish(fixture::system({c.build()})), c.phi());
+        // The last witness of the expanded state's successors is the one reported.
+        ASSERT_FALSE(w.empty());
+        const Witness& last = w.back();
+        const int toEntry = last.first == root ? 0 : store->createTrace(root, last.first)->length();
+        EXPECT_EQ(toEntry, c.toEntry);
+        EXPECT_EQ(store->createTrace(last.first, last.second)->length(), c.round);
         TearDown();
         sink.witnesses.clear();
     }
