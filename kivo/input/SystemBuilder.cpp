@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <vector>
 
 #include "kivo/semantics/ErrorHandler.h"
 #include "kivo/semantics/Statement.h"
@@ -541,11 +542,15 @@ void SystemBuilder::instanceEnd(const char* name, const char* templateName, int3
         popExpressions(arguments - n);
         arguments = n;
     }
-    instance_t& instance = system->addInstance(name, *templ);
+    // The arguments leave the stack before the instance is added, which throws for a name
+    // already defined.
+    std::vector<expression_t> kept(static_cast<size_t>(arguments));
     for (int32_t i = arguments - 1; i >= 0; --i) {
-        instance.mapping[templ->parameters[i]] = top();
+        kept[static_cast<size_t>(i)] = top();
         pop();
     }
+    instance_t& instance = system->addInstance(name, *templ);
+    for (int32_t i = 0; i < arguments; ++i) instance.mapping[templ->parameters[i]] = kept[static_cast<size_t>(i)];
 }
 
 void SystemBuilder::systemProcess(const char* name) {

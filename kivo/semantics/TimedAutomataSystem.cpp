@@ -88,9 +88,11 @@ transition_t& template_t::addTransition(const symbol_t& source, const symbol_t& 
 }
 
 instance_t& TimedAutomataSystem::addInstance(const std::string& name, template_t& templ) {
+    bool duplicate = globals.frame.getIndexOf(name) != -1;
     instance_t& i = instances.emplace_back();
     i.symbol = globals.frame.addSymbol(name, type_t::kindInstance, &i);
     i.templ = &templ;
+    if (duplicate) throw TypeException("Duplicate definition of identifier %s", name.c_str());
     return i;
 }
 
@@ -105,6 +107,9 @@ process_t& TimedAutomataSystem::addProcess(symbol_t& symbol) {
         if (templ->parameters.getSize() > 0) {
             throw TypeException("Invalid use of parameterised template: %s", symbol.getName().c_str());
         }
+    } else if (base == type_t::kindProcess) {
+        // The name already stands for a process of the system line.
+        throw TypeException("Duplicate definition of identifier %s", symbol.getName().c_str());
     } else {
         throw TypeException("Not a template: %s", symbol.getName().c_str());
     }

@@ -232,6 +232,27 @@ TEST(SystemBuilder, InstantiationArgumentCount) {
     }
 }
 
+// A process is named by its instance or template; no name may stand for two things.
+TEST(SystemBuilder, InstancesAndProcessesAreNamedOnce) {
+    const char* templ = "process P(const int a) { state S; init S; }\nprocess R() { state S; init S; }\n";
+    struct Case {
+        const char* text;
+        Lines errors;
+    } cases[] = {
+        {"q = P(1);\nq = P(2);\nsystem q;", {"Duplicate definition of identifier q 4:1-4:10"}},
+        {"int g;\ng = P(1);\nsystem g;", {"Duplicate definition of identifier g 4:1-4:10"}},
+        {"P = P(1);\nsystem P;", {"Duplicate definition of identifier P 3:1-3:10"}},
+        {"q = P(1);\nsystem q, q;", {"Duplicate definition of identifier q 4:11-4:12"}},
+        {"system R, R;", {"Duplicate definition of identifier R 3:11-3:12"}},
+        {"q = P(1);\nr = P(2);\nsystem q, r, R;", {}},
+    };
+    for (const Case& c : cases) {
+        Model m(std::string(templ) + c.text);
+        EXPECT_EQ(m.errorLines(), c.errors) << c.text;
+        EXPECT_EQ(m.stackLeft, 0u) << c.text;
+    }
+}
+
 TEST(SystemBuilder, LocationsAndEdgeErrors) {
     Model m(
         "process P() {\n"

@@ -174,6 +174,26 @@ TEST(TimedAutomataSystemTest, Processes) {
     EXPECT_EQ(system.getProcesses().size(), 3u);
 }
 
+TEST(TimedAutomataSystemTest, InstancesAndProcessesRefuseTakenNames) {
+    TimedAutomataSystem system;
+    template_t& t = system.addTemplate("T", scope_t::createScope());
+    system.addVariable(system.getGlobals(), type_t::kindInt, "g", expression_t());
+    system.addInstance("A", t);
+    for (const char* name : {"g", "T", "A", "int", "t(0)"}) {
+        EXPECT_EQ(thrownMessage([&] { system.addInstance(name, t); }),
+                  std::string("Duplicate definition of identifier ") + name);
+        // As with variables, the later record answers for the name.
+        symbol_t resolved;
+        ASSERT_TRUE(system.getGlobals().frame.resolve(name, resolved));
+        EXPECT_EQ(resolved.getType().getBase(), type_t::kindInstance) << name;
+    }
+    symbol_t b = system.addInstance("B", t).symbol;
+    system.addProcess(b);
+    symbol_t again = b;
+    EXPECT_EQ(thrownMessage([&] { system.addProcess(again); }), "Duplicate definition of identifier B");
+    EXPECT_EQ(system.getProcesses().size(), 1u);
+}
+
 TEST(TimedAutomataSystemTest, FunctionsAndLocals) {
     TimedAutomataSystem system;
     function_t* f = nullptr;
