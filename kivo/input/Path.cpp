@@ -56,6 +56,15 @@ namespace KIVO
         return levels.back().last;
     }
 
+    int32_t Path::place() const
+    {
+        if (levels.size() < 2) {
+            return 0;
+        }
+        const Level& parent = levels[levels.size() - 2];
+        return parent.seen[parent.last];
+    }
+
     std::string Path::get() const
     {
         std::string path;

@@ -57,6 +57,9 @@ namespace KIVO
         int32_t leave();
         // Open elements.
         size_t depth() const { return levels.size() - 1; }
+        // The 1-based number of the innermost open element among the elements of its name
+        // under its parent, as get() writes it; 0 when no element is open.
+        int32_t place() const;
 
         std::string get() const override;
 

@@ -289,6 +289,7 @@ void SystemBuilder::templateBegin(const char* name, int32_t) {
         errorHandler->handleError("Identifier defined multiple times");
     }
     template_t& t = system->addTemplate(text, parameters);
+    t.element = takePlace();
     currentTemplate = &t;
     scope = t.frame;
     parameters = scope_t::createScope();
@@ -304,7 +305,8 @@ void SystemBuilder::templateEnd() {
 void SystemBuilder::locationDecl(const char* name, bool hasInvariant) {
     expression_t invariant = hasInvariant ? pop() : expression_t();
     if (currentTemplate == nullptr) throw std::logic_error("location outside a template");
-    currentTemplate->addLocation(name, invariant);
+    int32_t place = takePlace();
+    currentTemplate->addLocation(name, invariant).element = place;
 }
 
 symbol_t SystemBuilder::resolveLocation(const char* name) {
@@ -355,6 +357,7 @@ void SystemBuilder::discardLabels() {
 }
 
 void SystemBuilder::transitionDecl(const char* source, const char* target) {
+    int32_t place = takePlace();
     symbol_t from = resolveLocation(source);
     symbol_t to = resolveLocation(target);
     if (from.empty() || to.empty()) {
@@ -373,6 +376,7 @@ void SystemBuilder::transitionDecl(const char* source, const char* target) {
         transitionGuard();
     }
     transition_t& edge = currentTemplate->addTransition(from, to);
+    edge.element = place;
     edge.assign = expressions.at(static_cast<size_t>(assignPosition - 1));
     if (syncPosition != -1) edge.sync = expressions.at(static_cast<size_t>(syncPosition - 1));
     edge.guard = expressions.at(static_cast<size_t>(guardPosition - 1));
@@ -574,5 +578,13 @@ void SystemBuilder::afterUpdateDecl() {
 void SystemBuilder::priorityFirst(const char*) { throw TypeException("Priority syntax disabled"); }
 void SystemBuilder::priorityEqual(const char*) { throw TypeException("Priority syntax disabled"); }
 void SystemBuilder::priorityLess(const char*) { throw TypeException("Priority syntax disabled"); }
+
+void SystemBuilder::elementPlace(int32_t place) { nextPlace = place; }
+
+int32_t SystemBuilder::takePlace() {
+    int32_t place = nextPlace;
+    nextPlace = -1;
+    return place;
+}
 
 } // namespace KIVO

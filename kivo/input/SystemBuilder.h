@@ -91,6 +91,7 @@ public:
     void priorityFirst(const char* name) override;
     void priorityEqual(const char* name) override;
     void priorityLess(const char* name) override;
+    void elementPlace(int32_t place) override;
 
     // The grammar's prefix code applied to a type; an impossible combination is reported
     // as "Invalid prefix" and the type comes back unchanged.
@@ -122,6 +123,8 @@ private:
     void closeFunction();
     void discardLabels();
     symbol_t resolveLocation(const char* name);
+    // The place given by elementPlace, once; -1 when none was given since.
+    int32_t takePlace();
 
     std::vector<TypeEntry> typeStack;
     scope_t parameters;
@@ -133,6 +136,7 @@ private:
     int32_t guardPosition = -1;
     int32_t syncPosition = -1;
     int32_t assignPosition = -1;
+    int32_t nextPlace = -1;
 };
 
 } // namespace KIVO

@@ -320,6 +320,8 @@ namespace KIVO
     void XMLReader::readTemplate()
     {
         int depth = xmlTextReaderDepth(reader);
+        // The type checker names the template by its place, as the path does here.
+        int32_t place = path.place() - 1;
         advance();
         try {
             std::optional<std::string> name = readName();
@@ -329,6 +331,7 @@ namespace KIVO
                     parameters = parse(text, partParameters);
                 }
             }
+            builder->elementPlace(place);
             builder->templateBegin(name ? name->c_str() : nullptr, parameters);
             // A template declares what a process body may: no processes of its own.
             if (find(tagDeclaration, true)) {
@@ -392,6 +395,7 @@ namespace KIVO
         if (!id) {
             fail("Location without id");
         }
+        int32_t place = path.place() - 1;
         advance();
         try {
             std::optional<std::string> name = readName();
@@ -410,6 +414,7 @@ namespace KIVO
             }
             std::string declared = name && !isBlank(name->c_str()) ? *name : "_" + *id;
             names[*id] = declared;
+            builder->elementPlace(place);
             builder->locationDecl(declared.c_str(), hasInvariant);
             if (committed) {
                 builder->committedLocation(declared.c_str());
@@ -490,6 +495,7 @@ namespace KIVO
 
     void XMLReader::readEdge()
     {
+        int32_t place = path.place() - 1;
         advance();
         if (!find(tagSource, false)) {
             fail("Element source expected");
@@ -509,6 +515,7 @@ namespace KIVO
             while (find(tagNail, false)) {
                 skipElement();
             }
+            builder->elementPlace(place);
             builder->transitionDecl(source.c_str(), target.c_str());
         } catch (const TypeException& exception) {
             errors->handleError("%s", exception.what());

@@ -7,15 +7,24 @@ namespace KIVO {
 
 ContextVisitor::ContextVisitor(ErrorHandler* handler) : errorHandler(handler) {}
 
+namespace {
+
+// Records read from a document are named by their place in it, which differs from their
+// index when empty elements were passed over.
+int32_t placeOf(int32_t index, int32_t element) { return element >= 0 ? element : index; }
+
+} // namespace
+
 bool ContextVisitor::visitTemplateBefore(template_t& t) {
     currentTemplate = t.index;
+    templatePlace = placeOf(t.index, t.element);
     return true;
 }
 
 void ContextVisitor::visitTemplateAfter(template_t&) { currentTemplate = -1; }
 
 std::string ContextVisitor::templatePath() const {
-    return "/nta/template[" + std::to_string(currentTemplate + 1) + "]";
+    return "/nta/template[" + std::to_string(templatePlace + 1) + "]";
 }
 
 void ContextVisitor::clearPath() { path.clear(); }
@@ -31,13 +40,17 @@ void ContextVisitor::setLabelPath(const char* element, int32_t index, const char
         templatePath() + "/" + element + "[" + std::to_string(index + 1) + "]/label[@kind=\"" + kind + "\"]";
 }
 
-void ContextVisitor::setInvariantPath(const location_t& l) { setLabelPath("location", l.index, "invariant"); }
-void ContextVisitor::setGuardPath(const transition_t& e) { setLabelPath("transition", e.index, "guard"); }
+void ContextVisitor::setInvariantPath(const location_t& l) {
+    setLabelPath("location", placeOf(l.index, l.element), "invariant");
+}
+void ContextVisitor::setGuardPath(const transition_t& e) {
+    setLabelPath("transition", placeOf(e.index, e.element), "guard");
+}
 void ContextVisitor::setSyncPath(const transition_t& e) {
-    setLabelPath("transition", e.index, "synchronisation");
+    setLabelPath("transition", placeOf(e.index, e.element), "synchronisation");
 }
 void ContextVisitor::setAssignmentPath(const transition_t& e) {
-    setLabelPath("transition", e.index, "assignment");
+    setLabelPath("transition", placeOf(e.index, e.element), "assignment");
 }
 
 void ContextVisitor::setInstantiationPath() { path = "/nta/instantiation"; }

@@ -14,7 +14,7 @@ class ErrorHandler;
 
 // A system visitor that knows which element of the document it is in, so that the
 // problems it reports carry the same element paths the XML reader gives (templates,
-// locations and edges numbered from 1 in document order).
+// locations and edges numbered from 1 in document order, empty elements counted).
 class ContextVisitor : public SystemVisitor, public XPath {
 public:
     // The error handler is not owned and may be null (then nothing is recorded).
@@ -44,6 +44,9 @@ protected:
 
 private:
     std::string templatePath() const;
+
+    // The visited template's place in the document (its index when not read from one).
+    int32_t templatePlace = -1;
     void setLabelPath(const char* element, int32_t index, const char* kind);
 };
 

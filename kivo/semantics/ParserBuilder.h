@@ -137,6 +137,11 @@ public:
     virtual void priorityFirst(const char* name) = 0;
     virtual void priorityEqual(const char* name) = 0;
     virtual void priorityLess(const char* name) = 0;
+
+    // From the XML reader only: the 0-based place of the element that the next
+    // templateBegin, locationDecl or transitionDecl declares, among the elements of its
+    // name under its parent (empty ones, which declare nothing, counted).
+    virtual void elementPlace(int32_t place) { (void)place; }
 };
 
 } // namespace KIVO

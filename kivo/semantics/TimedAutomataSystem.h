@@ -20,11 +20,17 @@ struct location_t {
     symbol_t symbol;        // type kindLocation until marked committed or urgent
     expression_t invariant; // empty when none
     int32_t index = 0;      // 0-based within its template, in declaration order
+    // 0-based place among the location elements of its template in the XML document; -1
+    // when it was not read from one.
+    int32_t element = -1;
 };
 
 // An edge.
 struct transition_t {
     int32_t index = 0;            // 0-based within its template
+    // 0-based place among the transition elements of its template in the XML document,
+    // empty ones included, which declare no edge; -1 when it was not read from one.
+    int32_t element = -1;
     location_t* source = nullptr; // of the same template
     location_t* target = nullptr;
     expression_t guard;
@@ -36,6 +42,9 @@ struct transition_t {
 struct template_t : declarations_t {
     symbol_t symbol; // type made by type_t::createTemplate
     int32_t index = 0;
+    // 0-based place among the template elements of the XML document, empty ones included,
+    // which declare no template; -1 when it was not read from one.
+    int32_t element = -1;
     symbol_t init; // the initial location, empty until set
     scope_t parameters;
     std::list<location_t> locations;

@@ -298,6 +298,51 @@ namespace
         EXPECT_NE(lines[0].find("@/nta/template[1]/transition[1]/label[1] 2:"), std::string::npos) << lines[0];
     }
 
+    // The reader names an element by its place in the document; the type checker must name
+    // the same one, also after empty elements that declare nothing.
+    TEST(ParseEntryPoints, ReaderAndCheckerNameTheSameElementAfterEmptyOnes)
+    {
+        struct Shape
+        {
+            const char* before;     // elements before the template P
+            const char* beforeEdge; // elements before P's edge
+            const char* kind;       // of the label that holds the bad text
+            const char* element;    // the element both must name
+        } shapes[] = {
+            {"", "", "guard", "/nta/template[1]/transition[1]"},
+            {"<template/>", "", "guard", "/nta/template[2]/transition[1]"},
+            {"<template/><template/>", "<transition/>", "guard", "/nta/template[3]/transition[2]"},
+            {"", "<transition/><transition><source ref=\"b\"/><target ref=\"a\"/></transition><transition/>",
+             "guard", "/nta/template[1]/transition[4]"},
+            {"<template/>", "", "invariant", "/nta/template[2]/location[2]"},
+        };
+        for (const Shape& shape : shapes) {
+            bool inLocation = std::string(shape.kind) == "invariant";
+            auto text = [&](const char* label) {
+                return std::string("<nta><declaration>int v; chan c;</declaration>") + shape.before +
+                       "<template><name>P</name><location id=\"a\"/><location id=\"b\">" +
+                       (inLocation ? std::string("<label kind=\"invariant\">") + label + "</label>" : "") +
+                       "</location><init ref=\"a\"/>" + shape.beforeEdge +
+                       "<transition><source ref=\"a\"/><target ref=\"b\"/>" +
+                       (inLocation ? "" : std::string("<label kind=\"guard\">") + label + "</label>") +
+                       "</transition></template><system>system P;</system></nta>";
+            };
+            // A type error, then a syntax error, in the same label.
+            std::string paths[2];
+            const char* labels[2] = {"c", "v =="};
+            for (int i = 0; i < 2; ++i) {
+                TimedAutomataSystem system;
+                ErrorHandler errors;
+                EXPECT_FALSE(parseXMLBuffer(text(labels[i]).c_str(), &errors, &system, false));
+                ASSERT_EQ(errors.getErrors().size(), 1u) << errorLines(errors)[0];
+                paths[i] = errors.getErrors()[0].path;
+            }
+            std::string label = shape.element + std::string("/label[");
+            EXPECT_EQ(paths[0], label + "@kind=\"" + shape.kind + "\"]");
+            EXPECT_EQ(paths[1], label + "1]");
+        }
+    }
+
     TEST(ParseEntryPoints, EdgeSourceFromAnotherTemplate)
     {
         // Ids are mapped across the document, so the reference resolves; the builder then

@@ -103,5 +103,31 @@ TEST(ContextVisitorTest, PathsOutsideAndInsideTemplates) {
     v.handleWarning(expression_t(), "ignored");
 }
 
+// Records read from a document carry their place in it, which differs from their index
+// after empty elements that declared nothing.
+TEST(ContextVisitorTest, RecordsAreNamedByTheirPlaceInTheDocument) {
+    TimedAutomataSystem system;
+    template_t& t = system.addTemplate("A", scope_t::createScope());
+    t.element = 2;
+    location_t& l = t.addLocation("l", expression_t());
+    l.element = 4;
+    transition_t& e = t.addTransition(l.symbol, l.symbol);
+    e.element = 1;
+    ContextVisitor v(nullptr);
+    v.visitTemplateBefore(t);
+    v.setDeclarationPath();
+    EXPECT_EQ(v.get(), "/nta/template[3]/declaration");
+    v.setParameterPath();
+    EXPECT_EQ(v.get(), "/nta/template[3]/parameter");
+    v.setInvariantPath(l);
+    EXPECT_EQ(v.get(), "/nta/template[3]/location[5]/label[@kind=\"invariant\"]");
+    v.setGuardPath(e);
+    EXPECT_EQ(v.get(), "/nta/template[3]/transition[2]/label[@kind=\"guard\"]");
+    v.setSyncPath(e);
+    EXPECT_EQ(v.get(), "/nta/template[3]/transition[2]/label[@kind=\"synchronisation\"]");
+    v.setAssignmentPath(e);
+    EXPECT_EQ(v.get(), "/nta/template[3]/transition[2]/label[@kind=\"assignment\"]");
+}
+
 } // namespace
 } // namespace KIVO
