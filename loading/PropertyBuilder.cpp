@@ -60,6 +60,12 @@ int32_t PropertyBuilder::parse(const char* text) {
     return parseProperty(text, this, &errors);
 }
 
+int32_t PropertyBuilder::parse(const std::string& text) {
+    clear();
+    expressions.clear();
+    return parseProperty(text.data(), text.size(), this, &errors);
+}
+
 void PropertyBuilder::property(int32_t kind, int32_t line) {
     const int32_t operands = kind == opLeadsTo ? 2 : 1;
     if (expressions.size() < static_cast<std::size_t>(operands)) throw Bug("Query without expression");

@@ -48,6 +48,8 @@ public:
 
     // Clears, then parses the text; 0, or -1 when the parser aborted.
     int32_t parse(const char* text);
+    // The whole string, NUL bytes included (the parser reports them).
+    int32_t parse(const std::string& text);
     void clear();
 
     // The scope in which a query's formula is built: no process, but the arguments of the

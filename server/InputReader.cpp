@@ -28,6 +28,8 @@ std::string InputReader::readRequestLine() {
     if (!readLine(line, kRequestLineLimit)) throw EndOfInput();
     if (line.size() > kRequestLineLimit)
         throw ProtocolError("Request line too long (more than %zu characters)", kRequestLineLimit);
+    // Values are read as C strings, which a NUL byte would end.
+    if (line.find('\0') != std::string::npos) throw ProtocolError("Request line holds a NUL byte");
     return line;
 }
 

@@ -23,8 +23,8 @@ public:
     // characters (so a kept text longer than limit marks an overlong line). False at end
     // of input when no character was read; a last line without newline is still a line.
     bool readLine(std::string& line, std::size_t limit);
-    // Reads one request line: ProtocolError when it is longer than kRequestLineLimit,
-    // EndOfInput when the input ends first.
+    // Reads one request line: ProtocolError when it is longer than kRequestLineLimit or
+    // holds a NUL byte, EndOfInput when the input ends first.
     std::string readRequestLine();
     // Reads a document or query text up to the terminating "\n.\n" (carriage returns are
     // dropped). The text keeps everything before the newline that precedes the "." line,

@@ -32,7 +32,7 @@ std::string readModelDocument() {
 // cannot walk at all is refused with an error reply, and nothing of it is kept.
 void parseDocument(const std::string& text, KIVO::ErrorHandler& errors, KIVO::TimedAutomataSystem& document) {
     try {
-        KIVO::parseXMLBuffer(text.c_str(), &errors, &document, false);
+        KIVO::parseXMLBuffer(text.data(), text.size(), &errors, &document, false);
     } catch (const KIVO::MalformedDocumentException& e) {
         throw ProtocolError("Malformed model document: %s", e.what());
     }

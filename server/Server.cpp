@@ -1,5 +1,6 @@
 #include "server/Server.h"
 
+#include <algorithm>
 #include <exception>
 #include <new>
 #include <string>
@@ -59,7 +60,11 @@ int runServer(std::istream& in, std::ostream& out, CommandLookup lookup) {
                 throw ProtocolError("Command line too long (more than %zu characters)",
                                     InputReader::kCommandLineLimit);
             const CommandEntry* entry = lookup(line.data(), line.size());
-            if (entry == nullptr) throw ProtocolError("%s: Unknown command", line.c_str());
+            if (entry == nullptr) {
+                // The name is echoed whole: a NUL byte would end it in the message.
+                std::replace(line.begin(), line.end(), '\0', '?');
+                throw ProtocolError("%s: Unknown command", line.c_str());
+            }
             if (entry->handler == nullptr) return 0;
             entry->handler();
         } catch (const EndOfInput&) {

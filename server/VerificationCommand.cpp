@@ -22,8 +22,11 @@ void handleModelCheck() {
     std::string text;
     if (!serverInput().readDocument(text)) throw ProtocolError("Protocol violation when receiving property");
 
+    // A NUL byte would end the text for anything reading it as a C string.
+    if (text.find('\0') != std::string::npos) throw ProtocolError("Property holds a NUL byte");
+
     Ref<PropertyBuilder> properties = checker.makePropertyBuilder();
-    properties->parse(text.c_str());
+    properties->parse(text);
     if (properties->hasErrors()) throw InputError(properties->getErrors().getErrors().front().message.c_str());
     if (properties->getProperties().size() != 1) throw ProtocolError("Can only handle one property at a time");
 

@@ -115,6 +115,13 @@ namespace KIVO
         return runPropertyParser(builder, errors);
     }
 
+    int32_t parseProperty(const char* bytes, size_t length, ParserBuilder* builder, ErrorHandler* errors)
+    {
+        ScanBuffer input(bytes, length);
+        QueryParse current;
+        return runPropertyParser(builder, errors);
+    }
+
     int32_t parseProperty(FILE* file, ParserBuilder* builder, ErrorHandler* errors)
     {
         ScanBuffer input(file);
@@ -124,12 +131,17 @@ namespace KIVO
 
     int32_t parseXMLBuffer(const char* text, ParserBuilder* builder, ErrorHandler* errors, bool newSyntax)
     {
-        size_t length = std::strlen(text);
+        return parseXMLBuffer(text, std::strlen(text), builder, errors, newSyntax);
+    }
+
+    int32_t parseXMLBuffer(const char* bytes, size_t length, ParserBuilder* builder, ErrorHandler* errors,
+                           bool newSyntax)
+    {
         if (length > static_cast<size_t>(INT_MAX)) {
             return -1;
         }
         NoExternalEntities guard;
-        xmlTextReaderPtr reader = xmlReaderForMemory(text, static_cast<int>(length), nullptr, nullptr, bufferOptions);
+        xmlTextReaderPtr reader = xmlReaderForMemory(bytes, static_cast<int>(length), nullptr, nullptr, bufferOptions);
         return readDocument(reader, builder, errors, newSyntax);
     }
 
@@ -142,8 +154,14 @@ namespace KIVO
 
     bool parseXMLBuffer(const char* text, ErrorHandler* errors, TimedAutomataSystem* system, bool newSyntax)
     {
+        return parseXMLBuffer(text, std::strlen(text), errors, system, newSyntax);
+    }
+
+    bool parseXMLBuffer(const char* bytes, size_t length, ErrorHandler* errors, TimedAutomataSystem* system,
+                        bool newSyntax)
+    {
         return checked(errors, system, [&](ParserBuilder* builder) {
-            requireReader(parseXMLBuffer(text, builder, errors, newSyntax));
+            requireReader(parseXMLBuffer(bytes, length, builder, errors, newSyntax));
         });
     }
 

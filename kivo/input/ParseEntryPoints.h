@@ -18,6 +18,7 @@
 
 #include "kivo/semantics/Expression.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
@@ -36,12 +37,19 @@ namespace KIVO
     int32_t parseXTA(FILE* file, ParserBuilder* builder, ErrorHandler* errors, bool newSyntax);
     // Parses queries, one per line. Answers 0, or -1 when the parse was aborted.
     int32_t parseProperty(const char* text, ParserBuilder* builder, ErrorHandler* errors);
+    // The same over length bytes, all of them read: a NUL byte is a character of the text
+    // (which no token holds), never its end.
+    int32_t parseProperty(const char* bytes, size_t length, ParserBuilder* builder, ErrorHandler* errors);
     int32_t parseProperty(FILE* file, ParserBuilder* builder, ErrorHandler* errors);
     // Reads an XML model document from the text or the named file. Answers 0, or -1 when
     // no XML reader could be made (nothing is recorded then). Throws
     // MalformedDocumentException. The reader loads nothing from files or the network (no
     // DTD, no external entities, no XInclude).
     int32_t parseXMLBuffer(const char* text, ParserBuilder* builder, ErrorHandler* errors, bool newSyntax);
+    // The same over length bytes: libxml2 reads them all, so a NUL byte is the XML error
+    // it is, never the end of the document.
+    int32_t parseXMLBuffer(const char* bytes, size_t length, ParserBuilder* builder, ErrorHandler* errors,
+                           bool newSyntax);
     int32_t parseXMLFile(const char* fileName, ParserBuilder* builder, ErrorHandler* errors, bool newSyntax);
 
     // System layer.
@@ -49,6 +57,8 @@ namespace KIVO
     // The document into the system. Throws MalformedDocumentException for a structurally
     // malformed document and for one that cannot be read at all.
     bool parseXMLBuffer(const char* text, ErrorHandler* errors, TimedAutomataSystem* system, bool newSyntax);
+    bool parseXMLBuffer(const char* bytes, size_t length, ErrorHandler* errors, TimedAutomataSystem* system,
+                        bool newSyntax);
     bool parseXMLFile(const char* fileName, ErrorHandler* errors, TimedAutomataSystem* system, bool newSyntax);
     // A whole model file in the chosen syntax.
     bool parseXTA(const char* text, ErrorHandler* errors, TimedAutomataSystem* system, bool newSyntax);

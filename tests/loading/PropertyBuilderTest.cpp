@@ -118,6 +118,14 @@ TEST_F(PropertyBuilderTest, QuitAndRepeatedParses) {
     EXPECT_EQ(records(), Lines{"1/0/1"});
 }
 
+// A string is parsed whole: the query after a NUL byte is not dropped unseen.
+TEST_F(PropertyBuilderTest, StringsAreParsedPastNulBytes) {
+    queries->parse(std::string("E<> P1.B\0 && i == 7", 19));
+    EXPECT_TRUE(queries->hasErrors());
+    queries->parse(std::string("E<> P1.B\n\0", 11));
+    EXPECT_TRUE(queries->hasErrors());
+}
+
 TEST_F(PropertyBuilderTest, FormulasEvaluateOnStates) {
     queries->parse("E<> P1.B\nA[] i == 0\nE<> x > 2\nE<> P1.A && i == 0");
     ASSERT_EQ(queries->getProperties().size(), 4u);

@@ -116,6 +116,23 @@ TEST(InputReaderTest, RequestLinesHaveALimitAndAnEnd) {
     EXPECT_THROW(reader.readRequestLine(), EndOfInput);
 }
 
+// Values are read from the line as C strings: a NUL byte anywhere must refuse the line, not
+// end it early ("1" + NUL + "7" would read as 1).
+TEST(InputReaderTest, RequestLinesWithANulByteAreRefusedWhole) {
+    using namespace std::string_literals;
+    std::istringstream in("1\0" "7\n\0\n.\0\ntrace 1\0\n"s + std::string(97, 'a') + "\0\nnext\n"s);
+    InputReader reader(in);
+    for (int i = 0; i < 5; ++i) {
+        try {
+            reader.readRequestLine();
+            ADD_FAILURE() << "line " << i << " was taken";
+        } catch (const ProtocolError& e) {
+            EXPECT_STREQ(e.what(), "Request line holds a NUL byte");
+        }
+    }
+    EXPECT_EQ(reader.readRequestLine(), "next");
+}
+
 TEST(InputReaderTest, ParsesIntegersAsScanDoes) {
     struct {
         const char* line;

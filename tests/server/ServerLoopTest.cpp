@@ -100,4 +100,12 @@ TEST(ServerLoopTest, ClientTextIsNeverAFormat) {
     EXPECT_EQ(r.output, kGreeting + "error\n%s%n%x: Unknown command\n.\n");
 }
 
+// A NUL byte must not cut the name in the reply: "quit" + NUL is not quit.
+TEST(ServerLoopTest, UnknownNamesAreEchoedWhole) {
+    using namespace std::string_literals;
+    Session r = run("quit\0x\n\0\nquit\n"s);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.output, kGreeting + "error\nquit?x: Unknown command\n.\nerror\n?: Unknown command\n.\n");
+}
+
 }  // namespace

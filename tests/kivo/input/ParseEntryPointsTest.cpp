@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -232,6 +233,33 @@ namespace
         std::fclose(file);
         EXPECT_FALSE(fileErrors.hasErrors());
         EXPECT_NE(fromFile.joined().find("pushIdentifier(c)"), std::string::npos) << fromFile.joined();
+    }
+
+    // Text given with its length is read whole: a NUL byte is an error where it stands, never
+    // the end of the text (which would drop the rest of a query or a document unseen).
+    TEST(ParseEntryPoints, TextWithALengthIsReadPastNulBytes)
+    {
+        const std::string query("E<> x == 1\0 && false", 21);
+        RecordingBuilder builder;
+        ErrorHandler errors;
+        parseProperty(query.data(), query.size(), &builder, &errors);
+        ASSERT_TRUE(errors.hasErrors());
+        EXPECT_EQ(errors.getErrors()[0].message, "Unknown symbol");
+        EXPECT_EQ(errors.getErrors()[0].position(), (position_t{1, 11, 1, 12}));
+
+        for (const char* at : {"int v;", "system P;", "x &gt; 1"}) {
+            std::string text = document("int v; chan c;");
+            size_t place = text.find(at) + std::strlen(at) - 1;
+            text.insert(place, 1, '\0');
+            TimedAutomataSystem system;
+            ErrorHandler documentErrors;
+            try {
+                parseXMLBuffer(text.data(), text.size(), &documentErrors, &system, false);
+                ADD_FAILURE() << "a NUL byte after " << at << " was accepted";
+            } catch (const MalformedDocumentException& e) {
+                EXPECT_NE(std::string(e.what()).find("Char 0x0"), std::string::npos) << e.what();
+            }
+        }
     }
 
     TEST(ParseEntryPoints, WholeFiles)
