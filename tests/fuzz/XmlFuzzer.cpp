@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     KIVO::TimedAutomataSystem system;
     KIVO::ErrorHandler errors;
     try {
-        KIVO::parseXMLBuffer(document.c_str(), &errors, &system, false);
+        KIVO::parseXMLBuffer(document.data(), document.size(), &errors, &system, false);
     } catch (const KIVO::MalformedDocumentException&) {
     } catch (const std::exception& e) {
         std::fprintf(stderr, "exception escaped the entry point: %s\n", e.what());
