@@ -27,6 +27,7 @@ namespace
         path.enter(tagLabel);
         EXPECT_EQ(path.get(), "/nta/template[2]/location[3]/label[1]");
         EXPECT_EQ(path.depth(), 4u);
+        EXPECT_EQ(path.place(), 1);
         // Counts start again under a new parent.
         EXPECT_EQ(path.leave(), tagLabel);
         EXPECT_EQ(path.leave(), tagLocation);
@@ -34,6 +35,19 @@ namespace
         path.enter(tagNail);
         path.enter(tagLabel);
         EXPECT_EQ(path.get(), "/nta/template[2]/transition[1]/nail[1]/label[1]");
+        // The place is the number the path writes for the innermost element.
+        path.leave();
+        path.leave();
+        EXPECT_EQ(path.place(), 1);
+        path.leave();
+        path.enter(tagTransition);
+        EXPECT_EQ(path.place(), 2);
+        path.leave();
+        EXPECT_EQ(path.place(), 2); // template[2]
+        path.leave();
+        EXPECT_EQ(path.place(), 1); // nta
+        path.leave();
+        EXPECT_EQ(path.place(), 0);
     }
 
     TEST(Path, WritesEverySegmentAndStopsAtTheFirstEmptyLevel)
