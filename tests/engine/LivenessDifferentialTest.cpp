@@ -384,8 +384,9 @@ TEST_F(LivenessDifferential, GrowingClocksAndHullsEndTheSearch) {
                     EXPECT_NE(v, Verdict::GaveUp) << where;
                     if (representation < 2) {
                         EXPECT_STREQ(name(v), name(c.expected)) << where;
-                    } else if (v == Verdict::Found) {
-                        // A witness under the hull is one of the exact search.
+                    } else if (v == Verdict::Found && !c.query.q) {
+                        // The hull only prunes a liveness search: its witness is a real one.
+                        // (Leads-to starts from the hull states of its reachability part.)
                         EXPECT_STREQ(name(c.expected), name(Verdict::Found)) << where;
                     }
                 }
@@ -422,8 +423,9 @@ TEST_F(LivenessDifferential, RandomModelsAgreeWithExactZones) {
                 }
                 if (options.representation < 2) {
                     EXPECT_EQ(name(normalised), std::string(name(exact))) << where;
-                } else if (normalised == Verdict::Found) {
-                    // Bit-state hashing and the hull only prune: every witness is a real one.
+                } else if (normalised == Verdict::Found && (options.representation == 2 || !query.q)) {
+                    // Bit-state hashing and the hull only prune a liveness search: its witness
+                    // is a real one. Leads-to under the hull starts from hull states.
                     EXPECT_EQ(name(exact), std::string(name(Verdict::Found))) << where;
                 }
             }
