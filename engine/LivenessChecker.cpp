@@ -9,9 +9,11 @@
 #include "engine/Step.h"
 #include "engine/UnboundednessDetector.h"
 #include "engine/pw/GlobalStateReferenceWrapper.h"
+#include "model/ClockInfo.h"
 #include "model/GlobalState.h"
 #include "model/NewChunkAllocator.h"
 #include "model/System.h"
+#include "model/UnpackedRegion.h"
 
 namespace {
 
@@ -31,6 +33,17 @@ T* optionalStage(const FilterConfiguration* registry, const char* key) {
 
 }  // namespace
 
+bool ElapsedTimeFilter::put(Successor* successor) {
+    const int tau = ClockInfo::getTauIndex();
+    UnpackedRegion* zone = successor->first->getUnpackedZone();
+    if (tau > 0 && tau < zone->getDimension()) {
+        // Freeing keeps the bounds it implies between other clocks only in a closed zone.
+        zone->close();
+        zone->freeClock(tau);
+    }
+    return output->put(successor);
+}
+
 LivenessChecker::LivenessChecker(int bucketCount, Ref<PWList> passedList,
                                  const FilterConfiguration* registry)
     : path(new FrontStack(bucketCount)), passed(std::move(passedList)) {
@@ -45,6 +58,7 @@ LivenessChecker::LivenessChecker(int bucketCount, Ref<PWList> passedList,
     deadlocks = new DeadlockDetector();
     unbounded = new UnboundednessDetector();
     repeater = new Repeater<Successor>();
+    elapsedTime = new ElapsedTimeFilter();
 
     addMember(backFront);
     if (transition) addMember(transition);
@@ -60,7 +74,7 @@ LivenessChecker::LivenessChecker(int bucketCount, Ref<PWList> passedList,
         throw Bug("Liveness checker without transition or successor stage");
 
     // transition -> successor -> trace store -> restricted delay -> normalisation ->
-    // repeater -> detectors, then the pending list.
+    // elapsed time -> repeater -> detectors, then the pending list.
     transition->connect(successor);
     Filter<Successor, Successor>* last = successor;
     if (traceStore) {
@@ -70,10 +84,11 @@ LivenessChecker::LivenessChecker(int bucketCount, Ref<PWList> passedList,
     last->connect(restrictedDelay);
     if (normalisation) {
         restrictedDelay->connect(normalisation);
-        normalisation->connect(repeater);
+        normalisation->connect(elapsedTime.get());
     } else {
-        restrictedDelay->connect(repeater);
+        restrictedDelay->connect(elapsedTime.get());
     }
+    elapsedTime->connect(repeater);
     repeater->connect(unbounded);
     repeater->connect(deadlocks);
     repeater->connect(loops);

@@ -5,6 +5,7 @@
 #include "engine/FrontStack.h"
 #include "engine/Successor.h"
 #include "engine/Witness.h"
+#include "engine/pw/AbstractFilter.h"
 #include "engine/pw/Filter.h"
 #include "engine/pw/GlobalStateReference.h"
 #include "engine/pw/NewCompoundFilter.h"
@@ -19,6 +20,17 @@ class GlobalState;
 class LoopDetector;
 class RestrictedDelayFilter;
 class UnboundednessDetector;
+
+// Frees the hidden clock "#tau" (elapsed time since the start) in every successor after
+// its delay. No guard, invariant or formula reads that clock and nothing resets it, so kept,
+// each round of a cycle would raise its lower bound: no successor would equal or contain a
+// state on the path, and the path would grow for ever. Freed, it bounds no other clock, so
+// the search runs over the zones of the model without it. Witnesses are lists of trace
+// records and replay without it.
+class ElapsedTimeFilter : public AbstractFilter<Successor, Successor> {
+public:
+    bool put(Successor* successor) override;
+};
 
 // Decides E[] phi from a start state: one depth-first search of the zone graph restricted
 // to phi, which reports (to the connected witness sink) a cycle on the search path that
@@ -61,6 +73,8 @@ private:
     Filter<Successor, Successor>* traceStore;
     Repeater<Successor>* repeater;
     Filter<Successor, Successor>* normalisation;
+    // Not a member: it takes no keys.
+    Ref<ElapsedTimeFilter> elapsedTime;
 };
 
 // A new checker over the given passed list, with its transition, successor, trace-store

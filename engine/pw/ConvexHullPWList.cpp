@@ -48,16 +48,7 @@ bool ConvexHullPWList::put(WaitingState* w) {
 bool ConvexHullPWList::lookup(WaitingState* w) {
     Link* slot = findSameDiscrete(bucketOf(w->hash), w->state);
     if (!slot) return false;
-    UnpackedRegion* stored = stateOf(recordOf(*slot & ~Link(1)))->getUnpackedZone();
-    UnpackedRegion* queried = w->state->getUnpackedZone();
-    switch (stored->relation(*queried)) {
-        case 1:
-        case 4:
-            return true;
-        case 2:
-            return false;
-        default:
-            queried->convexHull(stored);
-            return false;
-    }
+    const UnpackedRegion* stored = stateOf(recordOf(*slot & ~Link(1)))->getUnpackedZone();
+    const int r = stored->relation(*w->state->getUnpackedZone());
+    return r == 1 || r == 4;
 }

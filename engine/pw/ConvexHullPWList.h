@@ -13,7 +13,9 @@ public:
     // A new zone that is neither covered nor covering becomes the hull of both, and the
     // offered state carries the hull on.
     bool put(WaitingState* state) override;
-    // An incomparable queried zone is widened to the hull, and the answer is false.
+    // Whether the hull of the state's discrete part covers the queried zone. The queried
+    // state is left as it is: the liveness search has already tested it against its path,
+    // and a zone widened afterwards could repeat a path state unnoticed for ever.
     bool lookup(WaitingState* state) override;
 
 private:

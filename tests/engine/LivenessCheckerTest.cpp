@@ -483,3 +483,49 @@ TEST_F(LivenessCheckerTest, RestrictedDelayPutsOutPostOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+class Collect : public PureSink<Successor> {
+public:
+    bool put(Successor* s) override {
+        zones.push_back(s->first->getUnpackedZone()->copy());
+        return true;
+    }
+    ~Collect() override {
+        for (UnpackedRegion* z : zones) Region::free(z);
+    }
+    std::vector<UnpackedRegion*> zones;
+};
+
+// The hidden clock of elapsed time leaves every successor free, with the bounds it implied
+// between the other clocks kept (x1 <= #tau <= x2 gives x1 <= x2 although the zone was
+// not closed), and does nothing in a model without it.
+TEST_F(LivenessCheckerTest, ElapsedTimeIsFreedKeepingWhatItImplied) {
+    clocks(3);
+    Ref<ElapsedTimeFilter> filter(new ElapsedTimeFilter());
+    Collect out;
+    filter->connect(&out);
+    for (int tau : {-1, 3}) {
+        ClockInfo::setTauIndex(tau);
+        fixture::State s({0});
+        UnpackedRegion* z = s.zone();
+        z->tightenRaw(1, 3, rawBound(0, false));
+        z->tightenRaw(3, 2, rawBound(0, false));
+        z->tightenRaw(3, 0, rawBound(5, false));
+        z->tightenRaw(0, 3, rawBound(-1, false));
+        Successor successor{s.state, nullptr};
+        filter->put(&successor);
+    }
+    ASSERT_EQ(out.zones.size(), 2u);
+    const UnpackedRegion* kept = out.zones[0];
+    const UnpackedRegion* freed = out.zones[1];
+    EXPECT_EQ(kept->get(3, 0), rawBound(5, false));
+    EXPECT_EQ(kept->get(0, 3), rawBound(-1, false));
+    for (int j : {0, 1, 2}) EXPECT_EQ(freed->get(3, j), kNoBound) << j;
+    EXPECT_EQ(freed->get(0, 3), rawBound(0, false));
+    EXPECT_EQ(freed->get(1, 2), rawBound(0, false));
+    EXPECT_EQ(freed->get(1, 3), freed->get(1, 0));
+}
+
+}  // namespace

@@ -1,29 +1,37 @@
 // Liveness and leads-to verdicts on models with clock differences, under the system's
 // normalisation, against the same searches over exact zones: no normalisation, and update
 // hooks in the model so that the loop detector has to run every backward fixpoint to its
-// end instead of refuting cycles by their time. Both searches are capped by the number of
-// successors; the normalised one must always end within the cap.
+// end instead of refuting cycles by their time. The normalised searches run under every
+// trace option (with the hidden clock or counter it adds to the model) and every
+// representation. Both searches are capped by the number of successors; the normalised one
+// must always end within the cap.
 
 #include <gtest/gtest.h>
 
 #include <random>
 #include <string>
+#include <string_view>
 
 #include "ExploreSupport.h"
 #include "constraints/Cdd.h"
 #include "engine/FilterConfiguration.h"
 #include "engine/LeadsToChecker.h"
 #include "engine/LivenessChecker.h"
+#include "engine/MemoryTraceStore.h"
 #include "engine/NormalisationInfo.h"
 #include "engine/ReachabilityFilter.h"
 #include "engine/ReductionMode.h"
 #include "engine/ResultSinks.h"
+#include "engine/TraceStoreFilter.h"
 #include "engine/pw/AbstractFilter.h"
 #include "engine/pw/PWListFactory.h"
 #include "model/AndExpr.h"
+#include "model/ClockExpr.h"
 #include "model/ClockInfo.h"
 #include "model/Constant.h"
 #include "model/GlobalState.h"
+#include "model/IntegerInfo.h"
+#include "model/IntegerVector.h"
 #include "model/OrExpr.h"
 
 using namespace explore;
@@ -32,14 +40,27 @@ namespace {
 
 using Formula = Ref<AbstractTCTLExpression>;
 
-// Counts the successors of a search and stops it once there are too many.
+// Counts the successors of a search and stops it once there are too many; it stands in
+// for the trace-store stage and records the successors when a trace store is set.
 class Cap : public AbstractFilter<Successor, Successor> {
 public:
+    using Connectable::setProperty;
+    void connect(Sink<Successor>* next) override {
+        output = next;
+        recorder->connect(next);
+    }
+    void setProperty(const char* name, const PropertyValue& value) override {
+        recorder->setProperty(name, value);
+        if (std::string_view(name) == "traceStore") recording = value.get<TraceStore>() != nullptr;
+    }
     bool put(Successor* s) override {
         if (++count == limit && target) target->setProperty("stop", PropertyValue());
-        return output->put(s);
+        return recording ? recorder->put(s) : output->put(s);
     }
     static Connectable* create() { return new Cap(); }
+
+    Ref<TraceStoreFilter> recorder{TraceStoreFilter::create()};
+    bool recording = false;
 
     static inline long count = 0;
     static inline long limit = 0;
@@ -51,6 +72,9 @@ public:
     bool put(Successor* s) override { return output->put(s); }
     static Connectable* create() { return new Identity(); }
 };
+
+// The relation key of the step counter, as the driver installs it for shortest traces.
+int32_t depthKey(const GlobalState* state) { return (*state->getValuation())[IntegerInfo::find("#depth")]; }
 
 enum class Verdict { Found, None, GaveUp };
 
@@ -66,16 +90,24 @@ protected:
     void SetUp() override { clearTables(); }
     void TearDown() override {
         if (diagramClocks >= 0) cdd_done();
+        GlobalState::setRelationKey(nullptr);
         clearTables();
         ReductionMode::set(1);
         setPWListOptions({1, 0, 0, 1, 1, 65536, 16384, 0, 0});
     }
 
     // One search for the query on a freshly built model; a witness means E[] p holds or
-    // p --> q fails.
-    Verdict run(const ModelSpec& desc, const Query& query, bool normalised, const Config& config, long limit) {
+    // p --> q fails. Trace option 2 adds the hidden step counter with its relation key, 3
+    // the hidden clock of elapsed time; every option but 0 records a trace.
+    Verdict run(const ModelSpec& desc, const Query& query, bool normalised, const Config& config, long limit,
+                int trace = 0) {
         Ref<System> system = build(desc);
         if (!normalised) system->addAfterUpdate(Ref<Expression>(new Constant(0)));
+        GlobalState::setRelationKey(trace == 2 ? &depthKey : nullptr);
+        if (trace == 2) system->addDepthCounter();
+        if (trace == 3) ClockInfo::setTauIndex(ClockInfo::addClock("#tau"));
+        PWListShape shape{system->getProcessCount(), IntegerInfo::size(), ClockInfo::size()};
+        setPWListShape(&shape);
         // One diagram package serves every search over the same number of clocks, as it
         // serves every query of a loaded model.
         if (diagramClocks != ClockInfo::size()) {
@@ -118,11 +150,15 @@ protected:
         Cap::limit = limit;
         Cap::target = checker.get();
         checker->setProperty("system", system.get());
+        Ref<TraceStore> traces;
+        if (trace != 0) traces = new MemoryTraceStore();
+        checker->setProperty("traceStore", traces.get());
         checker->setProperty("normalisation_info", &info);
         checker->setProperty("expression_info", &queryInfo);
         checker->setProperty("expression", query.q ? both.get() : query.p.get());
         checker->init();
         GlobalState* start = system->initialState();
+        if (traces) start->recordIndex = traces->add(nullptr, -1);
         checker->put(start);
         checker->finish();
         start->destroy();
@@ -273,6 +309,89 @@ TEST_F(LivenessDifferential, EqualSuccessorsEndTheSearch) {
             }
 }
 
+// A clock that only grows, or a hull that only grows, must not keep a search from ending.
+// Elapsed time (trace option 3) is a clock no guard reads and nothing resets, and each
+// round of a cycle raises its lower bound; a successor widened by the hull store after the
+// cycle test could repeat a path state. Every case must end, and the exact representations
+// must give the verdict of the model without hidden clock or counter.
+TEST_F(LivenessDifferential, GrowingClocksAndHullsEndTheSearch) {
+    // A (invariant x <= 2) loops when x >= 1 resetting x; B, which nothing reaches, loops
+    // when x - y <= 1.
+    ModelSpec elapsed;
+    elapsed.clocks = 2;
+    elapsed.initialValues = {0};
+    {
+        ProcessSpec p;
+        p.locations = 2;
+        p.invariants = {{{1, 0, 2}}};
+        EdgeSpec loop;
+        loop.clockGuard = {{0, 1, -1}};
+        loop.resets = {1};
+        EdgeSpec other;
+        other.from = other.to = 1;
+        other.clockGuard = {{1, 2, 1}};
+        p.edges = {loop, other};
+        elapsed.processes = {p};
+    }
+    // P loops on x == 2 resetting x; Q goes A -> B on y == 2; R goes A -> B resetting y.
+    ModelSpec hull;
+    hull.clocks = 2;
+    hull.initialValues = {0};
+    {
+        ProcessSpec p, q, r;
+        EdgeSpec loop;
+        loop.clockGuard = {{1, 0, 2}, {0, 1, -2}};
+        loop.resets = {1};
+        p.edges = {loop};
+        q.locations = 2;
+        EdgeSpec wait;
+        wait.to = 1;
+        wait.clockGuard = {{2, 0, 2}, {0, 2, -2}};
+        q.edges = {wait};
+        r.locations = 2;
+        EdgeSpec reset;
+        reset.to = 1;
+        reset.resets = {2};
+        r.edges = {reset};
+        hull.processes = {p, q, r};
+    }
+    auto at = [](int loc) { return targetFormula(Target{0, loc, -1, 0}); };
+    const Formula yAtMost2 = clockFormula({{2, 0, 2}});
+    const Formula yAbove2(new ClockExpr(Ref<Expression>(new Constant(0)), Ref<Expression>(new Constant(2)),
+                                        Ref<Expression>(new Constant(-2)), true));
+    struct Case {
+        const char* name;
+        const ModelSpec* model;
+        Query query;
+        Verdict expected;
+    };
+    const Case cases[] = {
+        {"elapsed time", &elapsed, {"E[] P.A", at(0), Formula()}, Verdict::Found},
+        {"elapsed time", &elapsed, {"A<> P.B", at(1)->negate(), Formula()}, Verdict::Found},
+        {"elapsed time", &elapsed, {"P.A --> P.B", at(0), at(1)}, Verdict::Found},
+        {"hull", &hull, {"E[] y <= 2", yAtMost2, Formula()}, Verdict::None},
+        {"hull", &hull, {"A<> y > 2", yAbove2->negate(), Formula()}, Verdict::None},
+        {"hull", &hull, {"P.A --> y > 2", at(0), yAbove2}, Verdict::None},
+    };
+    for (const Case& c : cases)
+        for (int trace = 0; trace < 4; ++trace)
+            for (int representation : {0, 1, 3})
+                for (int order : {0, 1}) {
+                    const Config config{order, representation, 1};
+                    const Verdict v = run(*c.model, c.query, true, config, 2000, trace);
+                    const std::string where = std::string(c.name) + ": " + c.query.text + ", " + describe(config) +
+                                              ", trace " + std::to_string(trace);
+                    EXPECT_NE(v, Verdict::GaveUp) << where;
+                    if (representation < 2) {
+                        EXPECT_STREQ(name(v), name(c.expected)) << where;
+                    } else if (v == Verdict::Found && !c.query.q) {
+                        // The hull only prunes a liveness search: its witness is a real one.
+                        // (Leads-to starts from the hull states of its reachability part.)
+                        EXPECT_STREQ(name(c.expected), name(Verdict::Found)) << where;
+                    }
+                }
+}
+
 TEST_F(LivenessDifferential, RandomModelsAgreeWithExactZones) {
     std::mt19937 rng(20261216);
     int decided = 0, found = 0;
@@ -288,15 +407,28 @@ TEST_F(LivenessDifferential, RandomModelsAgreeWithExactZones) {
         const ModelSpec m = randomModel(rng);
         const std::vector<Query> qs = queries(m, rng);
         const Config config{1, model % 2, model % 3};
+        // Every trace option on every model, each under one of the four representations.
         for (const Query& query : qs) {
             const Verdict exact = run(m, query, false, config, 3000);
-            const Verdict normalised = run(m, query, true, config, 2000);
-            const std::string where = "model " + std::to_string(model) + " " + query.text + ", " + describe(config);
-            EXPECT_NE(normalised, Verdict::GaveUp) << where;
-            if (exact == Verdict::GaveUp) continue;
-            ++decided;
-            if (exact == Verdict::Found) ++found;
-            EXPECT_EQ(name(normalised), std::string(name(exact))) << where;
+            for (int trace = 0; trace < 4; ++trace) {
+                const Config options{config.order, (model + trace) % 4, config.reduction};
+                const Verdict normalised = run(m, query, true, options, 2000, trace);
+                const std::string where = "model " + std::to_string(model) + " " + query.text + ", " +
+                                          describe(options) + ", trace " + std::to_string(trace);
+                EXPECT_NE(normalised, Verdict::GaveUp) << where;
+                if (exact == Verdict::GaveUp) continue;
+                if (trace == 0) {
+                    ++decided;
+                    if (exact == Verdict::Found) ++found;
+                }
+                if (options.representation < 2) {
+                    EXPECT_EQ(name(normalised), std::string(name(exact))) << where;
+                } else if (normalised == Verdict::Found && (options.representation == 2 || !query.q)) {
+                    // Bit-state hashing and the hull only prune a liveness search: its witness
+                    // is a real one. Leads-to under the hull starts from hull states.
+                    EXPECT_EQ(name(exact), std::string(name(Verdict::Found))) << where;
+                }
+            }
         }
     }
     // The generator must keep producing decided queries of both outcomes.

@@ -355,7 +355,9 @@ TEST_F(PWListTest, ConvexHullMergesAndRequeuesAGrownPassedRecord) {
         EXPECT_FALSE(list.put(inside, true));
         Snap wider = box(0, 0, 5, 9);
         EXPECT_FALSE(list.lookup(wider));
-        EXPECT_EQ(wider.bounds, box(0, 0, 0, 9).bounds);  // widened to the hull
+        EXPECT_EQ(wider.bounds, box(0, 0, 5, 9).bounds);  // a lookup changes nothing
+        Snap covered = box(0, 0, 1, 6);
+        EXPECT_TRUE(list.lookup(covered));  // inside the hull, though in neither zone put
         EXPECT_TRUE(chainsSound(list.list.get()));
     }
 }

@@ -265,11 +265,7 @@ bool ReferenceStore::lookup(Snap& s) {
         auto it = std::find_if(chain.begin(), chain.end(), [&](const Elem& e) { return e.s.sameDiscrete(s); });
         if (it == chain.end()) return false;
         int z = zoneRelation(it->s, s);
-        if (z == 1 || z == 4) return true;
-        if (z == 0)
-            for (int e = 0; e < kEntries; ++e)
-                s.bounds[size_t(e)] = std::max(it->s.bounds[size_t(e)], s.bounds[size_t(e)]);
-        return false;
+        return z == 1 || z == 4;
     }
     if (rep == Rep::BitState && bits[bitOf(s)]) return true;
     for (const Elem& e : chain) {
