@@ -2,12 +2,14 @@
 """Drives the optimised server through the protocol on generated models and prints the
 wall time and peak memory of each query.
 
-Usage: scripts/benchmark.py [--server PATH] [--limit SECONDS] [--models fischer,csma,loop]
+Usage: scripts/benchmark.py [--server PATH] [--limit SECONDS]
+       [--models fischer,csma,loop,broken,clocks]
        [--start N] [--options "order 1" ...]
 
-For each model family (loop: the invariant bound is 100 N) it grows N from --start until a query takes longer than --limit
-(default 60 s). Each query runs in a fresh server process, so its peak memory is that of
-one load plus one verification."""
+For each model family (loop: the invariant bound is 100 N; broken: Fischer's protocol that
+fails; clocks: N processes over a clock array) it grows N from --start until a query takes
+longer than --limit (default 60 s). Each query runs in a fresh server process, so its peak
+memory is that of one load plus one verification."""
 
 import argparse
 import os
@@ -35,12 +37,54 @@ def bounded_loop(n):
     return generate.document("", [t], "", "system P;"), None
 
 
+def clock_array(n, seed=8):
+    """n processes over a global clock array of 4, with random difference guards, clock
+    bounds, invariants and resets to 0, 1 or 2 (a fixed seed, so the same model on every
+    run); T0.L1 is never a target, so E<> T0.L1 is false and needs the whole zone graph."""
+    import random
+    r = random.Random(seed)
+    templates = []
+    for p in range(n):
+        t = generate.Template("T%d" % p)
+        locations = []
+        for k in range(4):
+            invariant = ""
+            if r.random() < 0.5:
+                invariant = "x[%d] <= %d" % (r.randrange(4), r.randint(2, 6))
+            locations.append(t.location("L%d" % k, invariant=invariant, init=k == 0))
+        for _ in range(6):
+            a, b = r.randrange(4), r.randrange(4)
+            if b == 1 and p == 0:
+                b = 2
+            guard = []
+            kind = r.random()
+            i, j = r.sample(range(4), 2)
+            if kind < 0.4:
+                guard.append("x[%d] - x[%d] <= %d" % (i, j, r.randint(-2, 3)))
+            elif kind < 0.7:
+                guard.append("x[%d] >= %d" % (i, r.randint(1, 4)))
+            if r.random() < 0.3:
+                guard.append("v == %d" % r.randrange(4))
+            assign = []
+            if r.random() < 0.7:
+                assign.append("x[%d] := %d" % (r.randrange(4), r.choice([0, 0, 1, 2])))
+            if r.random() < 0.3:
+                assign.append("v := %d" % r.randrange(4))
+            t.edge(locations[a], locations[b], guard=", ".join(guard), assign=", ".join(assign))
+        templates.append(t)
+    system = "system %s;" % ", ".join("T%d" % p for p in range(n))
+    return generate.document("clock x[4];\nint[0,3] v;", templates, "", system), None
+
+
 # Queries whose answer needs the full state space (the property holds, or for the
 # liveness family fails only after the whole path is refuted).
 FAMILIES = {
     "fischer": (generate.fischer, ["A[] not (P1.cs and P2.cs)"]),
     "csma": (generate.csma, ["A[] not (S1.transm and S2.transm and Bus.idle)"]),
     "loop": (bounded_loop, ["E[] P.A"]),
+    # With trace 2 or 3 the search runs to the end whether or not it finds a state.
+    "broken": (lambda n: generate.fischer(n, broken=True), ["A[] true", "E<> P1.cs and P2.cs"]),
+    "clocks": (clock_array, ["E<> T0.L1"]),
 }
 
 

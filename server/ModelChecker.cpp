@@ -250,10 +250,10 @@ void ModelChecker::dropPipeline() {
     reused = false;
 }
 
-void ModelChecker::configurePipeline() {
+void ModelChecker::configurePipeline(ReachabilityFilter::ListFactory factory) {
     if (!pipeline) {
         pipeline = Ref<ReachabilityFilter>(
-            ReachabilityFilter::create(getSystem(), &createPWList, traceStore, &registry));
+            ReachabilityFilter::create(getSystem(), factory, traceStore, &registry));
         // The option itself, not whether this run reuses: a pipeline made now must be
         // wired for the later queries that will re-examine its passed list.
         bool reuse = options.reuse();
@@ -266,8 +266,21 @@ void ModelChecker::configurePipeline() {
     pipeline->setProperty("job", job);
 }
 
+ReachabilityFilter::ListFactory ModelChecker::reachabilityLists() const {
+    // With a cost, the depth key (or "#tau", which is never extrapolated) keeps a state
+    // met again more cheaply apart from the one stored, so it is searched again with all
+    // it leads to; depth first meets states at their largest depths and times first and
+    // does so over and over. A least-cost search runs until no state is left in any
+    // order, and oldest first meets states nearly in order of cost; leads-to finds its
+    // left side with the same pipeline. A run with a cost never reuses, so its pipeline
+    // is always new. Bit-state hashing keeps no cost (its bits drop a state met again)
+    // and its answer depends on the order, so it keeps the order asked for.
+    const bool byCost = cost != nullptr && options.representation != 2;
+    return byCost ? &createBreadthFirstPWList : &createPWList;
+}
+
 ModelChecker::Outcome ModelChecker::checkReachability(const Ref<AbstractTCTLExpression>& formula) {
-    configurePipeline();
+    configurePipeline(reachabilityLists());
     Ref<StopSink> sink;
     if (options.trace == 2) {
         pipeline->setProperty("realCost", PropertyValue(cost));
@@ -299,7 +312,7 @@ ModelChecker::Outcome ModelChecker::checkLiveness(const Ref<AbstractTCTLExpressi
 }
 
 ModelChecker::Outcome ModelChecker::checkLeadsTo(const Ref<AbstractTCTLExpression>& formula) {
-    configurePipeline();
+    configurePipeline(reachabilityLists());
     Ref<LeadsToChecker> checker(
         createLeadsToChecker(options.bitStateTableSize, pipeline.get(), createPWList(), &registry));
     return searchWitness(checker.get(), formula, reused ? nullptr : storedInitial);

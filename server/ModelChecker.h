@@ -61,7 +61,10 @@ private:
     void check(const NormalisationInfo& queryInfo, AbstractJob& job,
                Ref<AbstractTCTLExpression> formula);
     void prepare(GlobalState* initial, const NormalisationInfo& queryInfo);
-    void configurePipeline();
+    // The lists of the reachability pipeline: breadth first under a cost function.
+    ReachabilityFilter::ListFactory reachabilityLists() const;
+    // Makes the reachability pipeline over a list from factory unless one is kept.
+    void configurePipeline(ReachabilityFilter::ListFactory factory);
     Outcome checkReachability(const Ref<AbstractTCTLExpression>& formula);
     Outcome checkLiveness(const Ref<AbstractTCTLExpression>& formula);
     Outcome checkLeadsTo(const Ref<AbstractTCTLExpression>& formula);

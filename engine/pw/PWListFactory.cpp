@@ -26,9 +26,11 @@ void setPWListOptions(const std::array<int32_t, 9>& words) { options = words; }
 
 const std::array<int32_t, 9>& getPWListOptions() { return options; }
 
-Ref<PWList> createPWList() {
+namespace {
+
+Ref<PWList> makeList(int32_t orderWord) {
     Ref<PWListBase::Store> order;
-    switch (options[1]) {
+    switch (orderWord) {
         case 0:
             order = new WaitingQueueStore2;
             break;
@@ -56,3 +58,9 @@ Ref<PWList> createPWList() {
             throw Bug("Representation not supported");
     }
 }
+
+}  // namespace
+
+Ref<PWList> createPWList() { return makeList(options[1]); }
+
+Ref<PWList> createBreadthFirstPWList() { return makeList(0); }

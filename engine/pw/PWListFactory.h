@@ -30,4 +30,7 @@ const std::array<int32_t, 9>& getPWListOptions();
 // shape is set.
 Ref<PWList> createPWList();
 
+// As createPWList, but a queue whatever the order word says.
+Ref<PWList> createBreadthFirstPWList();
+
 #endif

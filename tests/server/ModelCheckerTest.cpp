@@ -37,6 +37,14 @@ public:
     int failAt = 1 << 30;
 };
 
+// A job that keeps the number of successors the progress stage counted.
+class CountingJob : public Job {
+public:
+    using Job::Job;
+    void setExploredStates(int count) override { explored = count; }
+    int explored = 0;
+};
+
 class ModelCheckerTest : public ::testing::Test {
 protected:
     void load(const std::string& model, const ModelCheckerOptions& options) {
@@ -164,6 +172,41 @@ TEST_F(ModelCheckerTest, CostFunctionsReadTheHiddenCounterAndClock) {
     (*s->getValuation())[IntegerInfo::find("#depth")] = 3;
     EXPECT_EQ(ModelChecker::depthCost(s), 3);
     checker->freeState(s);
+}
+
+// Under a cost function the depth key (or "#tau") keeps a state met again more cheaply
+// apart from the stored one, so depth first would search it again with all it leads to:
+// here 68 successors for shortest traces and 72 for fastest ones against 50 and 58 in
+// breadth-first order, for safety and for the left side of leads-to alike. Bit-state
+// hashing keeps the order asked for.
+TEST_F(ModelCheckerTest, CostSearchesExploreAsBreadthFirstInEitherOrder) {
+    auto explored = [this](const char* query, int representation, int order, int trace) {
+        ModelCheckerOptions options;
+        options.representation = representation;
+        options.order = order;
+        options.trace = trace;
+        options.flags |= 0x10000;  // verbose: the progress stage reports to the job
+        load("fischer-broken-2.xml", options);
+        auto j = job<CountingJob>(query);
+        checker->modelCheck(*j);
+        // Neither search finds anything; the approximations cannot prove that.
+        const bool approximate = representation == 2 || (representation == 3 && query[0] != 'A');
+        EXPECT_EQ(j->getResult(), approximate ? AbstractJob::kMaybe : T);
+        checker = nullptr;
+        return j->explored;
+    };
+    for (const char* query : {"A[] true", "P1.req --> P1.wait"}) {
+        for (int trace : {2, 3}) {
+            for (int representation : {0, 1, 3}) {
+                SCOPED_TRACE(testing::Message() << query << ", trace " << trace << ", representation "
+                                                << representation);
+                EXPECT_EQ(explored(query, representation, 1, trace), explored(query, representation, 0, trace));
+            }
+        }
+        EXPECT_EQ(explored(query, 1, 0, 2), 50);
+        EXPECT_EQ(explored(query, 1, 0, 3), 58);
+        EXPECT_NE(explored(query, 2, 1, 3), explored(query, 2, 0, 3));
+    }
 }
 
 // One urgent location whose 33 guards x == 0 ... x == 32 split the clock into 67 intervals

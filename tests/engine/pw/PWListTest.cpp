@@ -30,7 +30,7 @@ constexpr unsigned kBits = 61;
 int32_t depthKey(const GlobalState* s) { return (*s->getValuation())[1]; }
 
 // Order 2: smallest statePriority first. No option selects that order, so the list is
-// built directly.
+// built directly. Order 3: the breadth-first factory under the order word of depth first.
 Ref<PWList> makeList(Rep rep, int order, unsigned buckets = kBuckets, unsigned bits = kBits) {
     if (order == 2) {
         Ref<PWListBase::Store> store(new PriorityPWListStore(statePriority));
@@ -42,12 +42,12 @@ Ref<PWList> makeList(Rep rep, int order, unsigned buckets = kBuckets, unsigned b
             case Rep::ConvexHull: return new ConvexHullPWList(buckets, store, bytes);
         }
     }
-    std::array<int32_t, 9> options{int32_t(rep), order, 0, 1, 1, 0, 0, 0, 0};
+    std::array<int32_t, 9> options{int32_t(rep), order == 3 ? 1 : order, 0, 1, 1, 0, 0, 0, 0};
     // Bit-state hashing takes its buckets from the second size and its bits from the first.
     options[5] = int32_t(rep == Rep::BitState ? bits : buckets);
     options[6] = int32_t(rep == Rep::BitState ? buckets : bits);
     setPWListOptions(options);
-    return createPWList();
+    return order == 3 ? createBreadthFirstPWList() : createPWList();
 }
 
 bool chainsSound(PWList* list) { return static_cast<PWListBase*>(list)->checkChains(); }
@@ -210,7 +210,8 @@ TEST_F(PWListTest, AFreshListIsEmpty) {
 
 TEST_F(PWListTest, QueueHandsOutOldestFirstStackNewestFirst) {
     for (Rep rep : {Rep::Hashing, Rep::Constred, Rep::BitState, Rep::ConvexHull}) {
-        for (int order : {0, 1}) {
+        for (int order : {0, 1, 3}) {
+            SCOPED_TRACE(order);
             ListDriver list(makeList(rep, order, 1), states);
             std::vector<Snap> put;
             for (int v = 0; v < 4; ++v) {
@@ -223,7 +224,7 @@ TEST_F(PWListTest, QueueHandsOutOldestFirstStackNewestFirst) {
                 bool flag;
                 auto got = list.get(&flag);
                 ASSERT_TRUE(got);
-                EXPECT_EQ(*got, put[size_t(order == 0 ? k : 3 - k)]);
+                EXPECT_EQ(*got, put[size_t(order == 1 ? 3 - k : k)]);
                 list.release(false);
             }
             bool flag;
