@@ -6,6 +6,7 @@
 
 #include "engine/CDDDeadlockExpr.h"
 #include "engine/NotDeadlockExpr.h"
+#include "model/Bug.h"
 #include "model/CannotEvaluateExpression.h"
 #include "model/ClockExpr.h"
 #include "model/DbmScratch.h"
@@ -291,6 +292,7 @@ cdd RestrictedDelayFilter::formulaSet(GlobalState* u, const std::vector<bool>& e
     GlobalState* c = newCopy(u);
     cdd set(cdd_false);
     try {
+        if (!helper) throw Bug("Deadlock atom without its helper");
         cdd deadlocked;
         bool deadlockKnown = false;
         for (std::size_t i = 0; i < disjuncts.size(); ++i) {
@@ -402,10 +404,10 @@ bool RestrictedDelayFilter::putParts(GlobalState* s, GlobalState* u, const std::
     const int d = u->getZone()->getDimension();
     const cdd within = u->getZone()->asCDD();
     const cdd set = formulaSet(u, excluded);
+    const cdd blocked = reduced(without(within, set));
+    if (blocked.edge() == cdd_false) return true;
     cdd reach = set;
     if (delays) {
-        const cdd blocked = reduced(without(within, set));
-        if (blocked.edge() == cdd_false) return true;
         const cdd start = reduced(both(s->getZone()->asCDD(), set));
         reach = reduced(both(reachAvoiding(start, blocked, d), within));
     }
