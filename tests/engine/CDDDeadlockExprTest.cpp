@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "LivenessFixture.h"
+#include "engine/DeadlockDetector.h"
 #include "engine/NotDeadlockExpr.h"
 #include "engine/QueryFilter.h"
 #include "engine/RestrictedDelayFilter.h"
@@ -582,6 +583,95 @@ TEST_F(DeadlockTest, TheRestrictedDelayStaysInAUnionWithDeadlockAtoms) {
     EXPECT_GE(delayedChecked, 100);
     EXPECT_GE(crossed, 10);
     EXPECT_GE(cut, 5);
+}
+
+// Hands each state to a sink and returns it to the allocator.
+class ThenRelease : public Sink<Successor> {
+public:
+    ThenRelease(Sink<Successor>* next, Allocator* allocator) : next(next), allocator(allocator) {}
+    bool put(Successor* s) override {
+        next->put(s);
+        allocator->deallocate(s->first);
+        return true;
+    }
+    Sink<Successor>* next;
+    Allocator* allocator;
+};
+
+// The restricted delay feeding the liveness search's deadlock test, which takes the
+// negation of the formula. Random models and states as above (a segment of one delay
+// line), formulas of several disjuncts: a witness exactly when from some point of the
+// zone the formula holds at every point that delay reaches within the invariant (only the
+// point itself where the location is committed) and one of them is deadlocked. The grid
+// runs to 16, beyond which no constant of the models changes anything.
+TEST_F(DeadlockTest, TheSearchFindsADeadlockOnlyWhereTheFormulaHoldsForEver) {
+    int found = 0, refuted = 0;
+    forRandomRounds(19, [&](std::mt19937& random, const ModelSpec& m, Ref<System>& s, fixture::State& st) {
+        auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+        const Atom a{pick(1, 2), 0, pick(1, 6), pick(0, 1) == 1};
+        const Atom b{0, pick(1, 2), -pick(1, 6), pick(0, 1) == 1};
+        Ref<AbstractTCTLExpression> deadlock(new CDDDeadlockExpr(s));
+        Ref<AbstractTCTLExpression> live = deadlock->negate();
+        const Formula fa = formulaOf({a});
+        const Formula fb = formulaOf({b});
+        struct Case {
+            const char* name;
+            Formula formula;
+            int expect;  // 0: not deadlock or a, 1: (deadlock and a) or b, 2: (deadlock and b) or (a and not deadlock)
+        };
+        const Case cases[] = {
+            {"not deadlock or a", either(live, fa), 0},
+            {"a or not deadlock", either(fa, live), 0},
+            {"(deadlock and a) or b", either(both(deadlock, fa), fb), 1},
+            {"b or (a and deadlock)", either(fb, both(fa, deadlock)), 1},
+            {"(deadlock and b) or (a and not deadlock)", either(both(deadlock, fb), both(fa, live)), 2},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            auto holds = [&](bool dead, const std::vector<double>& w) {
+                switch (c.expect) {
+                    case 0: return !dead || a.holds(w);
+                    case 1: return (dead && a.holds(w)) || b.holds(w);
+                    default: return (dead && b.holds(w)) || (a.holds(w) && !dead);
+                }
+            };
+            bool expected = false;
+            for (int i = 0; i <= 64 && !expected; ++i)
+                for (int j = 0; j <= 64 && !expected; ++j) {
+                    const std::vector<double> v{0, i / 4.0, j / 4.0};
+                    if (!inZone(st.zone(), v)) continue;
+                    bool all = true, anyDead = false;
+                    for (int k = 0; all && (k == 0 || !m.committed) && std::max(i, j) * 2 + k <= 128; ++k) {
+                        const std::vector<double> w{0, v[1] + k / 8.0, v[2] + k / 8.0};
+                        if (!holdsAll(m.invariant[0], w)) break;
+                        const bool dead = !m.enabledFrom(w);
+                        anyDead = anyDead || dead;
+                        all = holds(dead, w);
+                    }
+                    expected = all && anyDead;
+                }
+            RestrictedDelayFilter delay;
+            delay.setProperty("system", s.get());
+            delay.setProperty("allocator", static_cast<Allocator*>(allocator.get()));
+            delay.setProperty("expression", c.formula.get());
+            DeadlockDetector detector;
+            RecordingSink witnesses;
+            detector.connect(&witnesses);
+            detector.setProperty("system", s.get());
+            detector.setProperty("allocator", static_cast<Allocator*>(allocator.get()));
+            detector.setProperty("expression", c.formula.get());
+            detector.init();
+            ThenRelease feed(&detector, allocator.get());
+            delay.connect(&feed);
+            const Transition* none[] = {nullptr};
+            Successor item{compact(st), none};
+            EXPECT_TRUE(delay.put(&item));
+            EXPECT_EQ(!witnesses.witnesses.empty(), expected);
+            (expected ? found : refuted) += 1;
+        }
+    });
+    EXPECT_GE(found, 20);
+    EXPECT_GE(refuted, 20);
 }
 
 // A package too narrow for the deadlocked part reports the failure; the deadlock atoms
