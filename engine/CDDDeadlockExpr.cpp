@@ -56,8 +56,8 @@ void replaceByDiagramZones(AbstractTCTLExpression::StateList& states,
                            const cdd& diagram) {
     GlobalState* s = *at;
     DbmScratch record(s->getZone()->getDimension());
-    cdd rest = diagram;
-    for (;;) {
+    cdd rest(DiagramError::check(diagram.edge()));
+    while (rest.edge() != cdd_false) {
         GlobalState* part = s->copyDiscreteInto(allocator->allocate());
         bool taken = false;
         try {
