@@ -6,6 +6,7 @@
 #include "model/Ref.h"
 
 class System;
+class UnpackedRegion;
 
 // The atom deadlock: holds on the part of a state from which no transition can be taken,
 // now or after some delay. The part is not convex, so constrain replaces a state by one
@@ -40,6 +41,9 @@ void replaceByZones(AbstractTCTLExpression::StateList& states, Allocator* alloca
 void replaceByDiagramZones(AbstractTCTLExpression::StateList& states,
                            AbstractTCTLExpression::StateList::iterator at, Allocator* allocator,
                            const cdd& diagram);
+// Takes the next zone of rest out of it into zone (of the record's dimension), closed;
+// false when rest is empty.
+bool takeZone(cdd& rest, _dbm_* record, UnpackedRegion* zone);
 
 template <class Part>
 void replaceByZones(AbstractTCTLExpression::StateList& states, Allocator* allocator, Part part) {

@@ -3,6 +3,8 @@
 
 #include <vector>
 
+#include "constraints/Cdd.h"
+#include "engine/DeadlockHelper.h"
 #include "engine/Successor.h"
 #include "engine/Witness.h"
 #include "engine/pw/AbstractFilter.h"
@@ -13,6 +15,7 @@
 #include "model/System.h"
 
 class Region;
+class UnpackedRegion;
 
 // Lets time pass only inside the formula of an E[] search. The formula is held in
 // disjunctive normal form; for each disjunct whose integer atoms hold, the successor is cut
@@ -20,13 +23,19 @@ class Region;
 // reaches are put out too, each after everything reached from it (post-order). The input
 // state itself is not put out; its block goes back to the allocator.
 // The deadlock atoms stand for the part of a zone that is (or is not) deadlocked, which need
-// not be convex: a disjunct holding them is cut into several states before and after the
-// delay. The deadlocked part is closed under delay and the rest under going back in time,
-// so the two cuts give exactly what delay reaches inside such a disjunct. Delays between
-// disjuncts are not cut that way: a formula of several disjuncts with a deadlock atom
-// throws FormulaError instead of risking a wrong verdict.
+// not be convex. A single disjunct holding them is cut into several states before and after
+// the delay: the deadlocked part is closed under delay and the rest under going back in
+// time, so the two cuts give exactly what delay reaches inside it. With several disjuncts
+// and a deadlock atom, the formula's set in the state's delayed zone is built as a diagram
+// and the delay is restricted to it exactly (reachAvoiding); one state is put out per zone
+// of what it reaches.
 class RestrictedDelayFilter : public AbstractFilter<Successor, Successor> {
 public:
+    RestrictedDelayFilter() = default;
+    RestrictedDelayFilter(const RestrictedDelayFilter&) = delete;
+    RestrictedDelayFilter& operator=(const RestrictedDelayFilter&) = delete;
+    ~RestrictedDelayFilter() override;
+
     using Connectable::setProperty;
     void setProperty(const char* name, const PropertyValue& value) override;
     bool put(Successor* successor) override;
@@ -49,6 +58,21 @@ private:
     void delayAcross(GlobalState* x, int from, std::vector<bool>& visited,
                      const Transition* const* transitions);
     GlobalState* delayWithin(GlobalState* x, int from, int into);
+    // The formula's set in s's discrete state as a diagram, delay restricted to it.
+    void putUnionParts(GlobalState* s, const std::vector<bool>& excluded,
+                       const Transition* const* transitions);
+    // The disjuncts' parts of u's zone, u delayed (when it may) and within its invariants.
+    cdd formulaSet(GlobalState* u, const std::vector<bool>& excluded);
+    // What delay reaches from start without meeting blocked (each of its zones held in
+    // blocked and their futures in blockedFuture), start and blocked inside one zone.
+    cdd reachAvoiding(const cdd& start, const cdd& blocked, int dimension);
+    // The union of the futures of the diagram's zones.
+    cdd future(const cdd& diagram, int dimension);
+    // Puts out the zones of what delay reaches from s inside the formula, u being s delayed
+    // within its invariants; true (nothing put out) when the formula holds on all of u.
+    bool putParts(GlobalState* s, GlobalState* u, const std::vector<bool>& excluded, bool delays,
+                  const Transition* const* transitions);
+    UnpackedRegion* scratch(int k, int dimension);
     GlobalState* newCopy(GlobalState* state);
     void release(GlobalState* state);
 
@@ -58,7 +82,15 @@ private:
     std::vector<bool> flags;
     // Index of the first deadlock atom of each disjunct; they are moved to its end.
     std::vector<std::size_t> firstDeadlockAtom;
-    bool deadlockAcrossDisjuncts = false;
+    // Several disjuncts and some deadlock atom: the delay goes through the diagram.
+    bool delayThroughDiagram = false;
+    // Disjuncts of integer atoms only: they hold on the whole discrete state.
+    std::vector<bool> discreteOnly;
+    Ref<DeadlockHelper> helper;
+    // Working zones, one per nesting of zone walks, and the zones of the blocked set.
+    UnpackedRegion* zones[3] = {nullptr, nullptr, nullptr};
+    std::vector<cdd> blockedZones;
+    std::vector<cdd> blockedFutures;
     AbstractTCTLExpression::StateList parts;
     AbstractTCTLExpression::StateList delayed;
 };

@@ -7,8 +7,8 @@
 #include <sstream>
 
 #include "LivenessFixture.h"
+#include "engine/DeadlockDetector.h"
 #include "engine/NotDeadlockExpr.h"
-#include "engine/FormulaError.h"
 #include "engine/QueryFilter.h"
 #include "engine/RestrictedDelayFilter.h"
 #include "model/DiagramError.h"
@@ -395,11 +395,95 @@ TEST_F(DeadlockTest, TheQueryCutsStatesToTheDeadlockedPart) {
     EXPECT_GE(splitChecked, 20);
 }
 
+// Deadlocked and within the invariant of location 0, on a grid of eighths over [0, 8]^2.
+struct DelayGrid {
+    static constexpr int n = 65;
+    explicit DelayGrid(const ModelSpec& m) : dead(n * n), inside(n * n) {
+        for (int i = 0; i < n; ++i)
+            for (int j = 0; j < n; ++j) {
+                std::vector<double> w{0, i / 8.0, j / 8.0};
+                dead[i * n + j] = !m.enabledFrom(w);
+                inside[i * n + j] = holdsAll(m.invariant[0], w);
+            }
+    }
+    std::vector<char> dead, inside;
+};
+
+// Puts the state through the restricted delay of formula and compares what comes out with
+// the points that some point of the state's zone reaches by delaying while holds(dead, w)
+// and the invariant hold all the way (no delay where the location is committed). The
+// random states keep x1 - x2 an integer, so every change along a delay line lies on the
+// quarter grid and eighths see it. Returns kDelayed when some expected point needs a
+// delay, kMixed when such a delay passes deadlocked and live points, and kCut when a point
+// where the formula holds, reached by delay from one where it holds, is not expected (the
+// formula fails in between).
+constexpr int kDelayed = 1, kMixed = 2, kCut = 4;
+template <class Holds>
+int checkRestrictedDelay(const ModelSpec& m, System* s, Allocator* allocator, fixture::State& st,
+                          const DelayGrid& grid, const Formula& formula, Holds holds) {
+    constexpr int n = DelayGrid::n;
+    auto at = [&](int i, int j) {
+        std::vector<double> w{0, i / 8.0, j / 8.0};
+        return grid.inside[i * n + j] && holds(grid.dead[i * n + j] != 0, w);
+    };
+    RestrictedDelayFilter delay;
+    delay.setProperty("system", s);
+    delay.setProperty("allocator", allocator);
+    delay.setProperty("expression", formula.get());
+    SuccessorZoneKeeper out(allocator);
+    delay.connect(&out);
+    const Transition* none[] = {nullptr};
+    Successor item{st->copyInto(allocator->allocate()), none};
+    EXPECT_TRUE(delay.put(&item));
+    int seen = 0;
+    for (int i = 0; i < n; i += 2)
+        for (int j = 0; j < n; j += 2) {
+            // Reached from a point a quarter-grid delay back, the formula holding at every
+            // eighth of the way.
+            bool expected = false, ends = false;
+            const int delays = m.committed ? 0 : std::min(i, j);
+            for (int k = 0; k <= delays && !expected; k += 2) {
+                if (!inZone(st.zone(), {0, (i - k) / 8.0, (j - k) / 8.0})) continue;
+                ends = ends || (at(i - k, j - k) && at(i, j));
+                bool all = true;
+                int deadPoints = 0;
+                for (int h = 0; h <= k && all; ++h) {
+                    all = at(i - k + h, j - k + h);
+                    deadPoints += grid.dead[(i - k + h) * n + j - k + h];
+                }
+                expected = all;
+                if (all && k > 0) seen |= kDelayed;
+                if (all && deadPoints > 0 && deadPoints <= k) seen |= kMixed;
+            }
+            if (ends && !expected) seen |= kCut;
+            const bool covered = out.keeper.covers({0, i / 8.0, j / 8.0});
+            EXPECT_EQ(covered, expected) << "x1=" << i / 8.0 << " x2=" << j / 8.0;
+            if (covered != expected) {
+                std::ostringstream o;
+                o << "covered " << covered << " zone ";
+                st.zone()->print(o);
+                o << " committed " << m.committed << " inv0 ";
+                for (auto& x : m.invariant[0]) o << x.i << "-" << x.j << (x.strict ? "<" : "<=") << x.c << " ";
+                o << " inv1 ";
+                for (auto& x : m.invariant[1]) o << x.i << "-" << x.j << (x.strict ? "<" : "<=") << x.c << " ";
+                for (auto& e : m.edges) {
+                    o << "\n edge to " << e.target << " guard ";
+                    for (auto& x : e.guard) o << x.i << "-" << x.j << (x.strict ? "<" : "<=") << x.c << " ";
+                    for (int r : e.resets) o << " reset " << r;
+                }
+                o << "\n out:";
+                for (auto* z : out.keeper.zones) { o << "\n  "; z->print(o); }
+                ADD_FAILURE() << o.str();
+                return seen;
+            }
+        }
+    return seen;
+}
+
 // Random models and states as above, through the restricted delay of E[]: the states put
 // out cover exactly the points that some point of the state's zone reaches by delaying
-// while the formula and the invariant hold all the way (no delay where the location is
-// committed). The deadlock atoms must stand for the deadlocked part before and after the
-// delay, not for a test of the undelayed state.
+// while the formula and the invariant hold all the way. The deadlock atoms must stand for
+// the deadlocked part before and after the delay, not for a test of the undelayed state.
 TEST_F(DeadlockTest, TheRestrictedDelayStaysInTheDeadlockedPart) {
     int delayedChecked = 0;
     const int checked = forRandomRounds(13, [&](std::mt19937& random, const ModelSpec& m, Ref<System>& s,
@@ -423,79 +507,171 @@ TEST_F(DeadlockTest, TheRestrictedDelayStaysInTheDeadlockedPart) {
             {"not deadlock and a", both(live, fa), 3},
             {"a and not deadlock", both(fa, live), 3},
         };
-        // Deadlocked and within the invariant, on a grid of eighths over [0, 8]^2.
-        const int n = 65;
-        std::vector<char> dead(n * n), inside(n * n);
-        for (int i = 0; i < n; ++i)
-            for (int j = 0; j < n; ++j) {
-                std::vector<double> w{0, i / 8.0, j / 8.0};
-                dead[i * n + j] = !m.enabledFrom(w);
-                inside[i * n + j] = holdsAll(m.invariant[0], w);
-            }
-        auto holds = [&](int expect, int i, int j) {
-            std::vector<double> w{0, i / 8.0, j / 8.0};
-            const bool holdsA = expect < 2 || a.holds(w);
-            return holdsA && inside[i * n + j] && dead[i * n + j] == (expect % 2 == 0);
-        };
+        const DelayGrid grid(m);
         for (const Case& c : cases) {
             SCOPED_TRACE(c.name);
-            RestrictedDelayFilter delay;
-            delay.setProperty("system", s.get());
-            delay.setProperty("allocator", static_cast<Allocator*>(allocator.get()));
-            delay.setProperty("expression", c.formula.get());
-            SuccessorZoneKeeper out(allocator.get());
-            delay.connect(&out);
-            const Transition* none[] = {nullptr};
-            Successor item{compact(st), none};
-            EXPECT_TRUE(delay.put(&item));
-            bool anyDelayed = false;
-            for (int i = 0; i < n; i += 2)
-                for (int j = 0; j < n; j += 2) {
-                    // Reached from a point a quarter-grid delay back, the formula holding at
-                    // every eighth of the way.
-                    bool expected = false;
-                    const int delays = m.committed ? 0 : std::min(i, j);
-                    for (int k = 0; k <= delays && !expected; k += 2) {
-                        if (!inZone(st.zone(), {0, (i - k) / 8.0, (j - k) / 8.0})) continue;
-                        bool all = true;
-                        for (int h = 0; h <= k && all; ++h) all = holds(c.expect, i - k + h, j - k + h);
-                        expected = all;
-                        anyDelayed = anyDelayed || (all && k > 0);
-                    }
-                    ASSERT_EQ(out.keeper.covers({0, i / 8.0, j / 8.0}), expected)
-                        << "x1=" << i / 8.0 << " x2=" << j / 8.0;
-                }
-            if (anyDelayed) ++delayedChecked;
+            auto holds = [&](bool dead, const std::vector<double>& w) {
+                return (c.expect < 2 || a.holds(w)) && dead == (c.expect % 2 == 0);
+            };
+            if (checkRestrictedDelay(m, s.get(), allocator.get(), st, grid, c.formula, holds) & kDelayed)
+                ++delayedChecked;
         }
     });
     EXPECT_GE(checked, 20);
     EXPECT_GE(delayedChecked, 20);
 }
 
-// A delay may leave one disjunct for another; the deadlock atoms are not cut along such
-// chains, so those formulas fail as errors instead of giving a verdict.
-TEST_F(DeadlockTest, TheRestrictedDelayRefusesDeadlockInADisjunction) {
-    clocks(1);
-    Ref<System> s = finish(fixture::system({process("P", 2, {edge(0, 1, sync(0), constant(1), upper(1, 2))})}));
-    useAllocator(*s);
-    Ref<AbstractTCTLExpression> deadlock(new CDDDeadlockExpr(s));
-    Ref<AbstractTCTLExpression> live = deadlock->negate();
-    const Formula cases[] = {either(live, lower(1, 3)), either(upper(1, 1), deadlock),
-                             either(both(deadlock, upper(1, 5)), both(live, lower(1, 1)))};
-    for (const Formula& phi : cases) {
-        RestrictedDelayFilter delay;
-        delay.setProperty("system", s.get());
-        delay.setProperty("allocator", static_cast<Allocator*>(allocator.get()));
-        delay.setProperty("expression", phi.get());
-        SuccessorZoneKeeper out(allocator.get());
-        delay.connect(&out);
-        fixture::State st({0});
-        const Transition* none[] = {nullptr};
-        Successor item{compact(st), none};
-        EXPECT_THROW(delay.put(&item), FormulaError);
-        EXPECT_TRUE(out.keeper.zones.empty());
+// The same for formulas of several disjuncts with deadlock atoms, in both operand orders:
+// a delay may pass from one disjunct into another and back, and a hole (b fails where the
+// state is not deadlocked) may cut a delay line in two.
+TEST_F(DeadlockTest, TheRestrictedDelayStaysInAUnionWithDeadlockAtoms) {
+    int delayedChecked = 0, crossed = 0, cut = 0;
+    const int checked = forRandomRounds(17, [&](std::mt19937& random, const ModelSpec& m, Ref<System>& s,
+                                                fixture::State& st) {
+        auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+        const Atom a{pick(1, 2), 0, pick(1, 6), pick(0, 1) == 1};      // an upper bound
+        const Atom b{0, pick(1, 2), -pick(1, 6), pick(0, 1) == 1};     // a lower bound
+        Ref<AbstractTCTLExpression> deadlock(new CDDDeadlockExpr(s));
+        Ref<AbstractTCTLExpression> live = deadlock->negate();
+        const Formula fa = formulaOf({a});
+        const Formula fb = formulaOf({b});
+        const Formula here = at(0, 0), elsewhere = at(0, 1);
+        struct Case {
+            const char* name;
+            Formula formula;
+            int expect;
+        };
+        const Case cases[] = {
+            {"not deadlock or a", either(live, fa), 0},
+            {"a or not deadlock", either(fa, live), 0},
+            {"deadlock or b", either(deadlock, fb), 1},
+            {"b or deadlock", either(fb, deadlock), 1},
+            {"(deadlock and a) or (not deadlock and b)", either(both(deadlock, fa), both(live, fb)), 2},
+            {"(b and not deadlock) or (a and deadlock)", either(both(fb, live), both(fa, deadlock)), 2},
+            {"(deadlock and b) or a", either(both(deadlock, fb), fa), 3},
+            {"a or (b and deadlock)", either(fa, both(fb, deadlock)), 3},
+            {"(not deadlock and a) or b", either(both(live, fa), fb), 4},
+            {"deadlock or elsewhere", either(deadlock, elsewhere), 5},
+            {"elsewhere or not deadlock", either(elsewhere, live), 6},
+            {"(a and deadlock) or here", either(both(fa, deadlock), here), 7},
+            {"(deadlock and not deadlock) or a", either(both(deadlock, live), fa), 8},
+            {"not deadlock or deadlock", either(live, deadlock), 7},
+        };
+        const DelayGrid grid(m);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            auto holds = [&](bool dead, const std::vector<double>& w) {
+                switch (c.expect) {
+                    case 0: return !dead || a.holds(w);
+                    case 1: return dead || b.holds(w);
+                    case 2: return (dead && a.holds(w)) || (!dead && b.holds(w));
+                    case 3: return (dead && b.holds(w)) || a.holds(w);
+                    case 4: return (!dead && a.holds(w)) || b.holds(w);
+                    case 5: return dead;
+                    case 6: return !dead;
+                    case 7: return true;
+                    default: return a.holds(w);
+                }
+            };
+            const int seen = checkRestrictedDelay(m, s.get(), allocator.get(), st, grid, c.formula, holds);
+            if (seen & kDelayed) ++delayedChecked;
+            if (seen & kMixed) ++crossed;
+            if (seen & kCut) ++cut;
+        }
+    });
+    EXPECT_GE(checked, 20);
+    EXPECT_GE(delayedChecked, 100);
+    EXPECT_GE(crossed, 10);
+    EXPECT_GE(cut, 5);
+}
+
+// Hands each state to a sink and returns it to the allocator.
+class ThenRelease : public Sink<Successor> {
+public:
+    ThenRelease(Sink<Successor>* next, Allocator* allocator) : next(next), allocator(allocator) {}
+    bool put(Successor* s) override {
+        next->put(s);
+        allocator->deallocate(s->first);
+        return true;
     }
-    allocator = Ref<Allocator>();
+    Sink<Successor>* next;
+    Allocator* allocator;
+};
+
+// The restricted delay feeding the liveness search's deadlock test, which takes the
+// negation of the formula. Random models and states as above (a segment of one delay
+// line), formulas of several disjuncts: a witness exactly when from some point of the
+// zone the formula holds at every point that delay reaches within the invariant (only the
+// point itself where the location is committed) and one of them is deadlocked. The grid
+// runs to 16, beyond which no constant of the models changes anything.
+TEST_F(DeadlockTest, TheSearchFindsADeadlockOnlyWhereTheFormulaHoldsForEver) {
+    int found = 0, refuted = 0;
+    forRandomRounds(19, [&](std::mt19937& random, const ModelSpec& m, Ref<System>& s, fixture::State& st) {
+        auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+        const Atom a{pick(1, 2), 0, pick(1, 6), pick(0, 1) == 1};
+        const Atom b{0, pick(1, 2), -pick(1, 6), pick(0, 1) == 1};
+        Ref<AbstractTCTLExpression> deadlock(new CDDDeadlockExpr(s));
+        Ref<AbstractTCTLExpression> live = deadlock->negate();
+        const Formula fa = formulaOf({a});
+        const Formula fb = formulaOf({b});
+        struct Case {
+            const char* name;
+            Formula formula;
+            int expect;  // 0: not deadlock or a, 1: (deadlock and a) or b, 2: (deadlock and b) or (a and not deadlock)
+        };
+        const Case cases[] = {
+            {"not deadlock or a", either(live, fa), 0},
+            {"a or not deadlock", either(fa, live), 0},
+            {"(deadlock and a) or b", either(both(deadlock, fa), fb), 1},
+            {"b or (a and deadlock)", either(fb, both(fa, deadlock)), 1},
+            {"(deadlock and b) or (a and not deadlock)", either(both(deadlock, fb), both(fa, live)), 2},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            auto holds = [&](bool dead, const std::vector<double>& w) {
+                switch (c.expect) {
+                    case 0: return !dead || a.holds(w);
+                    case 1: return (dead && a.holds(w)) || b.holds(w);
+                    default: return (dead && b.holds(w)) || (a.holds(w) && !dead);
+                }
+            };
+            bool expected = false;
+            for (int i = 0; i <= 64 && !expected; ++i)
+                for (int j = 0; j <= 64 && !expected; ++j) {
+                    const std::vector<double> v{0, i / 4.0, j / 4.0};
+                    if (!inZone(st.zone(), v)) continue;
+                    bool all = true, anyDead = false;
+                    for (int k = 0; all && (k == 0 || !m.committed) && std::max(i, j) * 2 + k <= 128; ++k) {
+                        const std::vector<double> w{0, v[1] + k / 8.0, v[2] + k / 8.0};
+                        if (!holdsAll(m.invariant[0], w)) break;
+                        const bool dead = !m.enabledFrom(w);
+                        anyDead = anyDead || dead;
+                        all = holds(dead, w);
+                    }
+                    expected = all && anyDead;
+                }
+            RestrictedDelayFilter delay;
+            delay.setProperty("system", s.get());
+            delay.setProperty("allocator", static_cast<Allocator*>(allocator.get()));
+            delay.setProperty("expression", c.formula.get());
+            DeadlockDetector detector;
+            RecordingSink witnesses;
+            detector.connect(&witnesses);
+            detector.setProperty("system", s.get());
+            detector.setProperty("allocator", static_cast<Allocator*>(allocator.get()));
+            detector.setProperty("expression", c.formula.get());
+            detector.init();
+            ThenRelease feed(&detector, allocator.get());
+            delay.connect(&feed);
+            const Transition* none[] = {nullptr};
+            Successor item{compact(st), none};
+            EXPECT_TRUE(delay.put(&item));
+            EXPECT_EQ(!witnesses.witnesses.empty(), expected);
+            (expected ? found : refuted) += 1;
+        }
+    });
+    EXPECT_GE(found, 20);
+    EXPECT_GE(refuted, 20);
 }
 
 // A package too narrow for the deadlocked part reports the failure; the deadlock atoms
