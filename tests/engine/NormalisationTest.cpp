@@ -202,6 +202,27 @@ TEST_F(NormalisationStageTest, ExtrapolationKeepsTheSideOfEveryDifference) {
     EXPECT_EQ(zones.at(0, 1, 2), rawBound(2, false));  // x - y <= 2 put back
 }
 
+// y - x <= 2 raises only y's maximum: x is compared with no constant of its own, so a
+// lower bound of x that grows round after round (x never reset, each round taking time)
+// must not keep the zones apart; every such zone normalises to the same one.
+TEST_F(NormalisationStageTest, AGrowingLowerBoundNormalisesToOneZone) {
+    build(fixture::system({process("P", 1, {})}));
+    NormalisationInfo info;
+    info.collect(*atom(2, 1, 2));  // (y, x, 5)
+    info.collect(*atom(2, 0, 4));  // y <= 4
+    ASSERT_EQ(info.getMaxima(), (std::vector<int32_t>{kInf, kOff, 4}));
+    Ref<NormalisationFilter> filter = normaliser(info);
+    const Transition* none[] = {nullptr};
+    for (int k : {3, 6, 9, 3000}) {
+        Successor item(state({0}, k, 10000, 0, 4), none);
+        filter->put(&item);
+    }
+    ASSERT_EQ(zones.zones.size(), 4u);
+    for (std::size_t n = 1; n < zones.zones.size(); ++n) EXPECT_EQ(zones.zones[n], zones.zones[0]) << n;
+    EXPECT_EQ(zones.at(0, 0, 1), kLessEqualZero);
+    EXPECT_EQ(zones.at(0, 2, 1), rawBound(2, false));  // the side of y - x <= 2 stays
+}
+
 // The split loop gives the halves in the order of a chain of split stages, the largest
 // constraint first.
 TEST_F(NormalisationStageTest, SplitLoopMatchesAChainOfSplitStages) {
