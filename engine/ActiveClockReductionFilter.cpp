@@ -41,7 +41,6 @@ void markFormula(std::vector<uint8_t>& row, const Ref<AbstractTCTLExpression>& f
 void ActiveClockReductionFilter::init() {
     clockCount = std::max(ClockInfo::size(), 1);
     active.clear();
-    used.assign(std::size_t(clockCount), 0);
     if (!system) return;
     std::set<int32_t> queryClocks;
     query.addActiveClocks(queryClocks);
@@ -78,17 +77,25 @@ bool ActiveClockReductionFilter::isActive(int process, int location, int clock) 
     return active[std::size_t(process)][std::size_t(location)][std::size_t(clock)] != 0;
 }
 
-bool ActiveClockReductionFilter::put(Successor* successor) {
-    GlobalState* state = successor->first;
-    std::fill(used.begin(), used.end(), uint8_t(0));
+void ActiveClockReductionFilter::freedIn(const GlobalState* state, ClockSet& freed) const {
+    freed.reset();
+    if (!system) return;
+    for (int k = 1; k < clockCount; ++k) freed.set(std::size_t(k));
     for (int p = 0; p < system->getProcessCount(); ++p) {
         const auto& row = active[std::size_t(p)][std::size_t(state->location(p))];
-        for (int k = 0; k < clockCount; ++k) used[std::size_t(k)] |= row[std::size_t(k)];
+        for (int k = 1; k < clockCount; ++k)
+            if (row[std::size_t(k)]) freed.reset(std::size_t(k));
     }
     const int tau = ClockInfo::getTauIndex();
-    if (tau >= 0 && tau < clockCount) used[std::size_t(tau)] = 1;
+    if (tau >= 0 && tau < clockCount) freed.reset(std::size_t(tau));
+}
+
+bool ActiveClockReductionFilter::put(Successor* successor) {
+    GlobalState* state = successor->first;
+    ClockSet freed;
+    freedIn(state, freed);
     UnpackedRegion* zone = state->getUnpackedZone();
     for (int k = 1; k < clockCount; ++k)
-        if (!used[std::size_t(k)]) zone->freeClock(k);
+        if (freed.test(std::size_t(k))) zone->freeClock(k);
     return output->put(successor);
 }

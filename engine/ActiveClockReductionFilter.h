@@ -1,12 +1,14 @@
 #ifndef OSTREL_ENGINE_ACTIVECLOCKREDUCTIONFILTER_H
 #define OSTREL_ENGINE_ACTIVECLOCKREDUCTIONFILTER_H
 
+#include <bitset>
 #include <cstdint>
 #include <vector>
 
 #include "engine/NormalisationInfo.h"
 #include "engine/Successor.h"
 #include "engine/pw/AbstractFilter.h"
+#include "model/ClockInfo.h"
 #include "model/Ref.h"
 #include "model/Expression.h"
 #include "model/System.h"
@@ -26,13 +28,18 @@ public:
     // Whether clock is active in location of process (after init).
     bool isActive(int process, int location, int clock) const;
 
+    using ClockSet = std::bitset<ClockInfo::kMaxClocks + 1>;
+    // The clocks that put frees in a state with these locations (after init). Their values
+    // are reset before they are read on every path, so no later stage may cut or keep a
+    // difference over them.
+    void freedIn(const GlobalState* state, ClockSet& freed) const;
+
 private:
     Ref<System> system;
     NormalisationInfo query;
     int clockCount = 1;
     // active[process][location][clock]
     std::vector<std::vector<std::vector<uint8_t>>> active;
-    std::vector<uint8_t> used;
 };
 
 #endif

@@ -4,20 +4,25 @@
 #include "model/GlobalState.h"
 #include "model/UnpackedRegion.h"
 
-BasicNormFilter::BasicNormFilter(const NormalisationInfo& info, Sink<Successor>* next)
-    : info(info) {
+BasicNormFilter::BasicNormFilter(const NormalisationInfo& info, Sink<Successor>* next,
+                                 const ActiveClockReductionFilter* activeClocks)
+    : info(info), activeClocks(activeClocks) {
     output = next;
     sides.reserve(2 * info.getConstraints().getPairs().size());
 }
 
 // Keeping the zone's side of every constraint of a pair amounts to keeping the tightest
 // constraint it meets and the negation of the loosest one it misses: the zone meets
-// x_i - x_j <= r exactly for the bounds r from some bound up.
+// x_i - x_j <= r exactly for the bounds r from some bound up. A freed clock keeps its whole
+// range: a side over it would cut the freed zone again.
 bool BasicNormFilter::put(Successor* successor) {
     GlobalState* state = successor->first;
     UnpackedRegion* zone = state->getUnpackedZone();
+    ActiveClockReductionFilter::ClockSet freed;
+    if (activeClocks) activeClocks->freedIn(state, freed);
     sides.clear();
     for (const DifferenceConstraints::Pair& pair : info.getConstraints().getPairs()) {
+        if (freed.test(std::size_t(pair.i)) || freed.test(std::size_t(pair.j))) continue;
         const auto meets = [&](int32_t raw) { return zone->hasPoints(Zone::Constraint{pair.i, pair.j, raw}); };
         const auto misses = [&](int32_t raw) { return !meets(raw); };
         int32_t raw;

@@ -3,19 +3,23 @@
 
 #include <vector>
 
+#include "engine/ActiveClockReductionFilter.h"
 #include "engine/NormalisationInfo.h"
 #include "engine/Successor.h"
 #include "engine/pw/AbstractFilter.h"
 
 // Extrapolates by the global maxima, keeping the zone on the side of every difference
-// constraint that it was on before.
+// constraint that it was on before, except constraints over a clock that the given
+// active-clock stage (if any) frees in the state's locations.
 class BasicNormFilter : public AbstractFilter<Successor, Successor> {
 public:
-    BasicNormFilter(const NormalisationInfo& info, Sink<Successor>* next);
+    BasicNormFilter(const NormalisationInfo& info, Sink<Successor>* next,
+                    const ActiveClockReductionFilter* activeClocks = nullptr);
     bool put(Successor* successor) override;
 
 private:
     NormalisationInfo info;
+    const ActiveClockReductionFilter* activeClocks;
     std::vector<Zone::Constraint> sides;
 };
 

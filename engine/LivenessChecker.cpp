@@ -121,6 +121,8 @@ void LivenessChecker::init() {
     NewCompoundFilter::init();
 }
 
+bool LivenessChecker::undecided() const { return loops->gaveUp(); }
+
 bool LivenessChecker::put(GlobalState* start) {
     if (stop) return true;
     GlobalState* copy = start->copyInto(allocator->allocate());

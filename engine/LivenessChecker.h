@@ -56,6 +56,9 @@ public:
 
     FrontStack* getPath() const { return path.get(); }
     bool isStopped() const { return stop; }
+    LoopDetector* getLoopDetector() const { return loops; }
+    // Whether a cycle test of this query gave up (see LoopDetector::gaveUp).
+    bool undecided() const;
 
 private:
     Ref<FrontStack> path;

@@ -53,6 +53,7 @@ LoopDetector::~LoopDetector() {
 
 void LoopDetector::setProperty(const char* name, const PropertyValue& value) {
     if (std::string_view(name) == "system") system = Ref<System>(value.get<System>());
+    if (std::string_view(name) == "expression") gaveUpOnce = false;
 }
 
 bool LoopDetector::put(Successor* successor) {
@@ -247,7 +248,8 @@ bool LoopDetector::fixpoint(std::size_t last) {
     // Every pass that goes on shrinks the first zone strictly. When that zone is bounded in
     // every direction its integer bounds can shrink only finitely often, so the fixpoint
     // ends by itself. Only a zone unbounded in some direction can shrink for ever (a bound
-    // such as x >= k that grows with every pass); the cap ends that case, answering false.
+    // such as x >= k that grows with every pass); the cap ends that case, answering false
+    // and noting that it gave up, since a fixpoint might also become stable only later.
     bool bounded = true;
     const int d = nodes[0].zone->getDimension();
     for (int k = 0; k < d * d; ++k) bounded = bounded && nodes[0].zone->getBounds()[k] != kNoBound;
@@ -264,7 +266,10 @@ bool LoopDetector::fixpoint(std::size_t last) {
             if (work[k]->isEmpty()) return false;
         }
         ++pass;
-        if (!bounded && pass >= kMaxPasses) return false;
+        if (!bounded && pass >= passLimit) {
+            gaveUpOnce = true;
+            return false;
+        }
         // Closing the cycle: the valuations of Q that lead into the last node.
         work[last]->copyTo(w.get());
         if (system->mayDelay(nodes[last].state)) w->wp();

@@ -22,13 +22,14 @@ class LoopDetector : public AbstractFilter<Successor, Witness> {
 public:
     // When the successor's zone is unbounded in some direction, the backward fixpoint of
     // closesCycle gives up after this many passes and answers that the cycle cannot be
-    // followed; over bounded zones it always ends by itself.
+    // followed, noting that it gave up; over bounded zones it always ends by itself.
     static constexpr int kMaxPasses = 1 << 16;
 
     explicit LoopDetector(FrontStack* path) : path(path) {}
     ~LoopDetector() override;
 
     using Connectable::setProperty;
+    // "system"; "expression" (a new query) forgets that a fixpoint gave up.
     void setProperty(const char* name, const PropertyValue& value) override;
     bool put(Successor* successor) override;
 
@@ -38,7 +39,14 @@ public:
     // fixpoint over the cycle stays non-empty.
     bool closesCycle(FrontStack::Entry* entry);
 
+    // Whether some fixpoint since the last "expression" stopped at the pass limit: a cycle
+    // it refuted may still be followed for ever, so finding no witness proves nothing.
+    bool gaveUp() const { return gaveUpOnce; }
+    void setPassLimit(int passes) { passLimit = passes; }
+
 private:
+    int passLimit = kMaxPasses;
+    bool gaveUpOnce = false;
     // One node of the cycle list: node 0 is the successor, node k > 0 the k-th path entry
     // from the top. Its zone holds the valuations of the node that lead along the path
     // into the successor's zone.

@@ -26,7 +26,7 @@ void NormalisationFilter::setProperty(const char* name, const PropertyValue& val
 }
 
 void NormalisationFilter::init() {
-    BasicNormFilter* leaf = new BasicNormFilter(info, target);
+    BasicNormFilter* leaf = new BasicNormFilter(info, target, activeClocks);
     basic = leaf;
     basicSink = leaf;
     activeClocks->connect(dynamic_cast<Sink<Successor>*>(splitter.get()));
@@ -36,10 +36,14 @@ void NormalisationFilter::init() {
 // The constraints of one pair that split a zone are those it meets on both sides; both
 // tests are monotone in the raw bound, so the largest such bound is found by binary search
 // instead of a scan over every constraint of the set. A bound that does not split a zone
-// splits none of its parts, so each half only looks at the pairs not yet done.
+// splits none of its parts, so each half only looks at the pairs not yet done. A pair over
+// a clock the active-clock stage freed never splits: that clock is reset before it is read.
 bool NormalisationFilter::split(Successor* successor) {
     const Transition* const* transitions = successor->second;
     const std::vector<DifferenceConstraints::Pair>& pairs = info.getConstraints().getPairs();
+    // Every half has the locations of the successor.
+    ActiveClockReductionFilter::ClockSet freed;
+    activeClocks->freedIn(successor->first, freed);
     const std::size_t base = halves.size();
     halves.push_back(Half{successor->first, pairs.size()});
     bool result = false;
@@ -51,6 +55,7 @@ bool NormalisationFilter::split(Successor* successor) {
             GlobalState* state = half.state;
             for (std::size_t p = half.pairs; p-- > 0;) {
                 const DifferenceConstraints::Pair& pair = pairs[p];
+                if (freed.test(std::size_t(pair.i)) || freed.test(std::size_t(pair.j))) continue;
                 for (;;) {
                     Region* zone = state->getZone();
                     const auto meetsNegation = [&](int32_t raw) {

@@ -372,11 +372,26 @@ void UnpackedRegion::makeInitial() {
     clearTouched();
 }
 
+// Lower bounds are extrapolated too: a clock's lower bound above its maximum would
+// otherwise grow with every round of a cycle that lets time pass without resetting it,
+// and the zones of such a cycle would never repeat. A clock compared with no constant
+// keeps only x >= 0.
 void UnpackedRegion::extrapolateMaxBounds(const int32_t* maxConstants) {
     close();
     if (dim < 2) return;
     int32_t* m = bounds();
     bool changed = false;
+    for (int j = 1; j < dim; ++j) {
+        const int32_t mj = maxConstants[j];
+        int32_t& raw = m[j];
+        if (rawConstant(raw) < -int64_t(mj)) {
+            const int32_t relaxed = mj >= 0 ? strictlyBelowMinus(mj) : kLessEqualZero;
+            if (relaxed != raw) {
+                raw = relaxed;
+                changed = true;
+            }
+        }
+    }
     for (int i = 1; i < dim; ++i) {
         int64_t mi = maxConstants[i];
         for (int j = 0; j < dim; ++j) {

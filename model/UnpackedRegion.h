@@ -92,7 +92,8 @@ public:
     UnpackedRegion* relaxUpperBounds() const;
     // Every clock 0, except that "#tau" is bounded only from below by the others.
     void makeInitial();
-    // Extrapolation by maximal constants, one per clock (lower bounds in row 0 untouched).
+    // Extrapolation by maximal constants, one per clock, lower bounds included (a negative
+    // maximum leaves only x >= 0).
     void extrapolateMaxBounds(const int32_t* maxConstants);
     // Extrapolation by active clocks; kInactiveClock marks a clock that is not active.
     // Order sensitive: an inactive column copies the row's upper bound as it stands at

@@ -189,7 +189,7 @@ void ModelChecker::check(const NormalisationInfo& queryInfo, AbstractJob& query,
     bool hullLiveness = options.representation == 3 && (type == AbstractJob::kPotentially ||
                                                          type == AbstractJob::kEventually ||
                                                          type == AbstractJob::kLeadsTo);
-    int v = outcome.found ? (approx ? 1 : 0) : (underApprox || hullLiveness ? 1 : 2);
+    int v = outcome.found ? (approx ? 1 : 0) : (underApprox || hullLiveness || outcome.undecided ? 1 : 2);
     // These are answered through a counterexample: finding one refutes the property.
     if (type == AbstractJob::kAlways || type == AbstractJob::kEventually || type == AbstractJob::kLeadsTo)
         v = 2 - v;
@@ -318,6 +318,11 @@ ModelChecker::Outcome ModelChecker::checkLeadsTo(const Ref<AbstractTCTLExpressio
     return searchWitness(checker.get(), formula, reused ? nullptr : storedInitial);
 }
 
+namespace {
+LivenessChecker* livenessOf(LivenessChecker* checker) { return checker; }
+LivenessChecker* livenessOf(LeadsToChecker* checker) { return checker->getLivenessChecker(); }
+}  // namespace
+
 template <class Checker>
 ModelChecker::Outcome ModelChecker::searchWitness(Checker* checker, const Ref<AbstractTCTLExpression>& formula,
                                                   GlobalState* start) {
@@ -336,6 +341,8 @@ ModelChecker::Outcome ModelChecker::searchWitness(Checker* checker, const Ref<Ab
         outcome.found = true;
         outcome.first = sink->getWitness().first;
         outcome.second = sink->getWitness().second;
+    } else {
+        outcome.undecided = livenessOf(checker)->undecided();
     }
     return outcome;
 }

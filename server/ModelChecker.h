@@ -51,6 +51,8 @@ public:
 private:
     struct Outcome {
         bool found = false;
+        // No witness, but a cycle test gave up: the answer is not known.
+        bool undecided = false;
         int first = -1;
         int second = -1;
     };

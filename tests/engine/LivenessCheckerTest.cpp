@@ -5,12 +5,14 @@
 #include <functional>
 
 #include "LivenessFixture.h"
+#include "engine/LoopDetector.h"
 #include "engine/MemoryTraceStore.h"
 #include "engine/NormalisationInfo.h"
 #include "engine/RestrictedDelayFilter.h"
 #include "engine/ResultSinks.h"
 #include "engine/pw/PWListFactory.h"
 #include "model/CommaExpression.h"
+#include "model/Constant.h"
 #include "model/NewChunkAllocator.h"
 #include "model/RawBound.h"
 
@@ -45,6 +47,7 @@ protected:
         checker->setProperty("traceStore", store.get());
         checker->setProperty("expression", phi.get());
         checker->init();
+        if (passLimit > 0) checker->getLoopDetector()->setPassLimit(passLimit);
         checker->put(start);
         checker->finish();
         return sink.witnesses;
@@ -75,6 +78,7 @@ protected:
         checker->setProperty("expression_info", &queryInfo);
         checker->setProperty("expression", phi.get());
         checker->init();
+        if (passLimit > 0) checker->getLoopDetector()->setPassLimit(passLimit);
         checker->put(start);
         checker->finish();
         return sink.witnesses;
@@ -89,6 +93,7 @@ protected:
     RecordingSink sink;
     GlobalState* start = nullptr;
     int root = -1;
+    int passLimit = 0;  // the loop detector's, when set
 };
 
 // A location without invariant and edges can delay for ever (and is deadlocked too, which
@@ -195,6 +200,31 @@ TEST_F(LivenessCheckerTest, CycleWhoseFixpointEmpties) {
     const auto& w = run(finish(fixture::system({p})), at(0, 0));
     EXPECT_TRUE(w.empty());
     EXPECT_TRUE(checker->getPath()->empty());
+}
+
+// The same cycle with a third clock that nothing compares, which the normalisation frees,
+// so the fixpoint's zones are unbounded, and an update hook, so only the fixpoint can
+// refute the cycle: it empties within a few passes. Cut off at one pass, it refutes the cycle without knowing, and the
+// search that then finds no witness is undecided until the next query.
+TEST_F(LivenessCheckerTest, AFixpointCutOffLeavesTheSearchUndecided) {
+    for (int limit : {0, 1}) {
+        SCOPED_TRACE(limit);
+        SetUp();
+        clocks(3);
+        Ref<Process> p = process("P", 2, {edge(0, 0, sync(0), constant(1), lower(1, 1), resetClock(1)),
+                                          edge(0, 1)});
+        p->getControlState(0)->setInvariant(upper(2, 3), "x2<=3");
+        Ref<System> s = finish(fixture::system({p}));
+        s->addAfterUpdate(Ref<Expression>(new Constant(0)));
+        passLimit = limit;
+        const auto& w = runNormalised(s, at(0, 0));
+        EXPECT_TRUE(w.empty());
+        EXPECT_EQ(checker->undecided(), limit == 1);
+        Formula again = at(0, 0);
+        checker->setProperty("expression", again.get());
+        EXPECT_FALSE(checker->undecided());
+        TearDown();
+    }
 }
 
 // One location without invariant or edges: every part is deadlocked, but a run stays in

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <random>
 #include <string>
 #include <string_view>
@@ -225,15 +227,105 @@ protected:
         return m;
     }
 
-    static std::vector<Query> queries(const ModelSpec& m, std::mt19937& rng) {
+    // Three clocks, each process with a location S and a clock c read only there (in S's
+    // invariant and its outgoing guards, with differences) and reset on every edge into S,
+    // so that c is freed everywhere else; two or more differences in all. Elsewhere time
+    // passes under bounds on every other clock, or not at all.
+    // unbounded: whether some clock u is left unbounded (see below), which the exact search
+    // cannot follow to an end.
+    static ModelSpec freedClockModel(std::mt19937& rng, std::vector<int>& freed, bool& unbounded) {
+        auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+        auto chance = [&](int percent) { return pick(1, 100) <= percent; };
+        ModelSpec m;
+        m.clocks = 3;
+        m.initialValues = {0};
+        freed.clear();
+        unbounded = false;
+        const int processes = pick(1, 2);
+        for (int p = 0; p < processes; ++p) {
+            const int c = p == 0 ? pick(1, 3) : (freed[0] % 3) + 1;
+            freed.push_back(c);
+            auto other = [&] {
+                int x = pick(1, 2);
+                return x >= c ? x + 1 : x;
+            };
+            auto across = [&] {
+                const int x = other(), k = pick(-3, 3);
+                return chance(50) ? ClockBound{c, x, k} : ClockBound{x, c, k};
+            };
+            // Sometimes a clock u that nothing resets or bounds, compared only as x - u <= k
+            // with k >= 0 (so with no constant of its own): its lower bound grows with
+            // time, and its zones repeat only through extrapolation.
+            int u = chance(50) ? other() : 0;
+            if (p > 0) u = 0;
+            unbounded = unbounded || u != 0;
+            auto otherThanU = [&] {
+                for (;;) {
+                    const int x = other();
+                    if (x != u) return x;
+                }
+            };
+            ProcessSpec ps;
+            ps.locations = pick(3, 4);
+            const int special = pick(1, ps.locations - 1);
+            // Sometimes nothing enters S: c is then freed everywhere reachable, and S's
+            // differences only cut its freed zones.
+            const bool enterS = chance(60);
+            ps.invariants.resize(std::size_t(ps.locations));
+            for (int l = 0; l < ps.locations; ++l) {
+                auto& inv = ps.invariants[std::size_t(l)];
+                if (l != special && chance(30)) {
+                    ps.urgent.insert(l);
+                    continue;
+                }
+                for (int x = 1; x <= m.clocks; ++x)
+                    if ((x != c || l == special) && x != u) inv.push_back({x, 0, pick(1, 4)});
+                if (l == special) inv.push_back(across());
+            }
+            const int edges = pick(3, 6);
+            for (int i = 0; i < edges; ++i) {
+                EdgeSpec e;
+                e.from = i == 0 ? 0 : i == 1 ? special : pick(0, ps.locations - 1);
+                e.to = i == 0 ? special : pick(0, ps.locations - 1);
+                if (!enterS && e.to == special) e.to = e.from == special ? 0 : e.from;
+                if (e.from == special && chance(70)) e.clockGuard.push_back(across());
+                if (u && chance(50)) e.clockGuard.push_back({otherThanU(), u, pick(0, 3)});
+                if (chance(30)) {
+                    const int x = u ? otherThanU() : other();
+                    e.clockGuard.push_back(chance(50) ? ClockBound{x, 0, pick(0, 3)} : ClockBound{0, x, -pick(0, 3)});
+                }
+                if (e.to == special) e.resets.push_back(c);
+                if (chance(40)) e.resets.push_back(u ? otherThanU() : other());
+                if (chance(15)) e.sets.push_back({0, pick(0, 1)});
+                if (chance(15)) e.guard.push_back({0, 0, pick(0, 1)});
+                ps.edges.push_back(e);
+            }
+            m.processes.push_back(ps);
+        }
+        return m;
+    }
+
+    // avoid: clocks the queries must not read (a query's clocks are active everywhere).
+    static std::vector<Query> queries(const ModelSpec& m, std::mt19937& rng, const std::vector<int>& avoid = {}) {
         auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
         const int last = m.processes[0].locations - 1;
         const int a = pick(0, last), b = pick(0, last);
-        const ClockBound bound = difference(rng, m.clocks);
-        const ClockBound upper{pick(1, m.clocks), 0, pick(1, 4)};
+        std::vector<int> readable;
+        for (int x = 1; x <= m.clocks; ++x)
+            if (std::find(avoid.begin(), avoid.end(), x) == avoid.end()) readable.push_back(x);
+        auto readableClock = [&] { return readable[std::size_t(pick(0, int(readable.size()) - 1))]; };
+        ClockBound bound = difference(rng, m.clocks);
+        if (readable.size() >= 2) {
+            bound.i = readableClock();
+            do bound.j = readableClock();
+            while (bound.j == bound.i);
+        } else {
+            bound = {readable[0], 0, pick(0, 3)};
+        }
+        const ClockBound upper{readableClock(), 0, pick(1, 4)};
         auto at = [](int loc) { return targetFormula(Target{0, loc, -1, 0}); };
         std::string la = "P0.L" + std::to_string(a), lb = "P0.L" + std::to_string(b);
-        std::string diff = "x" + std::to_string(bound.i) + " - x" + std::to_string(bound.j) +
+        std::string diff = "x" + std::to_string(bound.i) + (bound.j ? " - x" + std::to_string(bound.j) : "") +
                            " <= " + std::to_string(bound.c);
         std::string up = "x" + std::to_string(upper.i) + " <= " + std::to_string(upper.c);
         return {
@@ -434,6 +526,46 @@ TEST_F(LivenessDifferential, RandomModelsAgreeWithExactZones) {
     // The generator must keep producing decided queries of both outcomes.
     EXPECT_GT(found, 0);
     EXPECT_GT(decided - found, 0);
+}
+
+// Freed clocks cut by differences: the split and the basic normalisation must leave a
+// clock alone where it is freed, and the liveness search must still end and agree.
+TEST_F(LivenessDifferential, FreedClocksWithDifferencesAgreeWithExactZones) {
+    std::mt19937 rng(20261217);
+    int decided = 0, found = 0;
+#if defined(__SANITIZE_ADDRESS__)
+    const int models = 60;
+#else
+    const int models = 240;
+#endif
+    std::vector<int> freed;
+    int unboundedModels = 0;
+    for (int model = 0; model < models; ++model) {
+        bool unbounded;
+        const ModelSpec m = freedClockModel(rng, freed, unbounded);
+        const std::vector<Query> qs = queries(m, rng, freed);
+        const Config config{1, model % 2, model % 3};
+        unboundedModels += unbounded;
+        for (const Query& query : qs) {
+            const Verdict normalised = run(m, query, true, config, 2000);
+            const std::string where = "freed model " + std::to_string(model) + " " + query.text + ", " + describe(config);
+            EXPECT_NE(normalised, Verdict::GaveUp) << where;
+            // Exact zones of a clock that grows without bound never repeat, and c grows
+            // outside S: the exact reachability part of leads-to, which no cap stops, would
+            // not end.
+            if (unbounded || query.q) continue;
+            const Verdict exact = run(m, query, false, config, 3000);
+            if (exact == Verdict::GaveUp) continue;
+            ++decided;
+            if (exact == Verdict::Found) ++found;
+            EXPECT_EQ(name(normalised), std::string(name(exact))) << where;
+        }
+    }
+    EXPECT_GT(unboundedModels, 0);
+    EXPECT_GT(found, 0);
+    EXPECT_GT(decided - found, 0);
+    std::printf("freed-clock models: %d decided, %d with a witness, %d unbounded\n", decided, found,
+                unboundedModels);
 }
 
 }  // namespace

@@ -168,21 +168,18 @@ TEST_F(NormalisationStageTest, DifferenceNormalisationSplitsThenExtrapolates) {
     info.collect(*atom(1, 2, 1));   // x - y <= 1 (and its negation)
     info.collect(*atom(1, 0, 2));   // x <= 2
     info.collect(*atom(2, 0, 10));  // y <= 10
-    Ref<NormalisationFilter> filter(new NormalisationFilter());
-    filter->setProperty("system", system.get());
-    filter->setProperty("allocator", static_cast<Allocator*>(allocator.get()));
-    filter->setProperty("normalisation_info", &info);
-    filter->connect(&zones);
-    filter->init();
+    Ref<NormalisationFilter> filter = normaliser(info);
     const Transition* none[] = {nullptr};
     // x in [5, 9], y in [0, 9]: x - y ranges over [-4, 9], so both sides of x - y <= 1 (and of
     // y - x < 0... the set holds (1,2,3) and (2,1,0)).
     Successor item(state({0}, 5, 9, 0, 9), none);
     filter->put(&item);
     ASSERT_GE(zones.zones.size(), 2u);
-    // Every part forgets x's upper bound beyond 2 but keeps its side of x - y <= 1.
-    for (std::size_t n = 0; n < zones.zones.size(); ++n) EXPECT_EQ(zones.at(n, 1, 0), kNoBound) << n;
+    // Every part forgets x <= 9 (beyond 2) but keeps its side of x - y <= 1, which with
+    // y <= 9 bounds x by 10 in the first part.
     EXPECT_EQ(zones.at(0, 1, 2), rawBound(1, false));
+    EXPECT_EQ(zones.at(0, 1, 0), rawBound(10, false));
+    for (std::size_t n = 1; n < zones.zones.size(); ++n) EXPECT_EQ(zones.at(n, 1, 0), kNoBound) << n;
 }
 
 // x - y <= 2 raises only x's maximum, so extrapolation frees y altogether and with it
@@ -203,6 +200,27 @@ TEST_F(NormalisationStageTest, ExtrapolationKeepsTheSideOfEveryDifference) {
     EXPECT_EQ(zones.at(0, 1, 0), kNoBound);
     EXPECT_EQ(zones.at(0, 2, 0), kNoBound);
     EXPECT_EQ(zones.at(0, 1, 2), rawBound(2, false));  // x - y <= 2 put back
+}
+
+// y - x <= 2 raises only y's maximum: x is compared with no constant of its own, so a
+// lower bound of x that grows round after round (x never reset, each round taking time)
+// must not keep the zones apart; every such zone normalises to the same one.
+TEST_F(NormalisationStageTest, AGrowingLowerBoundNormalisesToOneZone) {
+    build(fixture::system({process("P", 1, {})}));
+    NormalisationInfo info;
+    info.collect(*atom(2, 1, 2));  // (y, x, 5)
+    info.collect(*atom(2, 0, 4));  // y <= 4
+    ASSERT_EQ(info.getMaxima(), (std::vector<int32_t>{kInf, kOff, 4}));
+    Ref<NormalisationFilter> filter = normaliser(info);
+    const Transition* none[] = {nullptr};
+    for (int k : {3, 6, 9, 3000}) {
+        Successor item(state({0}, k, 10000, 0, 4), none);
+        filter->put(&item);
+    }
+    ASSERT_EQ(zones.zones.size(), 4u);
+    for (std::size_t n = 1; n < zones.zones.size(); ++n) EXPECT_EQ(zones.zones[n], zones.zones[0]) << n;
+    EXPECT_EQ(zones.at(0, 0, 1), kLessEqualZero);
+    EXPECT_EQ(zones.at(0, 2, 1), rawBound(2, false));  // the side of y - x <= 2 stays
 }
 
 // The split loop gives the halves in the order of a chain of split stages, the largest
@@ -286,6 +304,52 @@ TEST_F(NormalisationStageTest, AClockResetBeforeEveryUseIsFreed) {
     Successor again(state({1}, 2, 2, 0, 0), none);
     active.put(&again);
     EXPECT_EQ(zones.at(1, 2, 0), rawBound(0, false));
+}
+
+// L0 -(x - y <= [-50, 50])-> L1, nothing in L1: both clocks are freed there, so no
+// difference may cut or bound the freed zone; in L0 the same zone is split.
+TEST_F(NormalisationStageTest, DifferencesOverFreedClocksNeitherSplitNorConstrain) {
+    build(fixture::system({process(
+        "P", 2, {edge(0, 1, sync(0), constant(1), atom(constant(1), constant(2), new Probe(0, -50, 50), false))})}));
+    NormalisationInfo info;
+    info.collect(*system);
+    Ref<NormalisationFilter> filter = normaliser(info, false);
+    const Transition* none[] = {nullptr};
+    Successor inL1(state({1}, 0, 9, 3, 9), none);
+    filter->put(&inL1);
+    ASSERT_EQ(zones.zones.size(), 1u);
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            if (i != j) {
+                EXPECT_EQ(zones.at(0, i, j), i == 0 ? kLessEqualZero : kNoBound) << i << "," << j;
+            }
+    zones.zones.clear();
+    Successor inL0(state({0}, 0, 9, 3, 9), none);
+    filter->put(&inL0);
+    EXPECT_GT(zones.zones.size(), 10u);
+    // Only one of the two clocks freed: a difference over it is still left alone.
+    ActiveClockReductionFilter active;
+    NormalisationInfo onlyX;
+    onlyX.collect(*atom(1, 0, 20));
+    active.setProperty("system", system.get());
+    active.setProperty("expression_info", &onlyX);
+    active.init();
+    ActiveClockReductionFilter::ClockSet freed;
+    State heap({1});
+    active.freedIn(heap, freed);
+    EXPECT_FALSE(freed.test(1));
+    EXPECT_TRUE(freed.test(2));
+    Ref<NormalisationFilter> half = normaliser(info, false);
+    half->setProperty("expression_info", &onlyX);
+    half->init();
+    zones.zones.clear();
+    Successor again(state({1}, 0, 9, 3, 9), none);
+    half->put(&again);
+    ASSERT_EQ(zones.zones.size(), 1u);
+    EXPECT_EQ(zones.at(0, 1, 0), rawBound(9, false));
+    EXPECT_EQ(zones.at(0, 1, 2), rawBound(9, false));  // y >= 0 only
+    EXPECT_EQ(zones.at(0, 2, 1), kNoBound);
+    EXPECT_EQ(zones.at(0, 2, 0), kNoBound);
 }
 
 TEST_F(NormalisationStageTest, LocalMaximaFlowBackwardsUntilAReset) {

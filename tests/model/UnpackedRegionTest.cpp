@@ -443,9 +443,17 @@ TEST_F(UnpackedRegionTest, ExtrapolationContainsTheZone) {
         EXPECT_TRUE(isClosed(*byMax));
         EXPECT_FALSE(byMax->isEmpty());
         EXPECT_FALSE(byActive->isEmpty());
-        // Lower bounds are left alone by the maximal-bounds extrapolation.
+        // A lower bound within the maximum stays; one beyond it is relaxed to at most x > m
+        // (x >= 0 for a negative maximum; closure may tighten it again), never tightened.
         for (int k = 1; k < d; ++k) {
-            EXPECT_EQ(byMax->get(0, k), z->get(0, k));
+            const int32_t before = z->get(0, k), after = byMax->get(0, k);
+            if (before >> 1 >= -maxBounds[k]) {
+                EXPECT_EQ(after, before) << round << " clock " << k;
+            } else {
+                EXPECT_GE(after, before) << round << " clock " << k;
+                EXPECT_LE(after, maxBounds[k] >= 0 ? rawBound(-maxBounds[k], true) : kLessEqualZero)
+                    << round << " clock " << k;
+            }
         }
         for (const Point& p : oracle::wideGrid(d)) {
             if (!contains(*z, p)) continue;
@@ -464,21 +472,35 @@ TEST_F(UnpackedRegionTest, ExtrapolationByMaximalBounds) {
     int32_t m[3] = {0x3fffffff, 2, 3};
     z->extrapolateMaxBounds(m);
     EXPECT_EQ(z->get(1, 0), kNoBound);             // 3 > m_x: dropped
-    EXPECT_EQ(z->get(0, 2), rawBound(-5, true));   // row 0 untouched: y > 5 stays
+    EXPECT_EQ(z->get(0, 2), rawBound(-3, true));   // y > 5 beyond m_y: y > 3
     EXPECT_EQ(z->get(1, 2), rawBound(-3, true));   // x - y <= -4 below -m_y: x - y < -3
     int32_t tight[3] = {0x3fffffff, 2, 2};
     z->extrapolateMaxBounds(tight);
     EXPECT_EQ(z->get(1, 2), rawBound(-2, true));   // now below -m_y = -2: x - y < -2
-    EXPECT_EQ(z->get(0, 2), rawBound(-5, true));
+    EXPECT_EQ(z->get(0, 2), rawBound(-2, true));
 
-    // A lower bound above the maximal constant stays too.
-    ZonePtr late = fresh(2);
-    late->tighten(0, 1, -5, true);
-    late->close();
-    int32_t small[2] = {0x3fffffff, 2};
-    late->extrapolateMaxBounds(small);
-    EXPECT_EQ(late->get(0, 1), rawBound(-5, true));
-    EXPECT_EQ(late->get(1, 0), kNoBound);
+    // A lower bound that grows above the maximum (x > 5, x > 6, ...) always gives x > 2,
+    // and a clock compared with nothing keeps only x >= 0: the zones repeat.
+    for (int lower : {5, 6, 1000}) {
+        ZonePtr late = fresh(3);
+        late->tighten(0, 1, -lower, true);
+        late->tighten(0, 2, -lower, false);
+        late->tighten(1, 2, 0, false);
+        late->close();
+        int32_t small[3] = {0x3fffffff, 2, UnpackedRegion::kInactiveClock};
+        late->extrapolateMaxBounds(small);
+        EXPECT_EQ(late->get(0, 1), rawBound(-2, true)) << lower;
+        EXPECT_EQ(late->get(1, 0), kNoBound) << lower;
+        EXPECT_EQ(late->get(0, 2), kLessEqualZero) << lower;
+        EXPECT_EQ(late->get(1, 2), kNoBound) << lower;
+    }
+    // A lower bound within the maximum stays.
+    ZonePtr within = fresh(2);
+    within->tighten(0, 1, -2, false);
+    within->close();
+    int32_t two[2] = {0x3fffffff, 2};
+    within->extrapolateMaxBounds(two);
+    EXPECT_EQ(within->get(0, 1), rawBound(-2, false));
 
     ZonePtr one = fresh(1);
     int32_t none[1] = {0};
