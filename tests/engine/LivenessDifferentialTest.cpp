@@ -174,6 +174,18 @@ protected:
 
     int diagramClocks = -1;
 
+    // The exact representations must give the verdict of the exact zones. Bit-state hashing
+    // and the hull only prune a liveness search, so a witness under them is a real one;
+    // leads-to under the hull starts from hull states.
+    static void expectAgrees(Verdict exact, Verdict normalised, const Config& options, const Query& query,
+                             const std::string& where) {
+        if (options.representation < 2) {
+            EXPECT_EQ(name(normalised), std::string(name(exact))) << where;
+        } else if (normalised == Verdict::Found && (options.representation == 2 || !query.q)) {
+            EXPECT_EQ(name(exact), std::string(name(Verdict::Found))) << where;
+        }
+    }
+
     static ClockBound difference(std::mt19937& rng, int clocks) {
         auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
         int i = pick(1, clocks), j = pick(1, clocks - 1);
@@ -513,13 +525,7 @@ TEST_F(LivenessDifferential, RandomModelsAgreeWithExactZones) {
                     ++decided;
                     if (exact == Verdict::Found) ++found;
                 }
-                if (options.representation < 2) {
-                    EXPECT_EQ(name(normalised), std::string(name(exact))) << where;
-                } else if (normalised == Verdict::Found && (options.representation == 2 || !query.q)) {
-                    // Bit-state hashing and the hull only prune a liveness search: its witness
-                    // is a real one. Leads-to under the hull starts from hull states.
-                    EXPECT_EQ(name(exact), std::string(name(Verdict::Found))) << where;
-                }
+                expectAgrees(exact, normalised, options, query, where);
             }
         }
     }
@@ -547,18 +553,24 @@ TEST_F(LivenessDifferential, FreedClocksWithDifferencesAgreeWithExactZones) {
         const Config config{1, model % 2, model % 3};
         unboundedModels += unbounded;
         for (const Query& query : qs) {
-            const Verdict normalised = run(m, query, true, config, 2000);
-            const std::string where = "freed model " + std::to_string(model) + " " + query.text + ", " + describe(config);
-            EXPECT_NE(normalised, Verdict::GaveUp) << where;
             // Exact zones of a clock that grows without bound never repeat, and c grows
             // outside S: the exact reachability part of leads-to, which no cap stops, would
             // not end.
-            if (unbounded || query.q) continue;
-            const Verdict exact = run(m, query, false, config, 3000);
-            if (exact == Verdict::GaveUp) continue;
-            ++decided;
-            if (exact == Verdict::Found) ++found;
-            EXPECT_EQ(name(normalised), std::string(name(exact))) << where;
+            const Verdict exact = unbounded || query.q ? Verdict::GaveUp : run(m, query, false, config, 3000);
+            // Every trace option on every model, each under one of the four representations.
+            for (int trace = 0; trace < 4; ++trace) {
+                const Config options{config.order, (model + trace) % 4, config.reduction};
+                const Verdict normalised = run(m, query, true, options, 2000, trace);
+                const std::string where = "freed model " + std::to_string(model) + " " + query.text + ", " +
+                                          describe(options) + ", trace " + std::to_string(trace);
+                EXPECT_NE(normalised, Verdict::GaveUp) << where;
+                if (exact == Verdict::GaveUp) continue;
+                if (trace == 0) {
+                    ++decided;
+                    if (exact == Verdict::Found) ++found;
+                }
+                expectAgrees(exact, normalised, options, query, where);
+            }
         }
     }
     EXPECT_GT(unboundedModels, 0);
