@@ -172,6 +172,26 @@ protected:
         return capped ? Verdict::GaveUp : Verdict::None;
     }
 
+    // The normalised search under every trace option, each under one of the four
+    // representations, against the exact verdict (GaveUp: none to compare with); decided and
+    // found count the exact verdicts once.
+    void compareUnderEveryTrace(const ModelSpec& m, const Query& query, Verdict exact, const Config& config,
+                                const char* kind, int model, int& decided, int& found) {
+        for (int trace = 0; trace < 4; ++trace) {
+            const Config options{config.order, (model + trace) % 4, config.reduction};
+            const Verdict normalised = run(m, query, true, options, 2000, trace);
+            const std::string where = std::string(kind) + " " + std::to_string(model) + " " + query.text + ", " +
+                                      describe(options) + ", trace " + std::to_string(trace);
+            EXPECT_NE(normalised, Verdict::GaveUp) << where;
+            if (exact == Verdict::GaveUp) continue;
+            if (trace == 0) {
+                ++decided;
+                if (exact == Verdict::Found) ++found;
+            }
+            expectAgrees(exact, normalised, options, query, where);
+        }
+    }
+
     int diagramClocks = -1;
 
     // The exact representations must give the verdict of the exact zones. Bit-state hashing
@@ -511,22 +531,9 @@ TEST_F(LivenessDifferential, RandomModelsAgreeWithExactZones) {
         const ModelSpec m = randomModel(rng);
         const std::vector<Query> qs = queries(m, rng);
         const Config config{1, model % 2, model % 3};
-        // Every trace option on every model, each under one of the four representations.
         for (const Query& query : qs) {
             const Verdict exact = run(m, query, false, config, 3000);
-            for (int trace = 0; trace < 4; ++trace) {
-                const Config options{config.order, (model + trace) % 4, config.reduction};
-                const Verdict normalised = run(m, query, true, options, 2000, trace);
-                const std::string where = "model " + std::to_string(model) + " " + query.text + ", " +
-                                          describe(options) + ", trace " + std::to_string(trace);
-                EXPECT_NE(normalised, Verdict::GaveUp) << where;
-                if (exact == Verdict::GaveUp) continue;
-                if (trace == 0) {
-                    ++decided;
-                    if (exact == Verdict::Found) ++found;
-                }
-                expectAgrees(exact, normalised, options, query, where);
-            }
+            compareUnderEveryTrace(m, query, exact, config, "model", model, decided, found);
         }
     }
     // The generator must keep producing decided queries of both outcomes.
@@ -557,20 +564,7 @@ TEST_F(LivenessDifferential, FreedClocksWithDifferencesAgreeWithExactZones) {
             // outside S: the exact reachability part of leads-to, which no cap stops, would
             // not end.
             const Verdict exact = unbounded || query.q ? Verdict::GaveUp : run(m, query, false, config, 3000);
-            // Every trace option on every model, each under one of the four representations.
-            for (int trace = 0; trace < 4; ++trace) {
-                const Config options{config.order, (model + trace) % 4, config.reduction};
-                const Verdict normalised = run(m, query, true, options, 2000, trace);
-                const std::string where = "freed model " + std::to_string(model) + " " + query.text + ", " +
-                                          describe(options) + ", trace " + std::to_string(trace);
-                EXPECT_NE(normalised, Verdict::GaveUp) << where;
-                if (exact == Verdict::GaveUp) continue;
-                if (trace == 0) {
-                    ++decided;
-                    if (exact == Verdict::Found) ++found;
-                }
-                expectAgrees(exact, normalised, options, query, where);
-            }
+            compareUnderEveryTrace(m, query, exact, config, "freed model", model, decided, found);
         }
     }
     EXPECT_GT(unboundedModels, 0);
