@@ -45,6 +45,22 @@ Formula formulaOf(const Conj& atoms) {
     return f;
 }
 
+// An upper bound a and a lower bound b on random clocks with constants up to largest, as
+// data and as formulas, with the deadlock atom and its negation.
+struct RandomAtoms {
+    Atom a, b;
+    Formula fa, fb, deadlock, live;
+};
+
+RandomAtoms randomAtoms(std::mt19937& random, const Ref<System>& s, int largest) {
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+    const Atom a{pick(1, 2), 0, pick(1, largest), pick(0, 1) == 1};
+    const Atom b{0, pick(1, 2), -pick(1, largest), pick(0, 1) == 1};
+    Formula deadlock(new CDDDeadlockExpr(s));
+    Formula live = deadlock->negate();
+    return {a, b, formulaOf({a}), formulaOf({b}), deadlock, live};
+}
+
 bool inZone(const UnpackedRegion* z, const std::vector<double>& v) {
     int d = z->getDimension();
     for (int i = 0; i < d; ++i)
@@ -340,13 +356,7 @@ TEST_F(DeadlockTest, TheQueryCutsStatesToTheDeadlockedPart) {
     int splitChecked = 0;
     const int checked = forRandomRounds(11, [&](std::mt19937& random, const ModelSpec& m, Ref<System>& s,
                                                 fixture::State& st) {
-        auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
-        const Atom a{pick(1, 2), 0, pick(1, 5), pick(0, 1) == 1};
-        const Atom b{0, pick(1, 2), -pick(1, 5), pick(0, 1) == 1};
-        Ref<AbstractTCTLExpression> deadlock(new CDDDeadlockExpr(s));
-        Ref<AbstractTCTLExpression> live = deadlock->negate();
-        const Formula fa = formulaOf({a});
-        const Formula fb = formulaOf({b});
+        const auto [a, b, fa, fb, deadlock, live] = randomAtoms(random, s, 5);
 
         struct Case {
             const char* name;
@@ -528,13 +538,7 @@ TEST_F(DeadlockTest, TheRestrictedDelayStaysInAUnionWithDeadlockAtoms) {
     int delayedChecked = 0, crossed = 0, cut = 0;
     const int checked = forRandomRounds(17, [&](std::mt19937& random, const ModelSpec& m, Ref<System>& s,
                                                 fixture::State& st) {
-        auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
-        const Atom a{pick(1, 2), 0, pick(1, 6), pick(0, 1) == 1};      // an upper bound
-        const Atom b{0, pick(1, 2), -pick(1, 6), pick(0, 1) == 1};     // a lower bound
-        Ref<AbstractTCTLExpression> deadlock(new CDDDeadlockExpr(s));
-        Ref<AbstractTCTLExpression> live = deadlock->negate();
-        const Formula fa = formulaOf({a});
-        const Formula fb = formulaOf({b});
+        const auto [a, b, fa, fb, deadlock, live] = randomAtoms(random, s, 6);
         const Formula here = at(0, 0), elsewhere = at(0, 1);
         struct Case {
             const char* name;
@@ -607,13 +611,7 @@ public:
 TEST_F(DeadlockTest, TheSearchFindsADeadlockOnlyWhereTheFormulaHoldsForEver) {
     int found = 0, refuted = 0;
     forRandomRounds(19, [&](std::mt19937& random, const ModelSpec& m, Ref<System>& s, fixture::State& st) {
-        auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
-        const Atom a{pick(1, 2), 0, pick(1, 6), pick(0, 1) == 1};
-        const Atom b{0, pick(1, 2), -pick(1, 6), pick(0, 1) == 1};
-        Ref<AbstractTCTLExpression> deadlock(new CDDDeadlockExpr(s));
-        Ref<AbstractTCTLExpression> live = deadlock->negate();
-        const Formula fa = formulaOf({a});
-        const Formula fb = formulaOf({b});
+        const auto [a, b, fa, fb, deadlock, live] = randomAtoms(random, s, 6);
         struct Case {
             const char* name;
             Formula formula;
