@@ -87,6 +87,17 @@ struct Query {
     Formula p, q;  // E[] p when q is null, else p --> q
 };
 
+// A fixed model and query with its verdict.
+struct Case {
+    const char* name;
+    const ModelSpec* model;
+    Query query;
+    Verdict expected;
+};
+
+// Process 0 in location loc.
+Formula at(int loc) { return targetFormula(Target{0, loc, -1, 0}); }
+
 class LivenessDifferential : public ::testing::Test {
 protected:
     void SetUp() override { clearTables(); }
@@ -355,7 +366,6 @@ protected:
             bound = {readable[0], 0, pick(0, 3)};
         }
         const ClockBound upper{readableClock(), 0, pick(1, 4)};
-        auto at = [](int loc) { return targetFormula(Target{0, loc, -1, 0}); };
         std::string la = "P0.L" + std::to_string(a), lb = "P0.L" + std::to_string(b);
         std::string diff = "x" + std::to_string(bound.i) + (bound.j ? " - x" + std::to_string(bound.j) : "") +
                            " <= " + std::to_string(bound.c);
@@ -408,13 +418,6 @@ TEST_F(LivenessDifferential, EqualSuccessorsEndTheSearch) {
         p.edges = {enter, loop};
         freeClock.processes = {p};
     }
-    auto at = [](int loc) { return targetFormula(Target{0, loc, -1, 0}); };
-    struct Case {
-        const char* name;
-        const ModelSpec* model;
-        Query query;
-        Verdict expected;
-    };
     const Case cases[] = {
         {"urgent loop", &urgentLoop, {"E[] T.A", at(0), Formula()}, Verdict::Found},
         {"urgent loop", &urgentLoop, {"A<> T.B", at(1)->negate(), Formula()}, Verdict::Found},
@@ -479,16 +482,9 @@ TEST_F(LivenessDifferential, GrowingClocksAndHullsEndTheSearch) {
         r.edges = {reset};
         hull.processes = {p, q, r};
     }
-    auto at = [](int loc) { return targetFormula(Target{0, loc, -1, 0}); };
     const Formula yAtMost2 = clockFormula({{2, 0, 2}});
     const Formula yAbove2(new ClockExpr(Ref<Expression>(new Constant(0)), Ref<Expression>(new Constant(2)),
                                         Ref<Expression>(new Constant(-2)), true));
-    struct Case {
-        const char* name;
-        const ModelSpec* model;
-        Query query;
-        Verdict expected;
-    };
     const Case cases[] = {
         {"elapsed time", &elapsed, {"E[] P.A", at(0), Formula()}, Verdict::Found},
         {"elapsed time", &elapsed, {"A<> P.B", at(1)->negate(), Formula()}, Verdict::Found},
