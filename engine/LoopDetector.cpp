@@ -5,6 +5,7 @@
 #include <limits>
 #include <string_view>
 
+#include "model/AbstractTCTLExpression.h"
 #include "model/Bug.h"
 #include "model/ClockInfo.h"
 #include "model/GlobalState.h"
@@ -53,7 +54,12 @@ LoopDetector::~LoopDetector() {
 
 void LoopDetector::setProperty(const char* name, const PropertyValue& value) {
     if (std::string_view(name) == "system") system = Ref<System>(value.get<System>());
-    if (std::string_view(name) == "expression") gaveUpOnce = false;
+    if (std::string_view(name) == "expression") {
+        gaveUpOnce = false;
+        AbstractTCTLExpression::DNF disjuncts;
+        if (auto* formula = value.get<AbstractTCTLExpression>()) formula->toDNF(disjuncts);
+        severalDisjuncts = disjuncts.size() > 1;
+    }
 }
 
 bool LoopDetector::put(Successor* successor) {
@@ -191,6 +197,18 @@ bool LoopDetector::roundsRunOutOfTime(std::size_t last, const UnpackedRegion* fi
     return progress != 0 && limit != 0;
 }
 
+bool LoopDetector::closingNeedsEntry(std::size_t last) {
+    // The valuations of the last node came by delay inside the formula from the entry's
+    // transitions. When these assign a clock, a valuation of Q that the unrestricted past
+    // leads there starts from the same point after them, so on the same delay. When they
+    // assign none, it may start earlier on the line, with a gap of the formula between;
+    // from the entry's zone (convex, inside the formula) it can first wait in place.
+    if (!severalDisjuncts) return false;
+    uint64_t zero, other;
+    if (!assignedClocks(nodes[last], zero, other)) return true;
+    return ((zero | other) & timeClocks(nodes[0].zone->getDimension())) == 0;
+}
+
 bool LoopDetector::closesCycle(FrontStack::Entry* entry) {
     GlobalState* q = current.first;
     const UnpackedRegion* entryZone = entry->step.state->getUnpackedZone();
@@ -213,12 +231,22 @@ bool LoopDetector::closesCycle(FrontStack::Entry* entry) {
         if (system->mayDelay(nodes[last].state)) w->wp();
         system->predecessor(q, nodes[last].transitions, w.get());
         if (w->isEmpty()) return false;
-        const int r = w->relation(*nodes[0].zone);
-        if (r == 1 || r == 4) return true;
         giveBack(work);
         work.push_back(takeZone());
         UnpackedRegion* first = work.back();
         nodes[0].zone->copyTo(first);
+        if (closingNeedsEntry(last)) {
+            first->intersect(*entryZone);
+            if (first->isEmpty()) {
+                giveBack(work);
+                return false;
+            }
+        }
+        const int r = w->relation(*first);
+        if (r == 1 || r == 4) {
+            giveBack(work);
+            return true;
+        }
         first->intersect(*w.get());
         bool result = false;
         if (!first->isEmpty() && !roundsRunOutOfTime(last, first)) result = fixpoint(last);

@@ -47,6 +47,9 @@ public:
 private:
     int passLimit = kMaxPasses;
     bool gaveUpOnce = false;
+    // Whether the formula has several disjuncts: its set may then have gaps along a delay
+    // line, and the closing step may only keep valuations of the entry's zone.
+    bool severalDisjuncts = false;
     // One node of the cycle list: node 0 is the successor, node k > 0 the k-th path entry
     // from the top. Its zone holds the valuations of the node that lead along the path
     // into the successor's zone.
@@ -77,6 +80,9 @@ private:
     // Whether every round of the cycle takes a time unit while a clock that the cycle
     // never assigns stays bounded: then no run goes round for ever.
     bool roundsRunOutOfTime(std::size_t last, const UnpackedRegion* first);
+    // Whether the first node's zone must be cut to the entry's before the closing step:
+    // the step into the last node assigns no clock and the formula may have gaps.
+    bool closingNeedsEntry(std::size_t last);
     // The backward fixpoint over nodes 0..last, from the first pass's first zone (the one
     // working copy made so far).
     bool fixpoint(std::size_t last);
