@@ -410,9 +410,26 @@ TEST_F(LivenessCheckerTest, ClosingStepAcrossAGapOfTheFormula) {
         Formula phi = either(either(at(0, 0), at(0, 1)), either(at(0, 4), both(either(at(0, 2), at(0, 3)), gap)));
         const auto& w = run(finish(fixture::system({p})), phi);
         EXPECT_EQ(!w.empty(), c.witness);
+        EXPECT_FALSE(checker->getLoopDetector()->gaveUp());
         TearDown();
         sink.witnesses.clear();
     }
+    // L2 urgent and whole in the formula, entered from L1 anywhere: a valuation of L2 below
+    // the gap cannot wait there, and the unrestricted past in L3 takes it across the gap.
+    // The cycle is not taken, and the search notes that it is undecided.
+    SetUp();
+    clocks(2);
+    std::vector<Ref<Transition>> edges{edge(0, 1, sync(0), constant(1), both(lower(2, 1), upper(2, 3)), resetClock(1)),
+                                       edge(1, 2), edge(2, 3),
+                                       edge(3, 4, sync(0), constant(1), lower(1, 2, true), pair(resetClock(1), resetClock(2))),
+                                       edge(4, 2, sync(0), constant(1), both(lower(2, 1), upper(2, 3)), resetClock(1))};
+    for (int l = 0; l < 5; ++l) edges.push_back(edge(l, 5));
+    Ref<Process> p = process("P", 6, edges, 0, {}, {2});
+    for (int l = 0; l < 6; ++l) p->getControlState(l)->setInvariant(both(upper(1, 4), upper(2, 4)), "x,y<=4");
+    Formula phi = either(either(at(0, 0), at(0, 1)),
+                         either(either(at(0, 2), at(0, 4)), both(at(0, 3), either(upper(1, 1), lower(2, 3)))));
+    EXPECT_TRUE(run(finish(fixture::system({p})), phi).empty());
+    EXPECT_TRUE(checker->getLoopDetector()->gaveUp());
 }
 
 TEST_F(LivenessCheckerTest, StartOutsideTheFormulaGivesNothing) {

@@ -144,9 +144,11 @@ def formula_text(f):
 
 
 class Model:
-    def __init__(self, rng):
+    def __init__(self, rng, large=False):
         self.procs = rng.choice((1, 1, 2))
         self.nlocs = [rng.choice((2, 3)) for _ in range(self.procs)]
+        if large:
+            self.nlocs[0] = rng.randint(4, 6)
         if self.procs == 2:
             self.nlocs[1] = 2
         # Invariants: per process and location a list of clock atoms bounding clocks.
@@ -161,10 +163,15 @@ class Model:
                         atoms.append(("clk", i, -1, rng.choice(("<=", "<=", "<")), c))
                 locs.append(atoms)
             self.inv.append(locs)
+        # Urgent locations (time cannot pass while a process is in one).
+        self.urgent = [[l > 0 and rng.random() < 0.15 for l in range(self.nlocs[p])] for p in range(self.procs)]
         # Edges: (process, source, target, guard atoms, reset clocks).
         self.edges = []
         for p in range(self.procs):
-            for _ in range(rng.randint(2, 4) if p == 0 else rng.randint(1, 2)):
+            count = rng.randint(2, 4) if p == 0 else rng.randint(1, 2)
+            if large and p == 0:
+                count = rng.randint(5, 9)
+            for _ in range(count):
                 s = rng.randrange(self.nlocs[p])
                 t = rng.randrange(self.nlocs[p])
                 guard = [random_clock_atom(rng) for _ in range(rng.choice((0, 1, 1, 2)))]
@@ -179,6 +186,8 @@ class Model:
             for l in range(self.nlocs[p]):
                 inv = " &amp;&amp; ".join(esc(clock_text(a)) for a in self.inv[p][l])
                 label = '<label kind="invariant">%s</label>' % inv if inv else ""
+                if self.urgent[p][l]:
+                    label += "<urgent/>"
                 out.append('    <location id="p%dl%d"><name>L%d</name>%s</location>' % (p, l, l, label))
             out.append('    <init ref="p%dl0"/>' % p)
             for (q, s, t, guard, resets) in self.edges:
@@ -243,11 +252,14 @@ def random_formula(rng, model):
         r = rng.random()
         if r < 0.35:
             # A gap along delay lines: two bounds of one clock.
+            # A gap along delay lines: an upper bound of one clock or a lower bound of one
+            # (the same clock or the other, whose union leaves out a corner).
             i = rng.randrange(2)
+            j = i if rng.random() < 0.5 else 1 - i
             a = rng.randint(0, 3)
-            b = rng.randint(a + 1, 4)
+            b = rng.randint(a + 1, 4) if j == i else rng.randint(1, 4)
             atoms.append(("or", [("clk", i, -1, rng.choice(("<=", "<")), a),
-                                 ("clk", i, -1, rng.choice((">=", ">")), b)]))
+                                 ("clk", j, -1, rng.choice((">=", ">")), b)]))
         elif r < 0.75:
             for _ in range(rng.choice((1, 1, 2))):
                 atoms.append(random_clock_atom(rng))
@@ -272,6 +284,10 @@ class Oracle:
         _, i, j, op, c = a
         value = v[i] - (v[j] if j >= 0 else 0)
         return cmp(value, op, c * self.h)
+
+    def may_delay(self, locs):
+        urgent = getattr(self.m, "urgent", None)
+        return not urgent or not any(urgent[p][l] for p, l in enumerate(locs))
 
     def invariant(self, locs, v):
         return all(self.atom(a, v) for p, l in enumerate(locs) for a in self.m.inv[p][l])
@@ -298,6 +314,8 @@ class Oracle:
                 return True
             if self.moves(locs, w):
                 return False
+            if not self.may_delay(locs):
+                return True
             t += 1
 
     def holds(self, f, locs, v):
@@ -323,7 +341,7 @@ class Oracle:
         out = []
         a = (v[0] + 1, v[1] + 1)
         b = (v[0] + 2, v[1] + 2)
-        if all(self.invariant(locs, w) and self.holds(f, locs, w) for w in (a, b)):
+        if self.may_delay(locs) and all(self.invariant(locs, w) and self.holds(f, locs, w) for w in (a, b)):
             out.append((locs, b))
         for nl, nv in self.moves(locs, v):
             if self.holds(f, nl, nv):
@@ -341,6 +359,8 @@ class Oracle:
                 return True
             if not self.holds(f, locs, w):
                 return False
+            if not self.may_delay(locs):
+                return True
             t += 1
 
     def graph(self, f, starts):
@@ -499,6 +519,8 @@ class RegionOracle(Oracle):
         while self.invariant(locs, r):
             if self.moves(locs, r):
                 return False
+            if not self.may_delay(locs):
+                break
             r = self.later(r)
         return True
 
@@ -506,7 +528,7 @@ class RegionOracle(Oracle):
         locs, r = state
         out = []
         n = self.later(r)
-        if self.invariant(locs, n) and self.holds(f, locs, n):
+        if self.may_delay(locs) and self.invariant(locs, n) and self.holds(f, locs, n):
             out.append((locs, n))
         for nl, nr in self.moves(locs, r):
             if self.holds(f, nl, nr):
@@ -520,6 +542,8 @@ class RegionOracle(Oracle):
         while self.invariant(locs, r):
             if not self.holds(f, locs, r):
                 return False
+            if not self.may_delay(locs):
+                break
             r = self.later(r)
         return True
 
@@ -551,6 +575,7 @@ def main():
     ap.add_argument("--grid", type=int, default=0, help="0: regions, else the grid step 1/K")
     ap.add_argument("--queries", type=int, default=6)
     ap.add_argument("--verbose", action="store_true")
+    ap.add_argument("--large", action="store_true", help="four to six locations, more edges")
     ap.add_argument("--max-disjuncts", type=int, default=8)
     args = ap.parse_args()
     rng = random.Random(args.seed)
@@ -558,9 +583,10 @@ def main():
     server.set_trace_off()
     compared = 0
     timeouts = 0
+    undecided = 0
     disagreements = []
     for n in range(args.models):
-        model = Model(rng)
+        model = Model(rng, args.large)
         document = model.xml()
         server.load(document)
         for _ in range(args.queries):
@@ -588,6 +614,9 @@ def main():
             compared += 1
             if verdict == want:
                 continue
+            if verdict == "M":
+                undecided += 1
+                continue
             # A missing grid witness may be the grid's; try finer ones.
             finer = [expected(model, kind, f, g, k) for k in ((2 * args.grid, 4 * args.grid) if args.grid else (4, 8))]
             if args.grid and finer[-1] == verdict:
@@ -597,8 +626,8 @@ def main():
             print(document)
             sys.stdout.flush()
     server.close()
-    print("%d models, %d queries, %d disagreements, %d timeouts" %
-          (args.models, compared, len(disagreements), timeouts))
+    print("%d models, %d queries, %d disagreements, %d timeouts, %d undecided" %
+          (args.models, compared, len(disagreements), timeouts, undecided))
     return 1 if disagreements or timeouts else 0
 
 
