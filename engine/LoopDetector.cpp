@@ -5,6 +5,7 @@
 #include <limits>
 #include <string_view>
 
+#include "model/AbstractTCTLExpression.h"
 #include "model/Bug.h"
 #include "model/ClockInfo.h"
 #include "model/GlobalState.h"
@@ -53,7 +54,15 @@ LoopDetector::~LoopDetector() {
 
 void LoopDetector::setProperty(const char* name, const PropertyValue& value) {
     if (std::string_view(name) == "system") system = Ref<System>(value.get<System>());
-    if (std::string_view(name) == "expression") gaveUpOnce = false;
+    if (std::string_view(name) == "allocator") allocator = Ref<Allocator>(value.get<Allocator>());
+    if (std::string_view(name) == "expression") {
+        gaveUpOnce = false;
+        AbstractTCTLExpression::DNF disjuncts;
+        auto* formula = value.get<AbstractTCTLExpression>();
+        if (formula) formula->toDNF(disjuncts);
+        severalDisjuncts = disjuncts.size() > 1;
+        negation = formula ? formula->negate() : Ref<AbstractTCTLExpression>();
+    }
 }
 
 bool LoopDetector::put(Successor* successor) {
@@ -191,6 +200,69 @@ bool LoopDetector::roundsRunOutOfTime(std::size_t last, const UnpackedRegion* fi
     return progress != 0 && limit != 0;
 }
 
+bool LoopDetector::closingNeedsEntry(std::size_t last) {
+    // The valuations of the last node came by delay inside the formula from the entry's
+    // transitions. When these assign a clock, a valuation of Q that the unrestricted past
+    // leads there starts from the same point after them, so on the same delay. When they
+    // assign none, it may start earlier on the line, with a gap of the formula between;
+    // from the entry's zone (convex, inside the formula) it can first wait in place.
+    if (!severalDisjuncts) return false;
+    uint64_t zero, other;
+    if (!assignedClocks(nodes[last], zero, other)) return true;
+    return ((zero | other) & timeClocks(nodes[0].zone->getDimension())) == 0;
+}
+
+bool LoopDetector::delayStays(const GlobalState* target, const UnpackedRegion* from, const UnpackedRegion* to) {
+    // Every point between a valuation of from and one of to on its delay line.
+    ScratchZone between(from->getDimension(), false);
+    from->copyTo(between.get());
+    between->sp();
+    ScratchZone past(to->getDimension(), false);
+    to->copyTo(past.get());
+    past->wp();
+    between->intersect(*past.get());
+    if (between->isEmpty()) return true;
+    if (!negation || !allocator) return false;
+    GlobalState* g = target->copyDiscreteInto(allocator->allocate());
+    g->getZone()->assign(*between.get());
+    AbstractTCTLExpression::StateList outside{g};
+    try {
+        negation->constrain(outside, allocator.get());
+    } catch (...) {
+        // What a failed constrain leaves in the list is not known; the blocks go with
+        // the allocator.
+        return false;
+    }
+    bool stays = true;
+    for (GlobalState* part : outside) {
+        stays = stays && part->getZone()->isEmpty();
+        allocator->deallocate(part);
+    }
+    return stays;
+}
+
+bool LoopDetector::undelayedStepsStay(std::size_t last, const std::vector<const UnpackedRegion*>& sets) {
+    const uint64_t clocks = timeClocks(nodes[0].zone->getDimension());
+    // Step k goes from node k (node 0 for k == last + 1) into the node before it (the last
+    // node for the closing step).
+    for (std::size_t k = 1; k <= last + 1; ++k) {
+        const std::size_t from = k > last ? 0 : k;
+        const std::size_t into = k > last ? last : k - 1;
+        if (system->mayDelay(nodes[from].state) || !system->mayDelay(nodes[into].state)) continue;
+        uint64_t zero, other;
+        if (assignedClocks(nodes[into], zero, other) && ((zero | other) & clocks) != 0) continue;
+        if (!delayStays(nodes[into].state, sets[from], sets[into])) return false;
+    }
+    return true;
+}
+
+bool LoopDetector::confirmed(std::size_t last, const std::vector<const UnpackedRegion*>& sets) {
+    // Only a cycle found is checked, so at most once per witness.
+    if (undelayedStepsStay(last, sets)) return true;
+    gaveUpOnce = true;
+    return false;
+}
+
 bool LoopDetector::closesCycle(FrontStack::Entry* entry) {
     GlobalState* q = current.first;
     const UnpackedRegion* entryZone = entry->step.state->getUnpackedZone();
@@ -213,12 +285,28 @@ bool LoopDetector::closesCycle(FrontStack::Entry* entry) {
         if (system->mayDelay(nodes[last].state)) w->wp();
         system->predecessor(q, nodes[last].transitions, w.get());
         if (w->isEmpty()) return false;
-        const int r = w->relation(*nodes[0].zone);
-        if (r == 1 || r == 4) return true;
         giveBack(work);
         work.push_back(takeZone());
         UnpackedRegion* first = work.back();
         nodes[0].zone->copyTo(first);
+        // Cut, the list's zones lead into more than the first zone: the fixpoint decides.
+        const bool cut = closingNeedsEntry(last);
+        if (cut) {
+            first->intersect(*entryZone);
+            if (first->isEmpty()) {
+                giveBack(work);
+                return false;
+            }
+        }
+        const int r = w->relation(*first);
+        if (!cut && (r == 1 || r == 4)) {
+            std::vector<const UnpackedRegion*> sets;
+            for (const Node& n : nodes) sets.push_back(n.zone);
+            sets.resize(last + 1);
+            const bool result = confirmed(last, sets);
+            giveBack(work);
+            return result;
+        }
         first->intersect(*w.get());
         bool result = false;
         if (!first->isEmpty() && !roundsRunOutOfTime(last, first)) result = fixpoint(last);
@@ -245,6 +333,10 @@ bool LoopDetector::fixpoint(std::size_t last) {
         int r = w->relation(*zone);
         return r == 1 || r == 4;
     };
+    auto stable = [&] {
+        std::vector<const UnpackedRegion*> sets(work.begin(), work.begin() + static_cast<std::ptrdiff_t>(last + 1));
+        return confirmed(last, sets);
+    };
     // Every pass that goes on shrinks the first zone strictly. When that zone is bounded in
     // every direction its integer bounds can shrink only finitely often, so the fixpoint
     // ends by itself. Only a zone unbounded in some direction can shrink for ever (a bound
@@ -260,7 +352,7 @@ bool LoopDetector::fixpoint(std::size_t last) {
             work[k - 1]->copyTo(w.get());
             if (system->mayDelay(nodes[k - 1].state)) w->wp();
             system->predecessor(nodes[k].state, nodes[k - 1].transitions, w.get());
-            if (contains(work[k])) return true;
+            if (contains(work[k])) return stable();
             if (w->isEmpty()) return false;
             work[k]->intersect(*w.get());
             if (work[k]->isEmpty()) return false;
@@ -274,7 +366,7 @@ bool LoopDetector::fixpoint(std::size_t last) {
         work[last]->copyTo(w.get());
         if (system->mayDelay(nodes[last].state)) w->wp();
         system->predecessor(q, nodes[last].transitions, w.get());
-        if (contains(work[0])) return true;
+        if (contains(work[0])) return stable();
         if (w->isEmpty()) return false;
         work[0]->intersect(*w.get());
         if (work[0]->isEmpty()) return false;

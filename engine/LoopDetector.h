@@ -9,6 +9,8 @@
 #include "engine/Successor.h"
 #include "engine/Witness.h"
 #include "engine/pw/AbstractFilter.h"
+#include "model/AbstractTCTLExpression.h"
+#include "model/Allocator.h"
 #include "model/Ref.h"
 #include "model/Expression.h"
 #include "model/System.h"
@@ -47,6 +49,9 @@ public:
 private:
     int passLimit = kMaxPasses;
     bool gaveUpOnce = false;
+    // Whether the formula has several disjuncts: its set may then have gaps along a delay
+    // line, and the closing step may only keep valuations of the entry's zone.
+    bool severalDisjuncts = false;
     // One node of the cycle list: node 0 is the successor, node k > 0 the k-th path entry
     // from the top. Its zone holds the valuations of the node that lead along the path
     // into the successor's zone.
@@ -77,11 +82,25 @@ private:
     // Whether every round of the cycle takes a time unit while a clock that the cycle
     // never assigns stays bounded: then no run goes round for ever.
     bool roundsRunOutOfTime(std::size_t last, const UnpackedRegion* first);
+    // Whether the first node's zone must be cut to the entry's before the closing step:
+    // the step into the last node assigns no clock and the formula may have gaps.
+    bool closingNeedsEntry(std::size_t last);
+    // Whether every step of the kept sets (sets[k] for node k) whose source cannot let
+    // time pass and whose transitions assign no clock delays inside the formula: there
+    // a kept valuation cannot first wait for the point that the target's valuations came
+    // from. The other steps need no check.
+    bool undelayedStepsStay(std::size_t last, const std::vector<const UnpackedRegion*>& sets);
+    bool delayStays(const GlobalState* target, const UnpackedRegion* from, const UnpackedRegion* to);
+    // A true answer of the fixpoint over the kept sets, or false noting that the cycle is
+    // not decided when an undelayed step may leave the formula.
+    bool confirmed(std::size_t last, const std::vector<const UnpackedRegion*>& sets);
     // The backward fixpoint over nodes 0..last, from the first pass's first zone (the one
     // working copy made so far).
     bool fixpoint(std::size_t last);
 
     Ref<System> system;
+    Ref<Allocator> allocator;
+    Ref<AbstractTCTLExpression> negation;
     FrontStack* path;
     Successor current{nullptr, nullptr};
     // The cycle list shared by the path entries that one successor is tested against:

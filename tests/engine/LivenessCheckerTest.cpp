@@ -377,6 +377,61 @@ TEST_F(LivenessCheckerTest, CyclesTheFixpointKeeps) {
     }
 }
 
+// The formula x <= 1 or y >= 3 (in L2, L3; L0, L1, L4 whole) leaves a gap on delay lines
+// y - x < 2. L0 -> L1 sets x := 0 at 1 <= y <= 3, L1 -> L2 and L2 -> L3 keep the clocks,
+// L3 -> L4 needs x > 2 and resets both, L4 -> L2 sets x := 0 at 1 <= y <= 3; every
+// location leaves for L5, outside the formula, and bounds both clocks by 4. L2 is entered
+// first at y >= 3 on lines y - x in [1, 3], later at x = 0 on the same lines, below the gap:
+// from there x > 2 needs y > 4, so no round follows the first. The unrestricted past
+// takes valuations of the second L2 state below the gap up to the first L3 state; only the
+// first L2 state's own valuations, which wait inside the formula before they leave, may
+// close the cycle. With x >= 2 at L3 -> L4 the line y - x = 2 goes round for ever.
+TEST_F(LivenessCheckerTest, ClosingStepAcrossAGapOfTheFormula) {
+    auto pair = [](Ref<Expression> a, Ref<Expression> b) { return Ref<Expression>(new CommaExpression(a, b)); };
+    struct Case {
+        const char* name;
+        bool strictExit, witness;
+    };
+    for (const Case& c : {Case{"no round", true, false}, Case{"rounds on one line", false, true}}) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        clocks(2);
+        const Formula window = both(lower(2, 1), upper(2, 3));
+        std::vector<Ref<Transition>> edges{
+            edge(0, 1, sync(0), constant(1), window, resetClock(1)),
+            edge(1, 2, sync(0), constant(1), lower(2, 3)),
+            edge(2, 3),
+            edge(3, 4, sync(0), constant(1), lower(1, 2, c.strictExit), pair(resetClock(1), resetClock(2))),
+            edge(4, 2, sync(0), constant(1), window, resetClock(1))};
+        for (int l = 0; l < 5; ++l) edges.push_back(edge(l, 5));
+        Ref<Process> p = process("P", 6, edges);
+        for (int l = 0; l < 6; ++l) p->getControlState(l)->setInvariant(both(upper(1, 4), upper(2, 4)), "x,y<=4");
+        Formula gap = either(upper(1, 1), lower(2, 3));
+        Formula phi = either(either(at(0, 0), at(0, 1)), either(at(0, 4), both(either(at(0, 2), at(0, 3)), gap)));
+        const auto& w = run(finish(fixture::system({p})), phi);
+        EXPECT_EQ(!w.empty(), c.witness);
+        EXPECT_FALSE(checker->getLoopDetector()->gaveUp());
+        TearDown();
+        sink.witnesses.clear();
+    }
+    // L2 urgent and whole in the formula, entered from L1 anywhere: a valuation of L2 below
+    // the gap cannot wait there, and the unrestricted past in L3 takes it across the gap.
+    // The cycle is not taken, and the search notes that it is undecided.
+    SetUp();
+    clocks(2);
+    std::vector<Ref<Transition>> edges{edge(0, 1, sync(0), constant(1), both(lower(2, 1), upper(2, 3)), resetClock(1)),
+                                       edge(1, 2), edge(2, 3),
+                                       edge(3, 4, sync(0), constant(1), lower(1, 2, true), pair(resetClock(1), resetClock(2))),
+                                       edge(4, 2, sync(0), constant(1), both(lower(2, 1), upper(2, 3)), resetClock(1))};
+    for (int l = 0; l < 5; ++l) edges.push_back(edge(l, 5));
+    Ref<Process> p = process("P", 6, edges, 0, {}, {2});
+    for (int l = 0; l < 6; ++l) p->getControlState(l)->setInvariant(both(upper(1, 4), upper(2, 4)), "x,y<=4");
+    Formula phi = either(either(at(0, 0), at(0, 1)),
+                         either(either(at(0, 2), at(0, 4)), both(at(0, 3), either(upper(1, 1), lower(2, 3)))));
+    EXPECT_TRUE(run(finish(fixture::system({p})), phi).empty());
+    EXPECT_TRUE(checker->getLoopDetector()->gaveUp());
+}
+
 TEST_F(LivenessCheckerTest, StartOutsideTheFormulaGivesNothing) {
     clocks(1);
     const auto& w = run(finish(fixture::system({process("P", 2, {})})), at(0, 1));
