@@ -56,6 +56,8 @@ void releaseAll(AbstractTCTLExpression::StateList& states, Allocator* allocator)
 
 RestrictedDelayFilter::~RestrictedDelayFilter() {
     for (UnpackedRegion* zone : zones) Region::free(zone);
+    for (auto& list : reached)
+        for (UnpackedRegion* zone : list) Region::free(zone);
 }
 
 void RestrictedDelayFilter::setProperty(const char* name, const PropertyValue& value) {
@@ -157,6 +159,8 @@ bool RestrictedDelayFilter::put(Successor* successor) {
         return true;
     }
 
+    if (reached.size() < static_cast<std::size_t>(n)) reached.resize(static_cast<std::size_t>(n));
+    reachedCount.assign(static_cast<std::size_t>(n), 0);
     for (int i = 0; i < n; ++i) {
         if (excluded[i]) continue;
         GlobalState* a = newCopy(s);
@@ -175,6 +179,7 @@ bool RestrictedDelayFilter::put(Successor* successor) {
                 continue;
             }
             excluded[i] = true;
+            if (n > 1) reachedBefore(i, a);
             delayAcross(a, i, excluded, transitions);
             excluded[i] = false;
         } else if (!system->checkInvariants(a)) {
@@ -243,12 +248,41 @@ void RestrictedDelayFilter::delayAcross(GlobalState* x, int from, std::vector<bo
         if (visited[j]) continue;
         GlobalState* y = delayWithin(x, from, j);
         if (!y) continue;
+        // What delay reaches from a smaller zone of the disjunct it reaches from the larger
+        // one too: on each delay line the formula's intervals that follow are the same, and
+        // a disjunct entered before on the larger zone's chain holds on one interval of the
+        // line, which that earlier entry already follows to its end. Without this, chains of
+        // overlapping disjuncts are tried in every order, factorially many.
+        if (reachedBefore(j, y)) {
+            release(y);
+            continue;
+        }
         visited[j] = true;
         delayAcross(y, j, visited, transitions);
         visited[j] = false;
         Successor out{y, transitions};
         output->put(&out);
     }
+}
+
+bool RestrictedDelayFilter::reachedBefore(int disjunct, const GlobalState* y) {
+    std::vector<UnpackedRegion*>& list = reached[static_cast<std::size_t>(disjunct)];
+    std::size_t& count = reachedCount[static_cast<std::size_t>(disjunct)];
+    const Region* zone = y->getZone();
+    for (std::size_t k = 0; k < count; ++k) {
+        const int r = zone->relation(*list[k]);
+        if (r == 2 || r == 4) return true;
+    }
+    const int d = zone->getDimension();
+    if (count == list.size()) list.push_back(nullptr);
+    if (!list[count] || list[count]->getDimension() != d) {
+        Region::free(list[count]);
+        list[count] = nullptr;
+        list[count] = UnpackedRegion::create(d, false);
+    }
+    y->getUnpackedZone()->copyTo(list[count]);
+    ++count;
+    return false;
 }
 
 GlobalState* RestrictedDelayFilter::delayWithin(GlobalState* x, int from, int into) {

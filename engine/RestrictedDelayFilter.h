@@ -57,6 +57,9 @@ private:
     void cutByDeadlockAtoms(std::size_t d, AbstractTCTLExpression::StateList& states);
     void delayAcross(GlobalState* x, int from, std::vector<bool>& visited,
                      const Transition* const* transitions);
+    // Whether a zone reached in the disjunct during this put contains y's; otherwise y's
+    // zone is noted as reached there.
+    bool reachedBefore(int disjunct, const GlobalState* y);
     GlobalState* delayWithin(GlobalState* x, int from, int into);
     // The formula's set in s's discrete state as a diagram, delay restricted to it.
     void putUnionParts(GlobalState* s, const std::vector<bool>& excluded,
@@ -93,6 +96,10 @@ private:
     std::vector<cdd> blockedFutures;
     AbstractTCTLExpression::StateList parts;
     AbstractTCTLExpression::StateList delayed;
+    // Per disjunct, the zones the delays of the current put have reached in it (the first
+    // reachedCount of them; the blocks are kept for later puts).
+    std::vector<std::vector<UnpackedRegion*>> reached;
+    std::vector<std::size_t> reachedCount;
 };
 
 #endif

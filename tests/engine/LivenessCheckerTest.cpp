@@ -567,6 +567,40 @@ TEST_F(LivenessCheckerTest, RestrictedDelayPutsOutPostOrder) {
     }
 }
 
+// A chain of overlapping disjuncts x in [k, k + 2] can be entered in many orders; each part
+// of a disjunct that delay reaches is put out once, and together they are what delay
+// reaches from x = 0 inside the formula, [0, n + 1].
+TEST_F(LivenessCheckerTest, RestrictedDelayReachesOverlappingDisjunctsOnce) {
+    clocks(1);
+    Ref<System> s = finish(fixture::system({process("P", 1, {})}));
+    Ref<Allocator> allocator(NewChunkAllocator::create(s->stateSize()));
+    const int n = 10;
+    Formula phi = both(lower(1, 0), upper(1, 2));
+    for (int k = 1; k < n; ++k) phi = either(phi, both(lower(1, k), upper(1, k + 2)));
+    Ref<RestrictedDelayFilter> delay(new RestrictedDelayFilter());
+    delay->setProperty("system", s.get());
+    delay->setProperty("allocator", allocator.get());
+    delay->setProperty("expression", phi.get());
+    ZoneLog log(allocator.get());
+    delay->connect(&log);
+    GlobalState* initial = s->initialState();
+    const Transition* none[] = {nullptr};
+    Successor item{initial->copyInto(allocator->allocate()), none};
+    delay->put(&item);
+    initial->destroy();
+    EXPECT_LE(log.zones.size(), std::size_t(2 * n));
+    // Every quarter point up to n + 1 lies in a zone put out, and none beyond.
+    for (int q = 0; q <= 4 * (n + 3); ++q) {
+        const double x = q / 4.0;
+        const auto holds = [](int32_t raw, double v) {
+            return raw == kNoBound || v < rawConstant(raw) || (v == rawConstant(raw) && !rawIsStrict(raw));
+        };
+        bool inside = false;
+        for (const auto& [lowerRaw, upperRaw] : log.zones) inside = inside || (holds(lowerRaw, -x) && holds(upperRaw, x));
+        EXPECT_EQ(inside, x <= n + 1) << "x = " << x;
+    }
+}
+
 }  // namespace
 
 namespace {
@@ -582,6 +616,51 @@ public:
     }
     std::vector<UnpackedRegion*> zones;
 };
+
+// Two chains reach one disjunct: x <= 3 and y <= 1, then x in [1, 5], reaches it only on
+// the line y = x; y >= x and x <= 1 reaches it on every line of the start x = 0, y in
+// [0, 4]. The part the second chain reaches is larger than the first and must come out
+// too: together the states put out are all of x <= 5 and 0 <= y - x <= 4.
+TEST_F(LivenessCheckerTest, RestrictedDelayKeepsALargerPartReachedLater) {
+    clocks(2);
+    Ref<System> s = finish(fixture::system({process("P", 1, {})}));
+    Ref<Allocator> allocator(NewChunkAllocator::create(s->stateSize()));
+    const Formula phi = either(either(both(upper(1, 3), upper(2, 1)), both(bound(1, 2, 0), upper(1, 1))),
+                               both(lower(1, 1), upper(1, 5)));
+    Ref<RestrictedDelayFilter> delay(new RestrictedDelayFilter());
+    delay->setProperty("system", s.get());
+    delay->setProperty("allocator", allocator.get());
+    delay->setProperty("expression", phi.get());
+    Collect out;
+    delay->connect(&out);
+    GlobalState* initial = s->initialState();
+    GlobalState* start = initial->copyInto(allocator->allocate());
+    initial->destroy();
+    start->getUnpackedZone()->freeClock(2);
+    start->getUnpackedZone()->tightenRaw(2, 0, rawBound(4, false));
+    start->getUnpackedZone()->close();
+    const Transition* none[] = {nullptr};
+    Successor item{start, none};
+    delay->put(&item);
+    for (int i = 0; i <= 12; ++i)
+        for (int j = 0; j <= 20; ++j) {
+            const int x = i, y = j;  // in halves
+            bool inside = false;
+            for (const UnpackedRegion* z : out.zones) {
+                const int v[3] = {0, x, y};
+                bool all = true;
+                for (int a = 0; a < 3 && all; ++a)
+                    for (int b = 0; b < 3 && all; ++b) {
+                        const int32_t raw = z->get(a, b);
+                        if (a == b || raw == kNoBound) continue;
+                        const int d = v[a] - v[b], c = 2 * rawConstant(raw);
+                        all = d < c || (d == c && !rawIsStrict(raw));
+                    }
+                inside = inside || all;
+            }
+            EXPECT_EQ(inside, x <= 10 && y >= x && y - x <= 8) << "x = " << x / 2.0 << ", y = " << y / 2.0;
+        }
+}
 
 // The hidden clock of elapsed time leaves every successor free, with the bounds it implied
 // between the other clocks kept (x1 <= #tau <= x2 gives x1 <= x2 although the zone was

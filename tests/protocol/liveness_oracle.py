@@ -15,8 +15,9 @@ which is exact and follows runs whose delays shrink for ever. --grid K searches 
 step 1/K instead (delay steps checked at both ends and the midpoint, transitions at grid
 points): a grid run is a real run, but a missing grid witness may be the grid's, so such
 disagreements are tried again on finer grids. Formulas whose normal form (of the formula the
-search keeps) has more than --max-disjuncts disjuncts are left out: the server's delay
-across disjuncts tries chains of them.
+search keeps) has more than --max-disjuncts disjuncts are left out (none by default; the
+negation of a formula of several disjuncts can have dozens, which delay may pass between in
+many orders).
 
 Usage: liveness_oracle.py SERVER [--models N] [--seed S] [--grid K]
 """
@@ -576,7 +577,7 @@ def main():
     ap.add_argument("--queries", type=int, default=6)
     ap.add_argument("--verbose", action="store_true")
     ap.add_argument("--large", action="store_true", help="four to six locations, more edges")
-    ap.add_argument("--max-disjuncts", type=int, default=8)
+    ap.add_argument("--max-disjuncts", type=int, default=1000000)
     args = ap.parse_args()
     rng = random.Random(args.seed)
     server = Server(args.server)
