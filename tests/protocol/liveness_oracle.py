@@ -24,10 +24,11 @@ Usage: liveness_oracle.py SERVER [--models N] [--seed S] [--grid K]
 
 import argparse
 import random
-import subprocess
 import sys
 import threading
 from functools import lru_cache
+
+from protocol_client import Client
 
 sys.setrecursionlimit(100000)
 
@@ -35,56 +36,7 @@ CLOCKS = ("x", "y")
 OPS = ("<", "<=", ">", ">=", "==")
 
 
-class Server:
-    def __init__(self, path):
-        self.proc = subprocess.Popen([path], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                     universal_newlines=True, bufsize=1)
-        self.expect("ok")
-        self.expect(".")
-
-    def set_trace_off(self):
-        self.proc.stdin.write("setOptions\ntrace 0\n.\n")
-        self.proc.stdin.flush()
-        self.expect("ok")
-        self.expect(".")
-
-    def line(self):
-        line = self.proc.stdout.readline()
-        if not line:
-            raise RuntimeError("server closed its output")
-        return line[:-1]
-
-    def expect(self, text):
-        line = self.line()
-        if line != text:
-            raise RuntimeError("expected %r, got %r" % (text, line))
-
-    def close(self):
-        self.proc.stdin.write("quit\n")
-        self.proc.stdin.close()
-        self.proc.wait()
-
-    def load(self, document):
-        self.proc.stdin.write("newXMLSystem2\n" + document + ".\n")
-        self.proc.stdin.flush()
-        self.expect("ok")
-        errors = False
-        while True:
-            line = self.line()
-            if line == ".":
-                break
-            block = [line] + [self.line() for _ in range(3)]
-            self.expect(".")
-            errors = errors or block[0] == "error"
-        if errors:
-            self.expect(".")
-            raise RuntimeError("model has errors")
-        self.line()
-        self.line()
-        while self.line() != ".":
-            while self.line() != ".":
-                pass
-
+class Server(Client):
     def check(self, query, timeout=20):
         timer = threading.Timer(timeout, self.proc.kill)
         timer.start()
@@ -96,8 +48,7 @@ class Server:
             timer.cancel()
 
     def _check(self, query):
-        self.proc.stdin.write("modelCheck\n" + query + "\n.\n")
-        self.proc.stdin.flush()
+        self.send("modelCheck\n" + query + "\n.\n")
         first = self.line()
         if first == "error":
             message = self.line()
@@ -581,7 +532,7 @@ def main():
     args = ap.parse_args()
     rng = random.Random(args.seed)
     server = Server(args.server)
-    server.set_trace_off()
+    server.set_options([("trace", 0)])
     compared = 0
     timeouts = 0
     undecided = 0
@@ -608,7 +559,7 @@ def main():
                 sys.stdout.flush()
                 timeouts += 1
                 server = Server(args.server)
-                server.set_trace_off()
+                server.set_options([("trace", 0)])
                 server.load(document)
                 continue
             want = expected(model, kind, f, g, args.grid)
