@@ -530,6 +530,30 @@ public:
     Allocator* allocator;
 };
 
+// Puts the initial state, with its zone changed by prepare, through a restricted delay for
+// phi into out.
+template <class Prepare>
+void delayInside(const Ref<System>& s, const Ref<Allocator>& allocator, const Formula& phi,
+                 Sink<Successor>* out, Prepare prepare) {
+    Ref<RestrictedDelayFilter> delay(new RestrictedDelayFilter());
+    delay->setProperty("system", s.get());
+    delay->setProperty("allocator", allocator.get());
+    delay->setProperty("expression", phi.get());
+    delay->connect(out);
+    GlobalState* initial = s->initialState();
+    GlobalState* start = initial->copyInto(allocator->allocate());
+    initial->destroy();
+    prepare(start->getUnpackedZone());
+    const Transition* none[] = {nullptr};
+    Successor item{start, none};
+    delay->put(&item);
+}
+
+void delayInside(const Ref<System>& s, const Ref<Allocator>& allocator, const Formula& phi,
+                 Sink<Successor>* out) {
+    delayInside(s, allocator, phi, out, [](UnpackedRegion*) {});
+}
+
 // Time passes only inside the formula: the part of a touching or overlapping disjunct that
 // delay reaches comes out before the part it was reached from.
 TEST_F(LivenessCheckerTest, RestrictedDelayPutsOutPostOrder) {
@@ -552,17 +576,8 @@ TEST_F(LivenessCheckerTest, RestrictedDelayPutsOutPostOrder) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Ref<RestrictedDelayFilter> delay(new RestrictedDelayFilter());
-        delay->setProperty("system", s.get());
-        delay->setProperty("allocator", allocator.get());
-        delay->setProperty("expression", c.phi.get());
         ZoneLog log(allocator.get());
-        delay->connect(&log);
-        GlobalState* initial = s->initialState();
-        const Transition* none[] = {nullptr};
-        Successor item{initial->copyInto(allocator->allocate()), none};
-        delay->put(&item);
-        initial->destroy();
+        delayInside(s, allocator, c.phi, &log);
         EXPECT_EQ(log.zones, c.zones);
     }
 }
@@ -577,17 +592,8 @@ TEST_F(LivenessCheckerTest, RestrictedDelayReachesOverlappingDisjunctsOnce) {
     const int n = 10;
     Formula phi = both(lower(1, 0), upper(1, 2));
     for (int k = 1; k < n; ++k) phi = either(phi, both(lower(1, k), upper(1, k + 2)));
-    Ref<RestrictedDelayFilter> delay(new RestrictedDelayFilter());
-    delay->setProperty("system", s.get());
-    delay->setProperty("allocator", allocator.get());
-    delay->setProperty("expression", phi.get());
     ZoneLog log(allocator.get());
-    delay->connect(&log);
-    GlobalState* initial = s->initialState();
-    const Transition* none[] = {nullptr};
-    Successor item{initial->copyInto(allocator->allocate()), none};
-    delay->put(&item);
-    initial->destroy();
+    delayInside(s, allocator, phi, &log);
     EXPECT_LE(log.zones.size(), std::size_t(2 * n));
     // Every quarter point up to n + 1 lies in a zone put out, and none beyond.
     for (int q = 0; q <= 4 * (n + 3); ++q) {
@@ -627,21 +633,12 @@ TEST_F(LivenessCheckerTest, RestrictedDelayKeepsALargerPartReachedLater) {
     Ref<Allocator> allocator(NewChunkAllocator::create(s->stateSize()));
     const Formula phi = either(either(both(upper(1, 3), upper(2, 1)), both(bound(1, 2, 0), upper(1, 1))),
                                both(lower(1, 1), upper(1, 5)));
-    Ref<RestrictedDelayFilter> delay(new RestrictedDelayFilter());
-    delay->setProperty("system", s.get());
-    delay->setProperty("allocator", allocator.get());
-    delay->setProperty("expression", phi.get());
     Collect out;
-    delay->connect(&out);
-    GlobalState* initial = s->initialState();
-    GlobalState* start = initial->copyInto(allocator->allocate());
-    initial->destroy();
-    start->getUnpackedZone()->freeClock(2);
-    start->getUnpackedZone()->tightenRaw(2, 0, rawBound(4, false));
-    start->getUnpackedZone()->close();
-    const Transition* none[] = {nullptr};
-    Successor item{start, none};
-    delay->put(&item);
+    delayInside(s, allocator, phi, &out, [](UnpackedRegion* z) {
+        z->freeClock(2);
+        z->tightenRaw(2, 0, rawBound(4, false));
+        z->close();
+    });
     for (int i = 0; i <= 12; ++i)
         for (int j = 0; j <= 20; ++j) {
             const int x = i, y = j;  // in halves
