@@ -19,9 +19,19 @@ namespace {
 // every frame gives its protections back on the way out; a frame reserves its room
 // on the work stack before it protects anything.
 
-// The bound on x_j - x_i that complements a bound on x_i - x_j, in 64 bits so that
-// the most negative bound does not overflow.
-inline int32_t negateBound(int32_t raw) { return static_cast<int32_t>(1 - static_cast<int64_t>(raw)); }
+// An interval boundary: a bound of the range closed under complement. Beyond it the
+// bound is loosened to the range's end and the overflow flag raised: the next interval
+// starts at a boundary, and its complement (1 - raw) must be a boundary again when the
+// diagram is read back into a zone.
+inline int32_t boundary(int64_t raw) {
+  if (raw >= DBM_SMALLEST_EXACT && raw <= DBM_LARGEST_EXACT) return static_cast<int32_t>(raw);
+  dbm_note_overflow();
+  return raw < DBM_SMALLEST_EXACT ? DBM_SMALLEST_EXACT : DBM_LARGEST_EXACT;
+}
+
+// The boundary on x_j - x_i that complements a bound on x_i - x_j, computed in 64 bits
+// (1 - INT32_MIN is beyond the int range).
+inline int32_t negateBound(int32_t raw) { return boundary(1 - static_cast<int64_t>(raw)); }
 
 void dropFrame(uint32_t frame) {
   WorkStack& st = pkg.stack;
@@ -262,13 +272,17 @@ Edge fromDbm(_dbm_* zone) {
     }
     const uint32_t frame = pkg.stack.top;
     ref(current);  // the frame's protection
+    // Kept bounds are finite (the minimal set skips no bound).
+    const int32_t upper = upperKept ? boundary(dbm_get_raw(zone, i, j)) : CDD_NO_UPPER;
     if (!lowerKept) {
-      push(current, dbm_get_raw(zone, i, j));
+      push(current, upper);
       push(FALSE_EDGE, CDD_NO_UPPER);
     } else {
-      push(FALSE_EDGE, negateBound(dbm_get_raw(zone, j, i)));
-      if (upperKept) {
-        push(current, dbm_get_raw(zone, i, j));
+      const int32_t lower = negateBound(dbm_get_raw(zone, j, i));
+      push(FALSE_EDGE, lower);
+      // Two loosened ends may meet; the upper one goes (the flag is raised already).
+      if (upper != CDD_NO_UPPER && lower < upper) {
+        push(current, upper);
         push(FALSE_EDGE, CDD_NO_UPPER);
       } else {
         push(current, CDD_NO_UPPER);

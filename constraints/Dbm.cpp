@@ -51,11 +51,6 @@ inline int32_t shiftRaw(int32_t raw, int64_t delta) {
   return static_cast<int32_t>(r);
 }
 
-inline void tighten(_dbm_* dbm, int i, int j, int32_t candidate) {
-  int32_t& slot = dbm->raw[dbm_index(i, j)];
-  if (candidate < slot) slot = candidate;
-}
-
 void toSeveral(_dbm_* dbm, uint32_t recorded, int i, int j) {
   uint32_t* words = touchedWords(dbm);
   clearTouched(dbm);
@@ -107,9 +102,23 @@ const int32_t* loadRow(const _dbm_* dbm, int row) {
   return buffer.data();
 }
 
+// slot := min(slot, via + step). A sum beyond the int32_t range matters only where it
+// is the tighter bound: one above the largest finite bound is lost where the slot has no
+// bound (it stays so), one below the range is stored saturated; both raise the overflow
+// flag. Where the slot is finite, a larger sum changes nothing and is no loss.
 inline void relax(int32_t& slot, int32_t via, int32_t step) {
-  const int32_t candidate = dbm_raw_sum(via, step);
-  if (candidate < slot) slot = candidate;
+  if (via == DBM_INFINITY || step == DBM_INFINITY) return;
+  const int64_t s = dbm_raw_sum_exact(via, step);
+  if (s >= slot) {
+    if (slot == DBM_INFINITY) dbm_note_overflow();
+    return;
+  }
+  if (s < INT32_MIN) {
+    dbm_note_overflow();
+    slot = INT32_MIN | (via & step & 1);
+    return;
+  }
+  slot = static_cast<int32_t>(s);
 }
 
 // x_r - x_k := min(x_r - x_k, via + other[k]) for every k, in increasing k.
@@ -132,7 +141,8 @@ void closeOneBound(_dbm_* dbm, int i, int j) {
   const int32_t* rowJ = loadRow(dbm, j);
   relaxRow(dbm, i, b, rowJ);
   for (int k = 0; k < d; ++k) {
-    const int32_t viaNew = dbm_raw_sum(dbm_get_raw(dbm, k, i), b);
+    int32_t viaNew = dbm_get_raw(dbm, k, j);
+    relax(viaNew, dbm_get_raw(dbm, k, i), b);
     if (viaNew < dbm_get_raw(dbm, k, j)) {
       dbm_put_raw(dbm, k, j, viaNew);
       relaxRow(dbm, k, viaNew, rowJ);
@@ -144,7 +154,7 @@ void closeOneBound(_dbm_* dbm, int i, int j) {
 void closeOnePair(_dbm_* dbm, int i, int j) {
   const int d = dbm->dim;
   const int32_t ij = dbm_get_raw(dbm, i, j);
-  for (int k = 0; k < d; ++k) tighten(dbm, k, j, dbm_raw_sum(dbm_get_raw(dbm, k, i), ij));
+  for (int k = 0; k < d; ++k) relax(dbm->raw[dbm_index(k, j)], dbm_get_raw(dbm, k, i), ij);
   relaxRow(dbm, j, dbm_get_raw(dbm, j, i), loadRow(dbm, i));
   // Full pivot on j. Neither row nor column j changes during it, so the order of the
   // updates does not matter; no bound on x_j - x_l leaves column l alone.
@@ -171,7 +181,7 @@ bool closeMarked(_dbm_* dbm) {
       if (rp == DBM_INFINITY) continue;
       int32_t* below = raw + static_cast<size_t>(r) * r;
       for (int k = 0; k < r; ++k) relax(below[k], rp, rowP[k]);
-      if (dbm_raw_sum(rp, rowP[r]) <= 0) return false;
+      if (rowP[r] != DBM_INFINITY && dbm_raw_sum_exact(rp, rowP[r]) <= 0) return false;
       size_t index = dbm_index(r, r + 1);
       for (int k = r + 1; k < d; ++k) {
         relax(raw[index], rp, rowP[k]);
@@ -233,7 +243,7 @@ void dbm_constrain(_dbm_* dbm, int i, int j, int32_t raw) {
   int32_t& slot = dbm->raw[dbm_index(i, j)];
   if (raw >= slot) return;
   const int32_t opposite = dbm_get_raw(dbm, j, i);
-  if (opposite == DBM_INFINITY || dbm_raw_sum(raw, opposite) > 0) {
+  if (opposite == DBM_INFINITY || dbm_raw_sum_exact(raw, opposite) > 0) {
     slot = raw;
     touch(dbm, i, j);
     if (dbm->closure == DBM_SEVERAL) dbm->status &= static_cast<uint8_t>(~DBM_EMPTINESS_DECIDED);
@@ -327,7 +337,7 @@ void dbm_minimal_graph(_dbm_* dbm, int* matrix) {
         if (w == u || w == v) continue;
         const int32_t uw = dbm_get_raw(dbm, u, w);
         const int32_t wv = dbm_get_raw(dbm, w, v);
-        implied = uw != DBM_INFINITY && wv != DBM_INFINITY && dbm_raw_sum(uw, wv) <= uv;
+        implied = uw != DBM_INFINITY && wv != DBM_INFINITY && dbm_raw_sum_exact(uw, wv) <= uv;
       }
       if (!implied) matrix[static_cast<size_t>(u) * d + v] = 1;
     }

@@ -17,6 +17,12 @@ inline constexpr int32_t DBM_INFINITY = INT32_MAX;
 inline constexpr int32_t DBM_NO_LOWER = -INT32_MAX;
 // x_i - x_j <= 0.
 inline constexpr int32_t DBM_LE_ZERO = 1;
+// The bounds whose complement (1 - raw) is a bound of the same range: constants within
+// +-(2^30 - 2), strict or not. Diagrams take their interval boundaries from this range
+// only; a record may hold bounds beyond it (sums), but a diagram made from one that
+// needs such a bound or its complement raises the overflow flag (cdd_from_dbm).
+inline constexpr int32_t DBM_LARGEST_EXACT = 0x7ffffffd;
+inline constexpr int32_t DBM_SMALLEST_EXACT = 1 - DBM_LARGEST_EXACT;
 
 // Status bits.
 inline constexpr uint8_t DBM_EMPTY = 1;
@@ -71,6 +77,12 @@ constexpr int32_t dbm_raw_sum(int32_t a, int32_t b) {
     s = INT32_MIN;
   }
   return static_cast<int32_t>(s) | (a & b & 1);
+}
+
+// The sum of two finite bounds in 64 bits, never saturated: for comparisons, and for
+// closures, which store a sum only where it is the tighter bound.
+constexpr int64_t dbm_raw_sum_exact(int32_t a, int32_t b) {
+  return static_cast<int64_t>(a & ~1) + static_cast<int64_t>(b & ~1) + (a & b & 1);
 }
 
 // Position of the bound on x_i - x_j in shell order.

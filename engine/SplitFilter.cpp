@@ -11,9 +11,15 @@ SplitFilter::SplitFilter(Ref<System> system, Allocator* allocator, Zone::Constra
 }
 
 Zone::Constraint SplitFilter::negation(Zone::Constraint c) {
-    // 1 - r leaves the int range for the smallest bounds; beyond no bound is no bound.
+    if (c.bound == kNoBound) return Zone::Constraint{c.j, c.i, kNoBound};
+    // 1 - r is finite for every bound of the exact range; below it, the complement lies
+    // beyond the largest bound and is loosened to no bound.
     const int64_t other = 1 - int64_t(c.bound);
-    return Zone::Constraint{c.j, c.i, c.bound == kNoBound || other >= kNoBound ? kNoBound : int32_t(other)};
+    if (other > kLargestBound) {
+        dbm_note_overflow();
+        return Zone::Constraint{c.j, c.i, kNoBound};
+    }
+    return Zone::Constraint{c.j, c.i, int32_t(other)};
 }
 
 bool SplitFilter::put(Successor* successor) {

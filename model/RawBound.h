@@ -13,6 +13,12 @@ constexpr int32_t kNoBound = 0x7ffffffe;
 constexpr int32_t kLessEqualZero = 1;
 // Largest finite raw bound.
 constexpr int32_t kLargestBound = 0x7ffffffd;
+// The smallest bound whose complement (1 - raw) is finite: bounds from here to
+// kLargestBound, constants within +-(2^30 - 2), complement each other exactly. A zone
+// holds tighter bounds too (down to INT32_MIN, from sums or from a client), exactly, but
+// a diagram cannot be made from a zone that needs one (the overflow flag is raised).
+constexpr int32_t kSmallestExactBound = 1 - kLargestBound;
+static_assert(kLargestBound == DBM_LARGEST_EXACT && kSmallestExactBound == DBM_SMALLEST_EXACT);
 
 // The raw bound of x_i - x_j < c (strict) or <= c. Constants beyond the raw range
 // saturate (too large is no bound, too small the tightest bound) and raise the overflow
@@ -38,6 +44,30 @@ constexpr int32_t rawSum(int32_t a, int32_t b) {
         return s > kLargestBound ? kNoBound : INT32_MIN;
     }
     return static_cast<int32_t>(s);
+}
+
+// The sum of two finite raw bounds in 64 bits, never saturated: for comparisons.
+constexpr int64_t rawSumExact(int32_t a, int32_t b) { return int64_t(a) + int64_t(b) - int64_t((a | b) & 1); }
+
+// slot := min(slot, a + b) for finite a and b, as the closures do. A sum beyond the raw
+// range matters only where it is the tighter bound: one above the largest bound is lost
+// where the slot has no bound (it stays so), one below the int range is stored saturated;
+// both raise the overflow flag. Where the slot is finite, a larger sum is no loss. On a
+// diagonal entry a sum below the range is a negative cycle like any other: the zone is
+// empty, exactly, and the flag stays as it is.
+inline void tightenBySum(int32_t& slot, int32_t a, int32_t b, bool diagonal) {
+    const int64_t s = rawSumExact(a, b);
+    if (s >= slot) {
+        if (slot == kNoBound) [[unlikely]]
+            dbm_note_overflow();
+        return;
+    }
+    if (s < INT32_MIN) [[unlikely]] {
+        if (!diagonal) dbm_note_overflow();
+        slot = INT32_MIN;
+        return;
+    }
+    slot = static_cast<int32_t>(s);
 }
 
 #endif

@@ -1,5 +1,6 @@
 #include "model/Region.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <new>
@@ -9,6 +10,7 @@
 #include "model/Bug.h"
 #include "model/ClockInfo.h"
 #include "model/DiagramError.h"
+#include "model/RawBound.h"
 #include "model/UnpackedRegion.h"
 
 void Region::free(Region* region) {
@@ -43,7 +45,11 @@ void collectPaths(cdd_edge e, OwnedZone zone, std::vector<UnpackedRegion*>& zone
     for (int k = 0, width = cdd_node_width(e); k < width; ++k) {
         const cdd_pair interval = cdd_node_interval(e, k);
         OwnedZone copy(zone->copy());
-        if (interval.upper != CDD_NO_UPPER) copy->tightenRaw(i, j, interval.upper);
+        if (interval.upper != CDD_NO_UPPER) {
+            // A boundary above the zone's largest bound would read as no bound.
+            if (interval.upper > kLargestBound) dbm_note_overflow();
+            copy->tightenRaw(i, j, std::min(interval.upper, kLargestBound));
+        }
         // Above lower on x_i - x_j is its negation bounding x_j - x_i.
         if (lower > CDD_NO_LOWER) copy->tightenRaw(j, i, static_cast<int32_t>(1 - int64_t(lower)));
         collectPaths(interval.child, std::move(copy), zones);

@@ -160,7 +160,7 @@ bool UnpackedRegion::tightenRaw(int i, int j, int raw) {
     touch(i);
     touch(j);
     int32_t opposite = m[j * dim + i];
-    return opposite == kNoBound || rawSum(raw, opposite) >= kLessEqualZero;
+    return opposite == kNoBound || rawSumExact(raw, opposite) >= kLessEqualZero;
 }
 
 void UnpackedRegion::close() {
@@ -177,8 +177,7 @@ bool UnpackedRegion::relaxThrough(int p) {
         for (int k = 0; k < dim; ++k) {
             int32_t pk = row[k];
             if (pk == kNoBound) continue;
-            int32_t s = rawSum(jp, pk);
-            if (s < target[k]) target[k] = s;
+            tightenBySum(target[k], jp, pk, k == j);
         }
         if (target[j] < kLessEqualZero) return false;
     }
@@ -205,8 +204,7 @@ void UnpackedRegion::closeTouched() {
             for (int k = 0; k < dim; ++k) {
                 int32_t ik = row[k];
                 if (ik == kNoBound) continue;
-                int32_t s = rawSum(ji, ik);
-                if (s < target[k]) target[k] = s;
+                tightenBySum(target[k], ji, ik, k == j);
             }
             // Empty: stop; the touched words of later clocks stay set.
             if (target[j] < kLessEqualZero) return;
@@ -247,7 +245,7 @@ void UnpackedRegion::convexHull(UnpackedRegion* other) {
 bool UnpackedRegion::hasPoints(Zone::Constraint constraint) const {
     int32_t opposite = get(constraint.j, constraint.i);
     if (opposite == kNoBound || constraint.bound == kNoBound) return true;
-    return rawSum(constraint.bound, opposite) >= kLessEqualZero;
+    return rawSumExact(constraint.bound, opposite) >= kLessEqualZero;
 }
 
 void UnpackedRegion::print(std::ostream& out) const {
@@ -495,7 +493,7 @@ void UnpackedRegion::minimalGraph(MinimalGraph& graph) const {
                 int w = reps[c];
                 if (w == u || w == v) continue;
                 int32_t uw = m[u * dim + w], wv = m[w * dim + v];
-                implied = uw <= kLargestBound && wv <= kLargestBound && rawSum(uw, wv) <= uv;
+                implied = uw <= kLargestBound && wv <= kLargestBound && rawSumExact(uw, wv) <= uv;
             }
             if (!implied) {
                 keep[u * dim + v] = 1;

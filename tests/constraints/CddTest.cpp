@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <new>
 #include <random>
@@ -260,6 +262,102 @@ TEST_F(CddTest, TwoDisjointZonesComeBackInTwoExtractions) {
   EXPECT_EQ(rest.edge(), cdd_false);
   cdd lowCdd = zoneCdd(low), highCdd = zoneCdd(high);
   EXPECT_EQ(std::set<cdd_edge>(found.begin(), found.end()), (std::set<cdd_edge>{lowCdd, highCdd}));
+}
+
+// Whether the closure of the zone, computed in 64 bits, has a finite bound outside the
+// range closed under complement (constants within 2^30 - 2).
+bool closesBeyondTheExactRange(const Zone& z, int dim) {
+  const int64_t none = INT64_MAX;
+  std::vector<int64_t> m(dim * dim, none);
+  for (int k = 0; k < dim; k++) m[k * dim + k] = m[k] = 1;  // diagonal and clocks >= 0
+  for (const Constraint& c : z.constraints) m[c.i * dim + c.j] = std::min<int64_t>(m[c.i * dim + c.j], c.raw);
+  for (int p = 0; p < dim; p++)
+    for (int a = 0; a < dim; a++)
+      for (int b = 0; b < dim; b++) {
+        const int64_t x = m[a * dim + p], y = m[p * dim + b];
+        if (x != none && y != none) m[a * dim + b] = std::min(m[a * dim + b], x + y - ((x | y) & 1));
+      }
+  for (int k = 0; k < dim; k++)
+    if (m[k * dim + k] < 1) return false;  // empty
+  for (int64_t v : m)
+    if (v != none && (v < DBM_SMALLEST_EXACT || v > DBM_LARGEST_EXACT)) return true;
+  return false;
+}
+
+// Bounds at the ends of the int range, alone or beside a small one, on an upper and a
+// lower side and on a difference: the diagram of the zone and the zones extracted from
+// it hold exactly the zone's valuations, or the overflow flag is raised, and only for a
+// zone whose closure needs a bound beyond the range closed under complement. The points
+// lie around 0 and around 2^30, where these bounds cut.
+TEST_F(CddTest, BoundsAtTheEndsOfTheRangeConvertExactlyOrRaiseTheFlag) {
+  const int32_t raws[] = {INT32_MIN,          INT32_MIN + 1,          INT32_MIN + 2,     INT32_MIN + 3,
+                          DBM_SMALLEST_EXACT, DBM_SMALLEST_EXACT + 1, -7,                6,
+                          DBM_LARGEST_EXACT - 1, DBM_LARGEST_EXACT,   DBM_INFINITY - 1};
+  const std::pair<int, int> sides[] = {{1, 0}, {0, 1}, {1, 2}, {2, 1}};
+  const std::vector<Constraint> besides[] = {{}, {{2, 0, dbm_raw_le(3)}}, {{0, 2, dbm_raw_lt(-1)}}};
+  std::vector<int64_t> values;  // doubled
+  for (int64_t x : {int64_t(0), int64_t(1), int64_t(2), int64_t(3)}) values.insert(values.end(), {2 * x, 2 * x + 1});
+  for (int64_t x = (int64_t(1) << 30) - 4; x <= (int64_t(1) << 30) + 4; x++) values.insert(values.end(), {2 * x, 2 * x + 1});
+  std::vector<std::vector<int64_t>> near;
+  for (int64_t a : values)
+    for (int64_t b : values) near.push_back({0, a, b, 0});
+
+  for (const auto& [i, j] : sides)
+    for (int32_t raw : raws)
+      for (const auto& beside : besides) {
+        SCOPED_TRACE(::testing::Message() << "x" << i << " - x" << j << " raw " << raw << ", "
+                                          << beside.size() << " beside");
+        Zone z{beside};
+        z.constraints.push_back({i, j, raw});
+        Record r(DIM);
+        toDbm(z, r.get(), DIM);
+        dbm_clear_overflow();
+        cdd d = cdd_from_dbm(r.get());
+        // The zones of the diagram and of its complement, as matrices.
+        auto extractAll = [](const cdd& diagram) {
+          std::vector<std::vector<int32_t>> parts;
+          cdd rest = cdd_reduce(diagram);
+          Record part(DIM);
+          while (rest.edge() != cdd_false && parts.size() < 20) {
+            rest = cdd_reduce(cdd_extract_dbm(rest, part.get()));
+            std::vector<int32_t> bounds;
+            for (int a = 0; a < DIM; a++)
+              for (int b = 0; b < DIM; b++) bounds.push_back(a == b ? DBM_INFINITY : dbm_get_raw(part.get(), a, b));
+            parts.push_back(bounds);
+          }
+          return parts;
+        };
+        const auto inside = extractAll(d);
+        const bool flagged = dbm_overflowed();
+        dbm_clear_overflow();
+        if (!closesBeyondTheExactRange(z, DIM)) {
+          EXPECT_FALSE(flagged);
+        }
+        if (flagged) continue;
+        // Zones of the complement may close beyond the range (x_2 <= 3 and x_1 - x_2 <=
+        // 2^30 - 2 give x_1 <= 2^30 + 1): then only the flag is asked for.
+        const auto outside = extractAll(cdd_neg(d));
+        const bool outsideFlagged = dbm_overflowed();
+        dbm_clear_overflow();
+        auto hits = [](const std::vector<std::vector<int32_t>>& parts, const std::vector<int64_t>& p) {
+          int n = 0;
+          for (const auto& bounds : parts) {
+            bool in = true;
+            for (int a = 0; a < DIM && in; a++)
+              for (int b = 0; b < DIM && in; b++) in = satisfies(p[a] - p[b], bounds[a * DIM + b]);
+            n += in;
+          }
+          return n;
+        };
+        for (const auto& p : near) {
+          const bool expected = z.contains(p);
+          ASSERT_EQ(evaluate(d, p), expected) << p[1] << " " << p[2];
+          ASSERT_EQ(hits(inside, p), expected ? 1 : 0) << p[1] << " " << p[2];
+          if (!outsideFlagged) {
+            ASSERT_EQ(hits(outside, p), expected ? 0 : 1) << p[1] << " " << p[2];
+          }
+        }
+      }
 }
 
 // Tiny pages and a collector that runs whenever a table runs dry and holds any dead

@@ -239,6 +239,38 @@ TEST(DbmTest, SaturationRaisesTheOverflowFlag) {
   dbm_clear_overflow();
 }
 
+// A closure raises the flag where a sum beyond the range would be the tighter bound (a
+// bound lost, or stored saturated), not where the slot holds a tighter bound already.
+TEST(DbmTest, ClosureRaisesTheFlagOnlyForBoundsItCannotHold) {
+  const int32_t big = dbm_raw_le(0x3ffffff0);
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::pair<int, int>, int32_t>> bounds;
+    bool overflows;
+  };
+  const Case cases[] = {
+      {"x1 - x2 and x2 bounded: x1 <= 2^31 - 32 is lost", {{{1, 2}, big}, {{2, 0}, big}}, true},
+      {"the same with x1 <= 2^30 - 16 given", {{{1, 0}, big}, {{1, 2}, big}, {{2, 0}, big}}, false},
+      {"x1 - x2 and x2 bounded below: x1 >= 2^31 - 32 saturates",
+       {{{0, 2}, dbm_raw_le(-0x3ffffff0)}, {{2, 1}, dbm_raw_le(-0x3ffffff0)}}, true},
+      {"a negative cycle", {{{1, 2}, dbm_raw_le(-0x3ffffff0)}, {{2, 1}, dbm_raw_le(-0x3ffffff0)}}, false},
+  };
+  for (const Case& c : cases) {
+    for (bool oneByOne : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (oneByOne ? ", closed after each" : ""));
+      DbmPtr dbm = makeInit(3);
+      dbm_clear_overflow();
+      for (const auto& [pair, raw] : c.bounds) {
+        dbm_constrain(dbm.get(), pair.first, pair.second, raw);
+        if (oneByOne) dbm_close(dbm.get());
+      }
+      dbm_close(dbm.get());
+      EXPECT_EQ(dbm_overflowed(), c.overflows);
+      dbm_clear_overflow();
+    }
+  }
+}
+
 // ---------------------------------------------------------------------------------------
 // Constraining and the closure-state machine.
 

@@ -181,8 +181,9 @@ TEST_F(UnpackedRegionTest, ArithmeticNearTheLimitsSaturates) {
     EXPECT_EQ(g->get(1, 0), kNoBound);
 }
 
-// A bound stored saturated makes the zone larger than it is; the overflow flag says so,
-// and nothing in the range of the encoding raises it.
+// A bound stored saturated (or lost) makes the zone larger than it is; the overflow flag
+// says so, and nothing in the range of the encoding raises it, nor a sum beyond it that
+// would tighten nothing.
 TEST_F(UnpackedRegionTest, SaturatedBoundsRaiseTheOverflowFlag) {
     struct Case {
         const char* what;
@@ -202,6 +203,20 @@ TEST_F(UnpackedRegionTest, SaturatedBoundsRaiseTheOverflowFlag) {
              z.tighten(1, 0, 0x3ffffff0, false);
              z.tighten(2, 1, 0x3ffffff0, false);
              z.close();
+         }},
+        {"a sum above the range where the bound is finite already", false,
+         [](UnpackedRegion& z) {
+             z.tighten(1, 0, 0x3ffffff0, false);
+             z.tighten(1, 2, 0x3ffffff0, false);
+             z.tighten(2, 0, 0x3ffffff0, false);
+             z.close();
+         }},
+        {"opposite bounds whose cycle lies below the range", false,
+         [](UnpackedRegion& z) {
+             z.tighten(1, 2, -0x3ffffff0, false);
+             z.tighten(2, 1, -0x3ffffff0, false);
+             z.close();
+             if (!z.isEmpty()) ADD_FAILURE() << "the cycle is negative";
          }},
         {"a sum below the range", true,
          [](UnpackedRegion& z) {
