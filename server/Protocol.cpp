@@ -37,15 +37,22 @@ int readClockIndex(InputReader& in, int clocks) {
     return clock;
 }
 
-// The zone's raw bound of a protocol bound. Every int is a bound the client may send, but
-// not every one is a bound a zone can hold: 0x7fffffff lies above "no bound" and becomes
-// it; a diagonal entry looser than <= 0 would leave a matrix no zone operation expects;
-// and clocks are never negative, so a bound of row 0 looser than x_j >= 0 is cut to it
-// (the minimal form drops such a bound, so the zone would not survive a round trip).
+// The zone's raw bound of a protocol bound (bit 0 flipped). Every raw value up to
+// kLargestBound is a finite bound that the zone holds exactly, down to INT32_MIN, and
+// 0x7ffffffe (sent as 2147483647) is no bound. 0x7fffffff (sent as 2147483646) would be
+// x_i - x_j <= 1073741823, a finite bound beyond the largest one: it is stored as no
+// bound and raises the overflow flag, so the command refuses the state. Two cuts leave
+// the valuations as they are: a diagonal entry looser than <= 0 (a matrix no zone
+// operation expects) and a bound of row 0 looser than x_j >= 0 (clocks are never
+// negative; the minimal form drops such a bound, so the zone would not survive a round
+// trip) become <= 0.
 int32_t clientBound(int i, int j, int32_t b) {
-    int32_t raw = b ^ 1;
-    if (raw > kNoBound) raw = kNoBound;
-    if ((i == j || i == 0) && raw > kLessEqualZero) raw = kLessEqualZero;
+    const int32_t raw = b ^ 1;
+    if ((i == j || i == 0) && raw > kLessEqualZero) return kLessEqualZero;
+    if (raw > kNoBound) {
+        dbm_note_overflow();
+        return kNoBound;
+    }
     return raw;
 }
 

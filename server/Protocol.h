@@ -27,7 +27,9 @@ class Transition;
 // global tables; clock 0 is the reference clock and "#tau", when present, can be
 // constrained like any clock. Values of hidden variables get their initial values.
 // Every read failure is a ProtocolError, and the block goes back to the allocator.
-// The zone is closed but may be empty.
+// The zone is closed but may be empty. A bound no zone can hold, sent or met while
+// closing, raises the overflow flag of the constraint library (the caller clears it
+// before and refuses the state after).
 GlobalState* readState(InputReader& in, const System& system, Allocator& allocator);
 
 // Writes a state block: zone format 0 every bound, 1 the minimal constraints ("#tau"

@@ -71,7 +71,8 @@ GlobalState* readClientState(ModelChecker& model) {
 }
 
 // A zone whose bounds saturated holds valuations it should not; no reply shows one. Each
-// command clears the flag before it computes and calls this before its reply starts.
+// command clears the flag before it reads the client's state (whose closure may
+// saturate too) and calls this before its reply starts.
 void refuseSaturatedZones() {
     if (dbm_overflowed()) throw ProtocolError("%s", ModelChecker::kBoundOverflow);
 }
@@ -90,7 +91,13 @@ void handleStartState() {
     // The fresh checker's start state is a copy of the initial state; it stays the start
     // state until the client's state has been read whole, so a request that fails to read
     // leaves a valid one.
+    dbm_clear_overflow();
     GlobalState* state = readClientState(model);
+    if (dbm_overflowed()) {
+        // Traces would be replayed from a zone larger than the one sent.
+        model.freeState(state);
+        refuseSaturatedZones();
+    }
     GlobalState* previous = server.currentStartState;
     state->recordIndex = previous->recordIndex;
     server.currentStartState = state;
@@ -120,9 +127,9 @@ void handleGetTransitions() {
     ensureModelChecker();
     std::ostream& out = serverOutput();
     ModelChecker& model = checker();
+    dbm_clear_overflow();
     StateBlock source(model, readClientState(model));
     const int zoneFormat = serverOptions().zoneFormat;
-    dbm_clear_overflow();
 
     std::vector<CollectSuccessorSink::Entry> enabled;
     auto successorState = [](CollectSuccessorSink::Entry& e) { return e.state; };
@@ -169,6 +176,7 @@ void handleGetSuccessor() {
     std::ostream& out = serverOutput();
     ModelChecker& model = checker();
     InputReader& in = serverInput();
+    dbm_clear_overflow();
     StateBlock source(model, readClientState(model));
 
     const int count = parseInt(in.readRequestLine());
@@ -180,7 +188,6 @@ void handleGetSuccessor() {
     transitions.push_back(nullptr);
     if (!isDotLine(in.readRequestLine())) throw ProtocolError("End of request expected");
 
-    dbm_clear_overflow();
     Ref<Trace> step(new OneStepTrace(transitions.data()));
     StateBlock successor(model, model.getSuccessor(source.get(), step));
     refuseSaturatedZones();

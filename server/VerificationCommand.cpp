@@ -3,6 +3,7 @@
 #include <ostream>
 #include <string>
 
+#include "constraints/Dbm.h"
 #include "kivo/semantics/ErrorHandler.h"
 #include "loading/PropertyBuilder.h"
 #include "model/Bug.h"
@@ -33,6 +34,17 @@ void handleModelCheck() {
     const QueryRecord& query = properties->getProperties().front();
     Job job(checker.getSystem(), query.line, query.number, query.type, query.expression, query.formula);
     checker.modelCheck(job);
+
+    if (job.getFirstTrace()) {
+        // The replay computes zones the search never had (from a start state the client
+        // set, without extrapolation), so a bound may saturate in it. It runs once without
+        // output first: such a trace is refused before the reply starts.
+        dbm_clear_overflow();
+        std::ostream discard(nullptr);
+        printTrace(discard, job.getFirstTrace(), job.getSecondTrace(), server.currentStartState, checker.getSystem(),
+                   checker.getAllocator());
+        if (dbm_overflowed()) throw ProtocolError("%s", ModelChecker::kBoundOverflow);
+    }
 
     std::ostream& out = serverOutput();
     out << "ok\n";

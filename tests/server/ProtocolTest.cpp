@@ -164,17 +164,29 @@ TEST_F(ProtocolTest, ReadFailuresNameTheProblemAndGiveTheBlockBack) {
 }
 
 TEST_F(ProtocolTest, ClientBoundsAreClampedAndEmptyZonesAccepted) {
-    // 2147483646 has the raw value 0x7fffffff, above "no bound": it becomes no bound. The
-    // largest int is exactly "no bound". A loose diagonal stays <= 0, and a lower bound
-    // that would let y go negative stays y >= 0.
-    GlobalState* s = read("0\n0\n.\n1\n0\n2147483646\n.\n2\n0\n2147483647\n.\n1\n1\n40\n.\n"
-                          "0\n2\n12\n.\n.\n0\n0\n.\n");
+    // The largest int is exactly "no bound". A loose diagonal stays <= 0, and a lower
+    // bound that would let y go negative stays y >= 0, even at 2147483646. None of these
+    // raises the overflow flag.
+    dbm_clear_overflow();
+    GlobalState* s = read("0\n0\n.\n2\n0\n2147483647\n.\n1\n1\n40\n.\n"
+                          "0\n2\n12\n.\n0\n1\n2147483646\n.\n.\n0\n0\n.\n");
     const UnpackedRegion* z = s->getUnpackedZone();
-    EXPECT_EQ(z->get(1, 0), kNoBound);
     EXPECT_EQ(z->get(2, 0), kNoBound);
     EXPECT_EQ(z->get(1, 1), kLessEqualZero);
     EXPECT_EQ(z->get(0, 2), kLessEqualZero);
+    EXPECT_EQ(z->get(0, 1), kLessEqualZero);
     EXPECT_FALSE(z->isEmpty());
+    EXPECT_FALSE(dbm_overflowed());
+    allocator->deallocate(s);
+
+    // 2147483646 has the raw value 0x7fffffff: x <= 1073741823, finite, but beyond the
+    // largest bound. It is read as no bound and raises the flag, so the state is refused.
+    // The smallest ints are bounds a zone holds: they are read as they are.
+    s = read("0\n0\n.\n1\n0\n2147483646\n.\n0\n2\n-2147483648\n.\n.\n0\n0\n.\n");
+    EXPECT_EQ(s->getUnpackedZone()->get(1, 0), kNoBound);
+    EXPECT_EQ(s->getUnpackedZone()->get(0, 2), INT32_MIN + 1);
+    EXPECT_TRUE(dbm_overflowed());
+    dbm_clear_overflow();
     allocator->deallocate(s);
 
     // x <= 3 and x >= 5: empty, but read.
