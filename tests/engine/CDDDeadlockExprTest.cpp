@@ -348,6 +348,61 @@ TEST_F(DeadlockTest, ZonesAgreeWithEnabledness) {
     EXPECT_GE(mixed, 5);
 }
 
+// States with one bound at an end of the int range, on either side of a clock or on the
+// difference: the deadlocked zones lie inside the state and hold exactly the points that a
+// search over delays and edges says are deadlocked, or the overflow flag is raised. A
+// bound of one clock within 2^30 - 2 never raises it. The points lie around 0, around 5
+// and around 2^30.
+TEST_F(DeadlockTest, BoundsAtTheEndsOfTheRangeAreExactOrRaiseTheFlag) {
+    const int32_t raws[] = {INT32_MIN,           INT32_MIN + 1,           INT32_MIN + 2,
+                            INT32_MIN + 3,       kSmallestExactBound,     kSmallestExactBound + 1,
+                            rawBound(-1 << 29, true), rawBound(1 << 29, false), kLargestBound - 1,
+                            kLargestBound};
+    const std::pair<int, int> sides[] = {{1, 0}, {0, 1}, {1, 2}, {2, 1}};
+    ModelSpec models[2];
+    models[0].invariant[0] = {Atom{1, 0, 5, false}};
+    models[0].edges = {EdgeSpec{{Atom{0, 1, -3, false}}, {}, 1}};
+    models[1].edges = {EdgeSpec{{Atom{1, 0, 5, false}}, {}, 1}};
+    std::vector<double> values{0, 1, 2.5, 4, 5, 5.5, 6};
+    for (double x = (1 << 30) - 3; x <= (1 << 30) + 3; x += 0.5) values.push_back(x);
+    for (int model = 0; model < 2; ++model)
+        for (const auto& [i, j] : sides)
+            for (int32_t raw : raws) {
+                SCOPED_TRACE(::testing::Message() << "model " << model << ", x" << i << " - x" << j << " raw " << raw);
+                SetUp();
+                clocks(2);
+                {
+                    Ref<System> s = build(models[model]);
+                    useAllocator(*s);
+                    fixture::State st({0});
+                    st.zone()->tightenRaw(i, j, raw);
+                    st.zone()->close();
+                    Ref<AbstractTCTLExpression> deadlock(new CDDDeadlockExpr(s));
+                    AbstractTCTLExpression::StateList dead{compact(st)};
+                    dbm_clear_overflow();
+                    deadlock->constrain(dead, allocator.get());
+                    const bool flagged = dbm_overflowed();
+                    dbm_clear_overflow();
+                    if ((i == 0 || j == 0) && raw >= kSmallestExactBound) {
+                        EXPECT_FALSE(flagged);
+                    }
+                    if (!flagged) {
+                        for (double a : values)
+                            for (double b : values) {
+                                std::vector<double> v{0, a, b};
+                                int in = 0;
+                                for (GlobalState* g : dead) in += inZone(g->getUnpackedZone(), v);
+                                const bool expected = inZone(st.zone(), v) && !models[model].enabledFrom(v);
+                                ASSERT_EQ(in > 0, expected) << "x1=" << v[1] << " x2=" << v[2];
+                            }
+                    }
+                    for (GlobalState* g : dead) allocator->deallocate(g);
+                }
+                allocator = Ref<Allocator>();
+                TearDown();
+            }
+}
+
 // Random models and states as above, through the query stage: for each of the formulas
 // below the states put out cover exactly the points of the state's zone where the formula
 // holds, whatever the order of the operands. The deadlock atoms must cut the zone down,
