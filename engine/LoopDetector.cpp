@@ -53,6 +53,7 @@ LoopDetector::~LoopDetector() {
         Region::free(n.zone);
         Region::free(n.stay.zone);
     }
+    for (const EntryStay& e : entryStays) Region::free(e.stay.zone);
     for (UnpackedRegion* z : work) Region::free(z);
     for (UnpackedRegion* z : spareZones) Region::free(z);
 }
@@ -60,7 +61,12 @@ LoopDetector::~LoopDetector() {
 void LoopDetector::setProperty(const char* name, const PropertyValue& value) {
     if (std::string_view(name) == "system") system = Ref<System>(value.get<System>());
     if (std::string_view(name) == "allocator") allocator = Ref<Allocator>(value.get<Allocator>());
-    if (std::string_view(name) == "expression") gaveUpOnce = false;
+    // What the stays hold depends on the formula and the model.
+    if (std::string_view(name) == "system") dropEntryStays();
+    if (std::string_view(name) == "expression") {
+        gaveUpOnce = false;
+        dropEntryStays();
+    }
 }
 
 bool LoopDetector::put(Successor* successor) {
@@ -92,9 +98,9 @@ void LoopDetector::giveBack(std::vector<UnpackedRegion*>& zones) {
 }
 
 void LoopDetector::dropNodes() {
-    for (const Node& n : nodes) {
+    for (Node& n : nodes) {
         spareZones.push_back(n.zone);
-        if (n.stay.zone) spareZones.push_back(n.stay.zone);
+        dropStay(n.stay);
     }
     nodes.clear();
 }
@@ -110,6 +116,8 @@ bool LoopDetector::extendTo(int count) {
         builtTop = path->top();
         below = builtTop;
         emptied = false;
+        stayScanned = 0;
+        firstUnion = SIZE_MAX;
         masked = 0;
         unmaskable = false;
         builtFor = q;
@@ -210,17 +218,48 @@ bool LoopDetector::roundsRunOutOfTime(std::size_t last, const UnpackedRegion* fi
     return progress != 0 && limit != 0;
 }
 
+void LoopDetector::dropStay(Stay& st) {
+    if (st.zone) spareZones.push_back(st.zone);
+    st = Stay{};
+}
+
+void LoopDetector::dropEntryStays() {
+    for (EntryStay& e : entryStays) dropStay(e.stay);
+    entryStays.clear();
+}
+
 LoopDetector::Stay& LoopDetector::stayAt(std::size_t k) {
-    Stay& st = nodes[k].stay;
-    if (st.known) return st;
-    const int d = nodes[k].zone->getDimension();
-    GlobalState* g = nodes[k].state->copyInto(allocator->allocate());
+    if (k == 0) {
+        Stay& st = nodes[0].stay;
+        if (!st.known) computeStay(st, nodes[0].state, nodes[0].zone);
+        return st;
+    }
+    // A path entry's stay depends on its state only (the past of its zone holds that of
+    // every list zone cut from it), so it serves every successor tested against the path.
+    const FrontStack::Entry* e = nodes[k].entry;
+    const std::size_t at = static_cast<std::size_t>(e->depth);
+    if (entryStays.size() <= at) entryStays.resize(at + 1);
+    EntryStay& kept = entryStays[at];
+    if (kept.entry != e || kept.serial != e->pushSerial || !kept.stay.known) {
+        dropStay(kept.stay);
+        kept.entry = e;
+        kept.serial = e->pushSerial;
+        computeStay(kept.stay, e->step.state, e->step.state->getUnpackedZone());
+    }
+    return kept.stay;
+}
+
+void LoopDetector::computeStay(Stay& st, GlobalState* state, const UnpackedRegion* zone) {
+    const int d = zone->getDimension();
+    GlobalState* g = state->copyInto(allocator->allocate());
     GlobalState* e = nullptr;
     try {
         UnpackedRegion* z = g->getUnpackedZone();
-        nodes[k].zone->copyTo(z);
+        zone->copyTo(z);
         st.delays = system->mayDelay(g);
         if (st.delays) z->wp();
+        ScratchZone before(d, false);
+        z->copyTo(before.get());
         const RestrictedDelayFilter::Shape shape =
             system->checkInvariants(g) ? formula->shapeIn(g) : RestrictedDelayFilter::Shape::kNone;
         st.convex = shape != RestrictedDelayFilter::Shape::kUnion;
@@ -229,6 +268,7 @@ LoopDetector::Stay& LoopDetector::stayAt(std::size_t k) {
         } else {
             st.zone = spareZone();
             g->getUnpackedZone()->copyTo(st.zone);
+            st.covers = st.convex && st.zone->relation(*before.get()) == 4;
             st.universe = st.zone->asCDD();
             st.inside = st.universe;
             if (!st.convex) {
@@ -251,14 +291,13 @@ LoopDetector::Stay& LoopDetector::stayAt(std::size_t k) {
     allocator->deallocate(g);
     if (e) allocator->deallocate(e);
     st.known = true;
-    return st;
 }
 
 bool LoopDetector::restrictedPast(std::size_t k, UnpackedRegion* w) {
     const Stay& st = stayAt(k);
     if (st.empty) return false;
     if (st.delays) w->wp();
-    w->intersect(*st.zone);
+    if (!st.covers) w->intersect(*st.zone);
     return !w->isEmpty();
 }
 
@@ -309,9 +348,10 @@ bool LoopDetector::closesCycle(FrontStack::Entry* entry) {
         // The list runs Q, top, ..., the entry just above E.
         if (!extendTo(count)) return false;
         const std::size_t last = static_cast<std::size_t>(count);
-        bool convex = true;
-        for (std::size_t k = 0; k <= last && convex; ++k) convex = stayAt(k).convex;
-        if (!convex) {
+        // The nodes are tried further down the list for each deeper entry: look at each once.
+        for (; firstUnion == SIZE_MAX && stayScanned <= last; ++stayScanned)
+            if (!stayAt(stayScanned).convex) firstUnion = stayScanned;
+        if (firstUnion <= last) {
             const bool result = !roundsRunOutOfTime(last, nodes[0].zone) && unionFixpoint(last);
             sets.clear();
             return result;

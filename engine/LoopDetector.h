@@ -62,10 +62,20 @@ private:
         bool empty = false;
         bool convex = true;
         bool delays = false;
+        // Convex and equal to the past of the zone it was made from: it holds the past of
+        // every part of that zone, so cutting by it changes nothing.
+        bool covers = false;
         // Convex: the universe inside the formula; a union: the universe.
         UnpackedRegion* zone = nullptr;
         cdd universe, inside;
         DiagramZones::Blocked blocked;
+    };
+
+    // The stay of a path entry, kept while the entry stays on the path (by depth).
+    struct EntryStay {
+        const FrontStack::Entry* entry = nullptr;
+        uint64_t serial = 0;
+        Stay stay;
     };
 
     const int passLimit;
@@ -86,6 +96,7 @@ private:
         // transitions, assigned anything else (or not known), at least 1 when the node is
         // left, bounded above.
         uint64_t zeroResets, otherResets, atLeastOne, boundedAbove;
+        // Node 0's stay; path entries keep theirs in entryStays.
         Stay stay = {};
     };
 
@@ -104,6 +115,10 @@ private:
     // never assigns stays bounded: then no run goes round for ever.
     bool roundsRunOutOfTime(std::size_t last, const UnpackedRegion* first);
     Stay& stayAt(std::size_t k);
+    // Fills st for the discrete state of state over the past of zone.
+    void computeStay(Stay& st, GlobalState* state, const UnpackedRegion* zone);
+    void dropStay(Stay& st);
+    void dropEntryStays();
     // Turns w, valuations of node k, into those right after node k's transitions that reach
     // w by a delay inside the formula and the invariants; false when none. Exact where the
     // node's stay is convex, the convex universe's past otherwise.
@@ -132,6 +147,9 @@ private:
     FrontStack::Entry* builtTop = nullptr;
     FrontStack::Entry* below = nullptr;
     bool emptied = false;
+    // Nodes whose stays were looked at for convexity, and the first that is a union.
+    std::size_t stayScanned = 0;
+    std::size_t firstUnion = SIZE_MAX;
     // Nodes whose clock masks are known; masking stops at the first that cannot be told.
     std::size_t masked = 0;
     bool unmaskable = false;
@@ -141,6 +159,7 @@ private:
     std::vector<UnpackedRegion*> spareZones;
     DiagramZones diagrams;
     std::vector<cdd> sets;
+    std::vector<EntryStay> entryStays;
 };
 
 #endif

@@ -51,6 +51,7 @@ void RestrictedDelayFilter::setProperty(const char* name, const PropertyValue& v
         firstDeadlockAtom.clear();
         discreteOnly.clear();
         helper = Ref<DeadlockHelper>();
+        deadlockAmongSeveral = false;
         if (auto* formula = value.get<AbstractTCTLExpression>()) formula->toDNF(disjuncts);
         for (AbstractTCTLExpression::Conjunct& atoms : disjuncts) {
             auto split = std::stable_partition(atoms.begin(), atoms.end(),
@@ -59,10 +60,12 @@ void RestrictedDelayFilter::setProperty(const char* name, const PropertyValue& v
             discreteOnly.push_back(std::none_of(atoms.begin(), atoms.end(), [](const auto& atom) {
                 return isClockAtom(atom) || isDeadlockAtom(atom);
             }));
+            deadlockAmongSeveral = deadlockAmongSeveral || split != atoms.end();
             // Every deadlock atom of one system stands for the same set; one helper serves.
             for (auto it = split; it != atoms.end() && !helper; ++it)
                 if (const Ref<DeadlockHelper>* h = helperOf(*it)) helper = *h;
         }
+        deadlockAmongSeveral = deadlockAmongSeveral && disjuncts.size() > 1;
     } else if (key == "system") {
         system = Ref<System>(value.get<System>());
     } else if (key == "allocator") {
@@ -149,8 +152,10 @@ bool RestrictedDelayFilter::put(Successor* successor) {
     const Transition* const* transitions = successor->second;
     const int holding = holdingDisjuncts(s);
     // Several disjuncts: the formula's set may be any union of zones, with gaps and touching
-    // boundaries along a delay line, so the delay goes through the diagram.
-    if (holding > 1) {
+    // boundaries along a delay line, so the delay goes through the diagram. Both ways are
+    // exact for a single disjunct with deadlock atoms; in a formula of several disjuncts the
+    // diagram (one deadlock computation per state, not two cuts) was measured cheaper.
+    if (holding > 1 || (holding == 1 && deadlockAmongSeveral)) {
         try {
             putUnionParts(s, transitions);
         } catch (...) {

@@ -80,6 +80,8 @@ private:
     std::vector<bool> flags;
     // Index of the first deadlock atom of each disjunct; they are moved to its end.
     std::vector<std::size_t> firstDeadlockAtom;
+    // Some deadlock atom in a formula of several disjuncts.
+    bool deadlockAmongSeveral = false;
     // Disjuncts of integer atoms only: they hold on the whole discrete state.
     std::vector<bool> discreteOnly;
     Ref<DeadlockHelper> helper;
