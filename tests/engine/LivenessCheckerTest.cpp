@@ -202,22 +202,29 @@ TEST_F(LivenessCheckerTest, CycleWhoseFixpointEmpties) {
     EXPECT_TRUE(checker->getPath()->empty());
 }
 
-// The same cycle with a third clock that nothing compares, which the normalisation frees,
+// The same cycle (x2 bounded by 8, so that the fixpoint takes several passes) with a third
+// clock that nothing compares, which the normalisation frees,
 // so the fixpoint's zones are unbounded, and an update hook, so only the fixpoint can
 // refute the cycle: it empties within a few passes. Cut off at one pass, it refutes the cycle without knowing, and the
-// search that then finds no witness is undecided until the next query.
+// search that then finds no witness is undecided until the next query. The same over
+// unions of zones: with x1 <= 1 or x1 >= 1 as the formula in the location, two disjuncts
+// hold, and the fixpoint runs over diagrams.
 TEST_F(LivenessCheckerTest, AFixpointCutOffLeavesTheSearchUndecided) {
-    for (int limit : {0, 1}) {
+    for (int run = 0; run < 4; ++run) {
+        const int limit = run / 2;
+        const bool unions = run % 2 == 1;
         SCOPED_TRACE(limit);
+        SCOPED_TRACE(unions ? "unions" : "zones");
         SetUp();
         clocks(3);
         Ref<Process> p = process("P", 2, {edge(0, 0, sync(0), constant(1), lower(1, 1), resetClock(1)),
                                           edge(0, 1)});
-        p->getControlState(0)->setInvariant(upper(2, 3), "x2<=3");
+        p->getControlState(0)->setInvariant(upper(2, 8), "x2<=8");
         Ref<System> s = finish(fixture::system({p}));
         s->addAfterUpdate(Ref<Expression>(new Constant(0)));
         passLimit = limit;
-        const auto& w = runNormalised(s, at(0, 0));
+        const Formula inside = unions ? both(at(0, 0), either(upper(1, 1), lower(1, 1))) : at(0, 0);
+        const auto& w = runNormalised(s, inside);
         EXPECT_TRUE(w.empty());
         EXPECT_EQ(checker->undecided(), limit == 1);
         Formula again = at(0, 0);
