@@ -54,9 +54,10 @@ public:
     bool gaveUp() const { return gaveUpOnce; }
 
 private:
-    // Where a run may wait in a node's discrete state, over the past of the node's zone
-    // within the invariants (the universe): the part inside the formula, and the rest
-    // zone by zone when the formula's set there is a union. Filled on first use.
+    // Where a run may wait in a node's discrete state, over the past within the invariants
+    // (the universe) of the zone it is made from (a path entry's own zone, or the
+    // successor's): the part inside the formula, and the rest zone by zone when the
+    // formula's set there is a union. Filled on first use.
     struct Stay {
         bool known = false;
         bool empty = false;
