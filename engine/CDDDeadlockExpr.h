@@ -41,9 +41,6 @@ void replaceByZones(AbstractTCTLExpression::StateList& states, Allocator* alloca
 void replaceByDiagramZones(AbstractTCTLExpression::StateList& states,
                            AbstractTCTLExpression::StateList::iterator at, Allocator* allocator,
                            const cdd& diagram);
-// Takes the next zone of rest out of it into zone (of the record's dimension), closed;
-// false when rest is empty.
-bool takeZone(cdd& rest, _dbm_* record, UnpackedRegion* zone);
 
 template <class Part>
 void replaceByZones(AbstractTCTLExpression::StateList& states, Allocator* allocator, Part part) {

@@ -35,6 +35,9 @@ public:
         int resetsKnown;
         uint64_t zeroResets;
         uint64_t otherResets;
+        // Counts the pushes of the stack: tells this entry from an earlier one at the same
+        // place, for what the loop detector keeps per entry.
+        uint64_t pushSerial;
     };
 
     explicit FrontStack(int bucketCount);
@@ -62,6 +65,7 @@ private:
     int bucketCount;
     // Popped entries kept for the next pushes.
     Entry* spare = nullptr;
+    uint64_t pushes = 0;
 };
 
 #endif

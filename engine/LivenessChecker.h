@@ -3,6 +3,7 @@
 
 #include "engine/FilterConfiguration.h"
 #include "engine/FrontStack.h"
+#include "engine/LoopDetector.h"
 #include "engine/Successor.h"
 #include "engine/Witness.h"
 #include "engine/pw/AbstractFilter.h"
@@ -17,7 +18,6 @@
 class BackFrontFilter;
 class DeadlockDetector;
 class GlobalState;
-class LoopDetector;
 class RestrictedDelayFilter;
 class UnboundednessDetector;
 
@@ -43,7 +43,9 @@ public:
 // set again: the first witness stands, and no cycle is traced across the abandoned path.
 class LivenessChecker : public NewCompoundFilter<GlobalState, Witness> {
 public:
-    LivenessChecker(int bucketCount, Ref<PWList> passed, const FilterConfiguration* registry);
+    // passLimit: the cycle fixpoint's cap over unbounded zones (see LoopDetector).
+    LivenessChecker(int bucketCount, Ref<PWList> passed, const FilterConfiguration* registry,
+                    int passLimit = LoopDetector::kMaxPasses);
 
     using Connectable::setProperty;
     // Every key reaches every member first; then "system" makes the checker's allocator and
@@ -56,7 +58,6 @@ public:
 
     FrontStack* getPath() const { return path.get(); }
     bool isStopped() const { return stop; }
-    LoopDetector* getLoopDetector() const { return loops; }
     // Whether a cycle test of this query gave up (see LoopDetector::gaveUp).
     bool undecided() const;
 
@@ -84,6 +85,7 @@ private:
 // and normalisation stages from the registry. The transition and successor stages must be
 // registered (Bug otherwise); a missing trace-store or normalisation stage is left out.
 LivenessChecker* createLivenessChecker(int bucketCount, Ref<PWList> passed,
-                                       FilterConfiguration* registry);
+                                       FilterConfiguration* registry,
+                                       int passLimit = LoopDetector::kMaxPasses);
 
 #endif

@@ -5,7 +5,9 @@
 #include <limits>
 #include <string_view>
 
+#include "engine/RestrictedDelayFilter.h"
 #include "model/AbstractTCTLExpression.h"
+#include "model/DbmScratch.h"
 #include "model/Bug.h"
 #include "model/ClockInfo.h"
 #include "model/GlobalState.h"
@@ -47,7 +49,11 @@ uint64_t boundedAbove(const UnpackedRegion* zone) {
 }  // namespace
 
 LoopDetector::~LoopDetector() {
-    for (const Node& n : nodes) Region::free(n.zone);
+    for (const Node& n : nodes) {
+        Region::free(n.zone);
+        Region::free(n.stay.zone);
+    }
+    for (const EntryStay& e : entryStays) Region::free(e.stay.zone);
     for (UnpackedRegion* z : work) Region::free(z);
     for (UnpackedRegion* z : spareZones) Region::free(z);
 }
@@ -55,13 +61,11 @@ LoopDetector::~LoopDetector() {
 void LoopDetector::setProperty(const char* name, const PropertyValue& value) {
     if (std::string_view(name) == "system") system = Ref<System>(value.get<System>());
     if (std::string_view(name) == "allocator") allocator = Ref<Allocator>(value.get<Allocator>());
+    // What the stays hold depends on the formula and the model.
+    if (std::string_view(name) == "system") dropEntryStays();
     if (std::string_view(name) == "expression") {
         gaveUpOnce = false;
-        AbstractTCTLExpression::DNF disjuncts;
-        auto* formula = value.get<AbstractTCTLExpression>();
-        if (formula) formula->toDNF(disjuncts);
-        severalDisjuncts = disjuncts.size() > 1;
-        negation = formula ? formula->negate() : Ref<AbstractTCTLExpression>();
+        dropEntryStays();
     }
 }
 
@@ -77,7 +81,7 @@ bool LoopDetector::put(Successor* successor) {
     return true;
 }
 
-UnpackedRegion* LoopDetector::takeZone() {
+UnpackedRegion* LoopDetector::spareZone() {
     int d = current.first->getZone()->getDimension();
     while (!spareZones.empty()) {
         UnpackedRegion* z = spareZones.back();
@@ -93,18 +97,27 @@ void LoopDetector::giveBack(std::vector<UnpackedRegion*>& zones) {
     zones.clear();
 }
 
+void LoopDetector::dropNodes() {
+    for (Node& n : nodes) {
+        spareZones.push_back(n.zone);
+        dropStay(n.stay);
+    }
+    nodes.clear();
+}
+
 bool LoopDetector::extendTo(int count) {
     GlobalState* q = current.first;
     if (builtFor != q || builtTop != path->top()) {
-        for (const Node& n : nodes) spareZones.push_back(n.zone);
-        nodes.clear();
+        dropNodes();
         builtFor = nullptr;
-        UnpackedRegion* first = takeZone();
+        UnpackedRegion* first = spareZone();
         nodes.push_back(Node{current.second, q, nullptr, path->top()->step.state, first, 0, 0, 0, 0});
         q->getZone()->copyTo(first);
         builtTop = path->top();
         below = builtTop;
         emptied = false;
+        stayScanned = 0;
+        firstUnion = SIZE_MAX;
         masked = 0;
         unmaskable = false;
         builtFor = q;
@@ -115,16 +128,21 @@ bool LoopDetector::extendTo(int count) {
     while (!emptied && nodes.size() <= static_cast<std::size_t>(count)) {
         FrontStack::Entry* f = below;
         if (!f) throw Bug("Cycle test against an entry off the search path");
-        UnpackedRegion* w = takeZone();
+        UnpackedRegion* w = spareZone();
         nodes.push_back(Node{f->step.transitions(), f->step.state, f, f->next ? f->next->step.state : nullptr,
                              w, 0, 0, 0, 0});
-        const Node& p = nodes[nodes.size() - 2];
-        p.zone->copyTo(w);
-        if (system->mayDelay(p.state)) w->wp();
-        system->predecessor(f->step.state, p.transitions, w);
-        if (!w->isEmpty()) w->intersect(*f->step.state->getUnpackedZone());
+        const std::size_t p = nodes.size() - 2;
+        nodes[p].zone->copyTo(w);
+        // Where the stay of p is a union, its convex universe: the list then holds every
+        // valuation of the exact sets, and the fixpoint over unions starts from it.
+        if (restrictedPast(p, w)) {
+            system->predecessor(f->step.state, nodes[p].transitions, w);
+            if (!w->isEmpty()) w->intersect(*f->step.state->getUnpackedZone());
+            emptied = w->isEmpty();
+        } else {
+            emptied = true;
+        }
         below = f->next;
-        emptied = w->isEmpty();
     }
     return !emptied || nodes.size() - 1 > static_cast<std::size_t>(count);
 }
@@ -200,67 +218,119 @@ bool LoopDetector::roundsRunOutOfTime(std::size_t last, const UnpackedRegion* fi
     return progress != 0 && limit != 0;
 }
 
-bool LoopDetector::closingNeedsEntry(std::size_t last) {
-    // The valuations of the last node came by delay inside the formula from the entry's
-    // transitions. When these assign a clock, a valuation of Q that the unrestricted past
-    // leads there starts from the same point after them, so on the same delay. When they
-    // assign none, it may start earlier on the line, with a gap of the formula between;
-    // from the entry's zone (convex, inside the formula) it can first wait in place.
-    if (!severalDisjuncts) return false;
-    uint64_t zero, other;
-    if (!assignedClocks(nodes[last], zero, other)) return true;
-    return ((zero | other) & timeClocks(nodes[0].zone->getDimension())) == 0;
+void LoopDetector::dropStay(Stay& st) {
+    if (st.zone) spareZones.push_back(st.zone);
+    st = Stay{};
 }
 
-bool LoopDetector::delayStays(const GlobalState* target, const UnpackedRegion* from, const UnpackedRegion* to) {
-    // Every point between a valuation of from and one of to on its delay line.
-    ScratchZone between(from->getDimension(), false);
-    from->copyTo(between.get());
-    between->sp();
-    ScratchZone past(to->getDimension(), false);
-    to->copyTo(past.get());
-    past->wp();
-    between->intersect(*past.get());
-    if (between->isEmpty()) return true;
-    if (!negation || !allocator) return false;
-    GlobalState* g = target->copyDiscreteInto(allocator->allocate());
-    g->getZone()->assign(*between.get());
-    AbstractTCTLExpression::StateList outside{g};
+void LoopDetector::dropEntryStays() {
+    for (EntryStay& e : entryStays) dropStay(e.stay);
+    entryStays.clear();
+}
+
+LoopDetector::Stay& LoopDetector::stayAt(std::size_t k) {
+    if (k == 0) {
+        Stay& st = nodes[0].stay;
+        if (!st.known) computeStay(st, nodes[0].state, nodes[0].zone);
+        return st;
+    }
+    // A path entry's stay depends on its state only (the past of its zone holds that of
+    // every list zone cut from it), so it serves every successor tested against the path.
+    const FrontStack::Entry* e = nodes[k].entry;
+    const std::size_t at = static_cast<std::size_t>(e->depth);
+    if (entryStays.size() <= at) entryStays.resize(at + 1);
+    EntryStay& kept = entryStays[at];
+    if (kept.entry != e || kept.serial != e->pushSerial || !kept.stay.known) {
+        dropStay(kept.stay);
+        kept.entry = e;
+        kept.serial = e->pushSerial;
+        computeStay(kept.stay, e->step.state, e->step.state->getUnpackedZone());
+    }
+    return kept.stay;
+}
+
+void LoopDetector::computeStay(Stay& st, GlobalState* state, const UnpackedRegion* zone) {
+    const int d = zone->getDimension();
+    GlobalState* g = state->copyInto(allocator->allocate());
+    GlobalState* e = nullptr;
     try {
-        negation->constrain(outside, allocator.get());
+        UnpackedRegion* z = g->getUnpackedZone();
+        zone->copyTo(z);
+        st.delays = system->mayDelay(g);
+        if (st.delays) z->wp();
+        ScratchZone before(d, false);
+        z->copyTo(before.get());
+        const RestrictedDelayFilter::Shape shape =
+            system->checkInvariants(g) ? formula->shapeIn(g) : RestrictedDelayFilter::Shape::kNone;
+        st.convex = shape != RestrictedDelayFilter::Shape::kUnion;
+        if (shape == RestrictedDelayFilter::Shape::kNone || (st.convex && !formula->cutToFormula(g))) {
+            st.empty = true;
+        } else {
+            st.zone = spareZone();
+            g->getUnpackedZone()->copyTo(st.zone);
+            st.covers = st.convex && st.zone->relation(*before.get()) == 4;
+            st.universe = st.zone->asCDD();
+            st.inside = st.universe;
+            if (!st.convex) {
+                // The deadlocked part of a zone closed under delay within the invariants is
+                // that of each of its valuations; the universe's future is such a zone.
+                e = g->copyInto(allocator->allocate());
+                if (st.delays) e->delay();
+                if (system->checkInvariants(e))
+                    st.inside = diagramReduce(diagramAnd(formula->formulaSetIn(e), st.universe));
+                else
+                    st.inside = cdd(cdd_false);
+                if (st.delays) diagrams.split(diagramMinus(st.universe, st.inside), d, st.blocked);
+            }
+        }
     } catch (...) {
-        // What a failed constrain leaves in the list is not known; the blocks go with
-        // the allocator.
-        return false;
+        allocator->deallocate(g);
+        if (e) allocator->deallocate(e);
+        throw;
     }
-    bool stays = true;
-    for (GlobalState* part : outside) {
-        stays = stays && part->getZone()->isEmpty();
-        allocator->deallocate(part);
-    }
-    return stays;
+    allocator->deallocate(g);
+    if (e) allocator->deallocate(e);
+    st.known = true;
 }
 
-bool LoopDetector::undelayedStepsStay(std::size_t last, const std::vector<const UnpackedRegion*>& sets) {
-    const uint64_t clocks = timeClocks(nodes[0].zone->getDimension());
-    // Step k goes from node k (node 0 for k == last + 1) into the node before it (the last
-    // node for the closing step).
-    for (std::size_t k = 1; k <= last + 1; ++k) {
-        const std::size_t from = k > last ? 0 : k;
-        const std::size_t into = k > last ? last : k - 1;
-        if (system->mayDelay(nodes[from].state) || !system->mayDelay(nodes[into].state)) continue;
-        uint64_t zero, other;
-        if (assignedClocks(nodes[into], zero, other) && ((zero | other) & clocks) != 0) continue;
-        if (!delayStays(nodes[into].state, sets[from], sets[into])) return false;
-    }
-    return true;
+bool LoopDetector::restrictedPast(std::size_t k, UnpackedRegion* w) {
+    const Stay& st = stayAt(k);
+    if (st.empty) return false;
+    if (st.delays) w->wp();
+    if (!st.covers) w->intersect(*st.zone);
+    return !w->isEmpty();
 }
 
-bool LoopDetector::confirmed(std::size_t last, const std::vector<const UnpackedRegion*>& sets) {
-    // Only a cycle found is checked, so at most once per witness.
-    if (undelayedStepsStay(last, sets)) return true;
-    gaveUpOnce = true;
-    return false;
+cdd LoopDetector::restrictedPast(std::size_t k, const cdd& w) {
+    const Stay& st = stayAt(k);
+    if (st.empty) return cdd(cdd_false);
+    const int d = nodes[k].zone->getDimension();
+    // Without delay a run stays at its point, which must lie inside.
+    if (!st.delays) return diagramReduce(diagramAnd(w, st.inside));
+    if (st.convex) return diagramReduce(diagramAnd(diagrams.past(w, d), st.inside));
+    // Every delay into w from the universe stays in it (a convex set closed under going
+    // back within the invariants), so it stays in the formula exactly when it avoids the
+    // universe minus the formula's set.
+    return diagramReduce(diagramAnd(diagrams.reachingAvoiding(w, st.blocked, d), st.universe));
+}
+
+cdd LoopDetector::stepBack(GlobalState* source, const Transition* const* transitions, const cdd& w) {
+    const int d = nodes[0].zone->getDimension();
+    DbmScratch record(d);
+    UnpackedRegion* zone = spareZone();
+    cdd result(cdd_false);
+    try {
+        cdd rest = diagramReduce(w);
+        while (DiagramZones::take(rest, record.get(), zone)) {
+            system->predecessor(source, transitions, zone);
+            if (!zone->isEmpty()) result = diagramOr(result, zone->asCDD());
+        }
+    } catch (...) {
+        spareZones.push_back(zone);
+        throw;
+    }
+    spareZones.push_back(zone);
+    return diagramReduce(result);
 }
 
 bool LoopDetector::closesCycle(FrontStack::Entry* entry) {
@@ -278,35 +348,29 @@ bool LoopDetector::closesCycle(FrontStack::Entry* entry) {
         // The list runs Q, top, ..., the entry just above E.
         if (!extendTo(count)) return false;
         const std::size_t last = static_cast<std::size_t>(count);
+        // The nodes are tried further down the list for each deeper entry: look at each once.
+        for (; firstUnion == SIZE_MAX && stayScanned <= last; ++stayScanned)
+            if (!stayAt(stayScanned).convex) firstUnion = stayScanned;
+        if (firstUnion <= last) {
+            const bool result = !roundsRunOutOfTime(last, nodes[0].zone) && unionFixpoint(last);
+            sets.clear();
+            return result;
+        }
 
         // The first pass's closing step: the valuations of Q that lead into the last node.
         ScratchZone w(nodes[0].zone->getDimension(), false);
         nodes[last].zone->copyTo(w.get());
-        if (system->mayDelay(nodes[last].state)) w->wp();
+        if (!restrictedPast(last, w.get())) return false;
         system->predecessor(q, nodes[last].transitions, w.get());
         if (w->isEmpty()) return false;
+        // The list was built by the same exact pre-images, so a closing step that keeps
+        // all of Q's zone makes the cycle stable.
+        const int r = w->relation(*nodes[0].zone);
+        if (r == 1 || r == 4) return true;
         giveBack(work);
-        work.push_back(takeZone());
+        work.push_back(spareZone());
         UnpackedRegion* first = work.back();
         nodes[0].zone->copyTo(first);
-        // Cut, the list's zones lead into more than the first zone: the fixpoint decides.
-        const bool cut = closingNeedsEntry(last);
-        if (cut) {
-            first->intersect(*entryZone);
-            if (first->isEmpty()) {
-                giveBack(work);
-                return false;
-            }
-        }
-        const int r = w->relation(*first);
-        if (!cut && (r == 1 || r == 4)) {
-            std::vector<const UnpackedRegion*> sets;
-            for (const Node& n : nodes) sets.push_back(n.zone);
-            sets.resize(last + 1);
-            const bool result = confirmed(last, sets);
-            giveBack(work);
-            return result;
-        }
         first->intersect(*w.get());
         bool result = false;
         if (!first->isEmpty() && !roundsRunOutOfTime(last, first)) result = fixpoint(last);
@@ -315,8 +379,16 @@ bool LoopDetector::closesCycle(FrontStack::Entry* entry) {
     } catch (...) {
         builtFor = nullptr;
         giveBack(work);
+        sets.clear();
         throw;
     }
+}
+
+bool LoopDetector::boundedFirst() const {
+    const int d = nodes[0].zone->getDimension();
+    for (int k = 0; k < d * d; ++k)
+        if (nodes[0].zone->getBounds()[k] == kNoBound) return false;
+    return true;
 }
 
 bool LoopDetector::fixpoint(std::size_t last) {
@@ -324,7 +396,7 @@ bool LoopDetector::fixpoint(std::size_t last) {
     // Working copies: the first zone after the first pass's closing step, the others as
     // the list built them.
     for (std::size_t k = 1; k <= last; ++k) {
-        work.push_back(takeZone());
+        work.push_back(spareZone());
         nodes[k].zone->copyTo(work.back());
     }
     ScratchZone w(nodes[0].zone->getDimension(), false);
@@ -333,26 +405,21 @@ bool LoopDetector::fixpoint(std::size_t last) {
         int r = w->relation(*zone);
         return r == 1 || r == 4;
     };
-    auto stable = [&] {
-        std::vector<const UnpackedRegion*> sets(work.begin(), work.begin() + static_cast<std::ptrdiff_t>(last + 1));
-        return confirmed(last, sets);
-    };
     // Every pass that goes on shrinks the first zone strictly. When that zone is bounded in
     // every direction its integer bounds can shrink only finitely often, so the fixpoint
     // ends by itself. Only a zone unbounded in some direction can shrink for ever (a bound
     // such as x >= k that grows with every pass); the cap ends that case, answering false
     // and noting that it gave up, since a fixpoint might also become stable only later.
-    bool bounded = true;
-    const int d = nodes[0].zone->getDimension();
-    for (int k = 0; k < d * d; ++k) bounded = bounded && nodes[0].zone->getBounds()[k] != kNoBound;
+    const bool bounded = boundedFirst();
     for (int pass = 0;;) {
         // Down the list: each node's zone is cut to the valuations that lead into the node
-        // before it; a node whose pre-image keeps its whole zone makes the cycle stable.
+        // before it; a node whose pre-image keeps its whole zone makes the cycle stable
+        // (the nodes after it were computed from that same zone).
         for (std::size_t k = 1; k <= last; ++k) {
             work[k - 1]->copyTo(w.get());
-            if (system->mayDelay(nodes[k - 1].state)) w->wp();
+            if (!restrictedPast(k - 1, w.get())) return false;
             system->predecessor(nodes[k].state, nodes[k - 1].transitions, w.get());
-            if (contains(work[k])) return stable();
+            if (contains(work[k])) return true;
             if (w->isEmpty()) return false;
             work[k]->intersect(*w.get());
             if (work[k]->isEmpty()) return false;
@@ -364,11 +431,49 @@ bool LoopDetector::fixpoint(std::size_t last) {
         }
         // Closing the cycle: the valuations of Q that lead into the last node.
         work[last]->copyTo(w.get());
-        if (system->mayDelay(nodes[last].state)) w->wp();
+        if (!restrictedPast(last, w.get())) return false;
         system->predecessor(q, nodes[last].transitions, w.get());
-        if (contains(work[0])) return stable();
+        if (contains(work[0])) return true;
         if (w->isEmpty()) return false;
         work[0]->intersect(*w.get());
         if (work[0]->isEmpty()) return false;
+    }
+}
+
+bool LoopDetector::unionFixpoint(std::size_t last) {
+    GlobalState* q = current.first;
+    // The list's zones hold every valuation of the exact sets (their pasts were taken over
+    // convex universes), so the greatest fixpoint below them is the exact one. The sets are
+    // unions of zones; a pass that removes nothing from any of them leaves every set inside
+    // its restricted pre-image: then every valuation kept goes round for ever.
+    sets.assign(last + 1, cdd(cdd_false));
+    for (std::size_t k = 0; k <= last; ++k) sets[k] = nodes[k].zone->asCDD();
+    auto cut = [&](std::size_t k, GlobalState* source, std::size_t into, bool& shrank) {
+        const cdd pre = diagramReduce(
+            diagramAnd(sets[k], stepBack(source, nodes[into].transitions, restrictedPast(into, sets[into]))));
+        if (pre.edge() == cdd_false) return false;
+        if (!diagramEmpty(diagramMinus(sets[k], pre))) {
+            shrank = true;
+            sets[k] = pre;
+        }
+        return true;
+    };
+    bool shrank = false;
+    if (!cut(0, q, last, shrank)) return false;
+    // As over zones, each pass that goes on shrinks the first set (a pass after one that
+    // left it alone removes nothing). Over a bounded zone the sets are unions of zones of
+    // integer bounds inside it, finitely many, so the passes end by themselves.
+    const bool bounded = boundedFirst();
+    for (int pass = 0;;) {
+        shrank = false;
+        for (std::size_t k = 1; k <= last; ++k)
+            if (!cut(k, nodes[k].state, k - 1, shrank)) return false;
+        ++pass;
+        if (!bounded && pass >= passLimit) {
+            gaveUpOnce = true;
+            return false;
+        }
+        if (!cut(0, q, last, shrank)) return false;
+        if (!shrank) return true;
     }
 }

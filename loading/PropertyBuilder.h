@@ -48,7 +48,8 @@ public:
 
     // Clears, then parses the text; 0, or -1 when the parser aborted.
     int32_t parse(const char* text);
-    // The whole string, NUL bytes included (the parser reports them).
+    // The whole string by its length. The server refuses a property holding a NUL byte
+    // before it gets here.
     int32_t parse(const std::string& text);
     void clear();
 

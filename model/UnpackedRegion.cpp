@@ -345,21 +345,6 @@ done:
     close();
 }
 
-UnpackedRegion* UnpackedRegion::relaxUpperBounds() const {
-    UnpackedRegion* r = copy();
-    int32_t* m = r->bounds();
-    bool changed = false;
-    for (int i = 1; i < dim; ++i) {
-        int32_t& upper = m[i * dim];
-        if (upper != kNoBound && rawIsStrict(upper)) {
-            upper |= 1;
-            changed = true;
-        }
-    }
-    if (changed) r->closeAll();
-    return r;
-}
-
 void UnpackedRegion::makeInitial() {
     int32_t* m = bounds();
     for (int e = 0, n = dim * dim; e < n; ++e) m[e] = kLessEqualZero;

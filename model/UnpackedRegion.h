@@ -88,8 +88,6 @@ public:
     void unconstrain(int clock);
     // Tightens by every bound of other, then closes.
     void intersect(const UnpackedRegion& other);
-    // New zone: this one with every finite upper bound x_i - x_0 made non-strict (closed).
-    UnpackedRegion* relaxUpperBounds() const;
     // Every clock 0, except that "#tau" is bounded only from below by the others.
     void makeInitial();
     // Extrapolation by maximal constants, one per clock, lower bounds included (a negative

@@ -40,14 +40,14 @@ protected:
         root = store->add(nullptr, -1);
         start = s->initialState();
         start->recordIndex = root;
-        checker = createLivenessChecker(16384, createPWList(), registry());
+        checker = createLivenessChecker(16384, createPWList(), registry(),
+                                        passLimit > 0 ? passLimit : LoopDetector::kMaxPasses);
         sink.checker = checker.get();
         checker->connect(&sink);
         checker->setProperty("system", s.get());
         checker->setProperty("traceStore", store.get());
         checker->setProperty("expression", phi.get());
         checker->init();
-        if (passLimit > 0) checker->getLoopDetector()->setPassLimit(passLimit);
         checker->put(start);
         checker->finish();
         return sink.witnesses;
@@ -69,7 +69,8 @@ protected:
         root = store->add(nullptr, -1);
         start = s->initialState();
         start->recordIndex = root;
-        checker = createLivenessChecker(16384, createPWList(), &normalising);
+        checker = createLivenessChecker(16384, createPWList(), &normalising,
+                                        passLimit > 0 ? passLimit : LoopDetector::kMaxPasses);
         sink.checker = checker.get();
         checker->connect(&sink);
         checker->setProperty("system", s.get());
@@ -78,7 +79,6 @@ protected:
         checker->setProperty("expression_info", &queryInfo);
         checker->setProperty("expression", phi.get());
         checker->init();
-        if (passLimit > 0) checker->getLoopDetector()->setPassLimit(passLimit);
         checker->put(start);
         checker->finish();
         return sink.witnesses;
@@ -202,22 +202,29 @@ TEST_F(LivenessCheckerTest, CycleWhoseFixpointEmpties) {
     EXPECT_TRUE(checker->getPath()->empty());
 }
 
-// The same cycle with a third clock that nothing compares, which the normalisation frees,
+// The same cycle (x2 bounded by 8, so that the fixpoint takes several passes) with a third
+// clock that nothing compares, which the normalisation frees,
 // so the fixpoint's zones are unbounded, and an update hook, so only the fixpoint can
 // refute the cycle: it empties within a few passes. Cut off at one pass, it refutes the cycle without knowing, and the
-// search that then finds no witness is undecided until the next query.
+// search that then finds no witness is undecided until the next query. The same over
+// unions of zones: with x1 <= 1 or x1 >= 1 as the formula in the location, two disjuncts
+// hold, and the fixpoint runs over diagrams.
 TEST_F(LivenessCheckerTest, AFixpointCutOffLeavesTheSearchUndecided) {
-    for (int limit : {0, 1}) {
+    for (int run = 0; run < 4; ++run) {
+        const int limit = run / 2;
+        const bool unions = run % 2 == 1;
         SCOPED_TRACE(limit);
+        SCOPED_TRACE(unions ? "unions" : "zones");
         SetUp();
         clocks(3);
         Ref<Process> p = process("P", 2, {edge(0, 0, sync(0), constant(1), lower(1, 1), resetClock(1)),
                                           edge(0, 1)});
-        p->getControlState(0)->setInvariant(upper(2, 3), "x2<=3");
+        p->getControlState(0)->setInvariant(upper(2, 8), "x2<=8");
         Ref<System> s = finish(fixture::system({p}));
         s->addAfterUpdate(Ref<Expression>(new Constant(0)));
         passLimit = limit;
-        const auto& w = runNormalised(s, at(0, 0));
+        const Formula inside = unions ? both(at(0, 0), either(upper(1, 1), lower(1, 1))) : at(0, 0);
+        const auto& w = runNormalised(s, inside);
         EXPECT_TRUE(w.empty());
         EXPECT_EQ(checker->undecided(), limit == 1);
         Formula again = at(0, 0);
@@ -410,13 +417,13 @@ TEST_F(LivenessCheckerTest, ClosingStepAcrossAGapOfTheFormula) {
         Formula phi = either(either(at(0, 0), at(0, 1)), either(at(0, 4), both(either(at(0, 2), at(0, 3)), gap)));
         const auto& w = run(finish(fixture::system({p})), phi);
         EXPECT_EQ(!w.empty(), c.witness);
-        EXPECT_FALSE(checker->getLoopDetector()->gaveUp());
+        EXPECT_FALSE(checker->undecided());
         TearDown();
         sink.witnesses.clear();
     }
     // L2 urgent and whole in the formula, entered from L1 anywhere: a valuation of L2 below
-    // the gap cannot wait there, and the unrestricted past in L3 takes it across the gap.
-    // The cycle is not taken, and the search notes that it is undecided.
+    // the gap cannot wait there, and an unrestricted past in L3 would take it across the
+    // gap. The restricted past refutes the cycle: no witness, and nothing undecided.
     SetUp();
     clocks(2);
     std::vector<Ref<Transition>> edges{edge(0, 1, sync(0), constant(1), both(lower(2, 1), upper(2, 3)), resetClock(1)),
@@ -429,7 +436,7 @@ TEST_F(LivenessCheckerTest, ClosingStepAcrossAGapOfTheFormula) {
     Formula phi = either(either(at(0, 0), at(0, 1)),
                          either(either(at(0, 2), at(0, 4)), both(at(0, 3), either(upper(1, 1), lower(2, 3)))));
     EXPECT_TRUE(run(finish(fixture::system({p})), phi).empty());
-    EXPECT_TRUE(checker->getLoopDetector()->gaveUp());
+    EXPECT_FALSE(checker->undecided());
 }
 
 TEST_F(LivenessCheckerTest, StartOutsideTheFormulaGivesNothing) {
@@ -554,31 +561,77 @@ void delayInside(const Ref<System>& s, const Ref<Allocator>& allocator, const Fo
     delayInside(s, allocator, phi, out, [](UnpackedRegion*) {});
 }
 
-// Time passes only inside the formula: the part of a touching or overlapping disjunct that
-// delay reaches comes out before the part it was reached from.
-TEST_F(LivenessCheckerTest, RestrictedDelayPutsOutPostOrder) {
-    clocks(1);
-    Ref<System> s = finish(fixture::system({process("P", 1, {})}));
+// Whether the closed zone holds the valuation (v[0] == 0 for the reference clock).
+bool holds(const UnpackedRegion* z, const double* v) {
+    const int d = z->getDimension();
+    for (int a = 0; a < d; ++a)
+        for (int b = 0; b < d; ++b) {
+            const int32_t raw = z->get(a, b);
+            if (a == b || raw == kNoBound) continue;
+            const double diff = v[a] - v[b], c = rawConstant(raw);
+            if (!(diff < c || (diff == c && !rawIsStrict(raw)))) return false;
+        }
+    return true;
+}
+
+class Collect : public PureSink<Successor> {
+public:
+    bool put(Successor* s) override {
+        zones.push_back(s->first->getUnpackedZone()->copy());
+        return true;
+    }
+    ~Collect() override {
+        for (UnpackedRegion* z : zones) Region::free(z);
+    }
+    std::vector<UnpackedRegion*> zones;
+};
+
+// Disjuncts over two clocks that touch, overlap or leave a gap where a delay line crosses
+// a corner: from x = 0, y in [0, 4] (x just reset) under the invariant y <= 4, the states
+// put out hold exactly the valuations w whose delay line from its start stays in the
+// formula, checked by sampling each line in sixteenths (every boundary lies on an eighth).
+TEST_F(LivenessCheckerTest, RestrictedDelayAcrossTouchingCorners) {
+    clocks(2);
+    Ref<Process> p = process("P", 1, {});
+    p->getControlState(0)->setInvariant(upper(2, 4), "y<=4");
+    Ref<System> s = finish(fixture::system({p}));
     Ref<Allocator> allocator(NewChunkAllocator::create(s->stateSize()));
     struct Case {
         const char* name;
         Formula phi;
-        std::vector<std::pair<int32_t, int32_t>> zones;
+        std::function<bool(double, double)> inside;
     };
     const Case cases[] = {
-        {"touching", either(upper(1, 3, true), lower(1, 3)),
-         {{rawBound(-3, false), kNoBound}, {kLessEqualZero, rawBound(3, true)}}},
-        {"overlapping", either(upper(1, 4), lower(1, 2)),
-         {{rawBound(-2, false), kNoBound}, {kLessEqualZero, rawBound(4, false)}}},
-        {"apart", either(upper(1, 1), lower(1, 2)), {{kLessEqualZero, rawBound(1, false)}}},
-        {"second only", either(lower(1, 5), upper(1, 1)),
-         {{kLessEqualZero, rawBound(1, false)}}},
+        {"open left, closed entered", either(upper(1, 1, true), lower(2, 3)),
+         [](double x, double y) { return x < 1 || y >= 3; }},
+        {"closed left, open entered", either(upper(1, 1), lower(2, 3, true)),
+         [](double x, double y) { return x <= 1 || y > 3; }},
+        {"gap of one point", either(upper(1, 1, true), lower(2, 3, true)),
+         [](double x, double y) { return x < 1 || y > 3; }},
+        {"overlapping", either(upper(1, 1), lower(2, 3)), [](double x, double y) { return x <= 1 || y >= 3; }},
+        {"three, closed left at x = 2", either(either(upper(1, 1, true), both(lower(2, 3), upper(1, 2))), lower(1, 2, true)),
+         [](double x, double y) { return x < 1 || (y >= 3 && x <= 2) || x > 2; }},
+        {"a difference", either(upper(1, 1, true), bound(1, 2, -1)),
+         [](double x, double y) { return x < 1 || x - y <= -1; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ZoneLog log(allocator.get());
-        delayInside(s, allocator, c.phi, &log);
-        EXPECT_EQ(log.zones, c.zones);
+        Collect out;
+        delayInside(s, allocator, c.phi, &out, [](UnpackedRegion* z) {
+            z->freeClock(2);
+            z->tightenRaw(2, 0, rawBound(4, false));
+            z->close();
+        });
+        for (int i = 0; i <= 48; ++i)
+            for (int j = 0; j <= 48; ++j) {
+                const double x = i / 8.0, y = j / 8.0, start = y - x;
+                bool reached = start >= 0 && y <= 4;
+                for (int t = 0; reached && t <= 2 * i; ++t) reached = c.inside(t / 16.0, start + t / 16.0);
+                bool put = false;
+                const double v[3] = {0, x, y};
+                for (const UnpackedRegion* z : out.zones) put = put || holds(z, v);
+                EXPECT_EQ(put, reached) << "x = " << x << ", y = " << y;
+            }
     }
 }
 
@@ -610,18 +663,6 @@ TEST_F(LivenessCheckerTest, RestrictedDelayReachesOverlappingDisjunctsOnce) {
 }  // namespace
 
 namespace {
-
-class Collect : public PureSink<Successor> {
-public:
-    bool put(Successor* s) override {
-        zones.push_back(s->first->getUnpackedZone()->copy());
-        return true;
-    }
-    ~Collect() override {
-        for (UnpackedRegion* z : zones) Region::free(z);
-    }
-    std::vector<UnpackedRegion*> zones;
-};
 
 // Two chains reach one disjunct: x <= 3 and y <= 1, then x in [1, 5], reaches it only on
 // the line y = x; y >= x and x <= 1 reaches it on every line of the start x = 0, y in

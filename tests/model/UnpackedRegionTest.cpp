@@ -554,21 +554,6 @@ TEST_F(UnpackedRegionTest, ExtrapolationByActiveClocks) {
     EXPECT_EQ(w->get(1, 0), rawBound(1, true));
 }
 
-TEST_F(UnpackedRegionTest, RelaxedUpperBoundsAreNonStrict) {
-    for (int round = 0; round < 200; ++round) {
-        int d = 2 + round % 3;
-        ZonePtr z = random(d, 5);
-        Matrix before = oracle::matrixOf(*z);
-        ZonePtr relaxed(z->relaxUpperBounds());
-        Matrix expected = before;
-        for (int i = 1; i < d; ++i)
-            if (expected[i * d] != kNoBound) expected[i * d] |= 1;
-        oracle::floydWarshall(expected, d);
-        EXPECT_EQ(oracle::matrixOf(*relaxed), expected);
-        EXPECT_EQ(oracle::matrixOf(*z), before);
-    }
-}
-
 TEST_F(UnpackedRegionTest, InitialZone) {
     ZonePtr z = fresh(3);
     z->touch(1);

@@ -1,0 +1,9 @@
+F
+E[] (P.I0 or P.I1 or P.C or P.A or (P.B and x <= 1) or (P.B and y >= 3))
+.
+T
+A<> not (P.I0 or P.I1 or P.C or P.A or (P.B and x <= 1) or (P.B and y >= 3))
+.
+T
+E<> P.C
+.
