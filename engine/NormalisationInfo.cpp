@@ -54,12 +54,14 @@ void NormalisationInfo::raise(int64_t lo, int64_t hi, int64_t value) {
         maxima[std::size_t(k)] = std::max(maxima[std::size_t(k)], static_cast<int32_t>(value));
 }
 
+// A clock paired with itself is left out: x - x is 0 in every zone, so such a constraint
+// never splits one (an element with a variable index, c[i] - c[2], meets it at i = 2).
 void NormalisationInfo::insert(int64_t ilo, int64_t ihi, int64_t jlo, int64_t jhi, int64_t lo,
                                int64_t hi) {
     const int64_t last = int64_t(maxima.size()) - 1;
     for (int64_t i = std::max<int64_t>(ilo, 0); i <= std::min(ihi, last); ++i)
         for (int64_t j = std::max<int64_t>(jlo, 0); j <= std::min(jhi, last); ++j)
-            constraints.add(static_cast<int32_t>(i), static_cast<int32_t>(j), lo, hi);
+            if (i != j) constraints.add(static_cast<int32_t>(i), static_cast<int32_t>(j), lo, hi);
 }
 
 void NormalisationInfo::visitClockExpr(ClockExpr* atom) {

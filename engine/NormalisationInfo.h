@@ -55,7 +55,7 @@ public:
 private:
     void raise(int64_t lo, int64_t hi, int64_t value);
     // Inserts (i, j, r) for the raw bounds r = lo, lo + 2, ..., hi, for every clock i in
-    // [ilo, ihi] and j in [jlo, jhi] of the table.
+    // [ilo, ihi] and j in [jlo, jhi] of the table with i != j.
     void insert(int64_t ilo, int64_t ihi, int64_t jlo, int64_t jhi, int64_t lo, int64_t hi);
 
     std::vector<int32_t> maxima;

@@ -1,5 +1,6 @@
 #include "loading/BytecodeCompiler.h"
 
+#include "kivo/semantics/UndefinedRangeException.h"
 #include "loading/InternalExpressionBuilder.h"
 #include "loading/LinearTerms.h"
 #include "model/Bug.h"
@@ -334,7 +335,7 @@ range_t BytecodeCompiler::compileEffect(const expression_t& e) {
             emit(Op::INDEX);
             emit(stride);
             emit(size);
-            return r;
+            return elementInterval(r, stride, size, e[1]);
         }
         case nodeMember: {
             type_t base = e[0].getType().getBase();
@@ -412,6 +413,29 @@ range_t BytecodeCompiler::compileEffect(const expression_t& e) {
             }
             throw Bug("Cannot build expression");
     }
+}
+
+// The array value a[...] starts somewhere in [r.lower, r.upper - stride * size + 1]; its
+// element i starts stride * i further on. Only the indices the range checker allows are
+// kept: an index outside [0, size) fails at run time, so it designates nothing. An element
+// with a constant index is thereby that one element, which normalisation and the
+// active-clock analysis depend on (a difference over c[0] and c[1] must not compare every
+// clock of c with every other). Where the index has no range, or the interval is not that
+// of a whole array value, every element stays possible.
+range_t BytecodeCompiler::elementInterval(range_t r, int32_t stride, int32_t size,
+                                          const expression_t& index) const {
+    const int64_t whole = int64_t(stride) * size;
+    if (stride <= 0 || size <= 0 || int64_t(r.upper) - r.lower + 1 < whole) return r;
+    range_t i;
+    try {
+        i = ranges.getRange(index).intersect(range_t(0, size - 1));
+    } catch (const UndefinedRangeException&) {
+        return r;
+    }
+    if (i.isEmpty()) return r;
+    const int64_t lower = int64_t(r.lower) + int64_t(stride) * i.lower;
+    const int64_t upper = int64_t(r.upper) - whole + 1 + int64_t(stride) * i.upper + stride - 1;
+    return {static_cast<int32_t>(lower), static_cast<int32_t>(upper)};
 }
 
 void BytecodeCompiler::compileBooleanStore() {

@@ -73,6 +73,10 @@ private:
     void compileClockComparison(const KIVO::expression_t& e);
     KIVO::range_t compileClockAssignment(const KIVO::expression_t& e);
     void compileBooleanStore();
+    // The table indices a[i] can designate, given a's interval r: the elements whose index
+    // lies in the range of i (the whole of r where that range is unknown).
+    KIVO::range_t elementInterval(KIVO::range_t r, int32_t stride, int32_t size,
+                                  const KIVO::expression_t& index) const;
     // The process record of the process-typed operand of a.m.
     const KIVO::process_t& memberProcess(const KIVO::expression_t& a) const;
     int32_t indexOf(const KIVO::symbol_t& symbol) const;

@@ -61,6 +61,9 @@ TEST_F(NormalisationTest, ClockConstraintsRaiseMaximaAndCollectDifferences) {
         {"x <= INT_MAX", atom(1, 0, INT_MAX), {kInf, kInf, kOff}, {}},
         {"x >= -INT_MIN", atom(0, 1, INT_MIN), {kInf, kInf, kOff}, {}},
         {"[x,y] <= 4", atom(new Probe(1, 1, 2), constant(0), constant(4), false), {kInf, 4, 4}, {}},
+        // x - x is 0 everywhere: no clock is paired with itself.
+        {"[x,y] - [x,y] <= 1", atom(new Probe(1, 1, 2), new Probe(1, 1, 2), constant(1), false), {kInf, 1, 1},
+         {{1, 2, 3}, {2, 1, 3}}},
     };
     for (const InfoRow& row : rows) {
         NormalisationInfo info;

@@ -374,7 +374,7 @@ TEST_F(BytecodeCompilerTest, ParametersMembersAndLocationsResolveInTheirProcess)
     bound.mapping[ref] = index(id(a), num(2));
     bound.mapping[val] = bin(opAdd, id(n), num(1));
     InternalExpressionBuilder withArguments(bound, indices, model, Ref<System>());
-    EXPECT_EQ(withArguments.buildEffect(assign(opAssign, id(ref), num(1)))->getRange(), (Expression::Bounds{3, 5}));
+    EXPECT_EQ(withArguments.buildEffect(assign(opAssign, id(ref), num(1)))->getRange(), (Expression::Bounds{5, 5}));
     EXPECT_EQ(BytecodeCompiler(withArguments, bound).makeEffectInterpreter(assign(opAssign, id(ref), id(val)))->getCode(),
               (Words{I::PUSH, 3, I::PUSH, 2, I::INDEX, 1, 3, I::PUSH, 3, I::PUSH, 1, I::ADD, I::ASSIGN}));
 }

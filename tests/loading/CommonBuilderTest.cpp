@@ -201,7 +201,7 @@ struct WriteCase {
     Names clocks;
 };
 
-// Definite writes of updates, in the context of process P1 = P(j, cs[1]).
+// Definite writes of updates, in the context of process P1 = P(j, cs[1], 2).
 const WriteCase kWriteCases[] = {
     {"x = 0, i = i + 1", {"i"}, {"x"}},
     {"f ? (x = 0) : (y = 0)", {}, {}},              // each branch resets another clock
@@ -217,6 +217,8 @@ const WriteCase kWriteCases[] = {
     {"cs[2] = 0", {}, {"cs[2]"}},
     {"r = 5", {"j"}, {}},                            // a reference parameter
     {"rc = 0", {}, {"cs[1]"}},
+    {"cs[id] = 0", {}, {"cs[2]"}},                    // a parameter: constant per process
+    {"cs[n] = 0", {}, {}},
     {"i++, --j", {"i", "j"}, {}},
     {"i = (j = 3)", {"i", "j"}, {}},
     {"(f ? i : j) = 4", {}, {}},
@@ -238,7 +240,7 @@ std::string writeModel() {
         "bool f;\n"
         "int[0,2] n;\n"
         "struct { int p; int q; } rec;\n"
-        "process P(int &r, clock &rc) {\n"
+        "process P(int &r, clock &rc, const int id) {\n"
         "  state S; init S;\n"
         "  trans ";
     bool first = true;
@@ -247,7 +249,7 @@ std::string writeModel() {
         first = false;
         text += std::string("S -> S { assign ") + c.update + "; }";
     }
-    text += ";\n}\nP1 = P(j, cs[1]);\nsystem P1;\n";
+    text += ";\n}\nP1 = P(j, cs[1], 2);\nsystem P1;\n";
     return text;
 }
 
