@@ -25,7 +25,7 @@ FrontStack::~FrontStack() {
 }
 
 FrontStack::Entry* FrontStack::newEntry() {
-    if (!spare) return new Entry{nullptr, Step(), nullptr, nullptr, nullptr, 0, 0, 0, 0};
+    if (!spare) return new Entry{nullptr, Step(), nullptr, nullptr, nullptr, 0, 0, 0, 0, 0};
     Entry* e = spare;
     spare = e->next;
     return e;
@@ -37,6 +37,7 @@ void FrontStack::push(const Step& step, const void* mark) {
     e->mark = mark;
     e->depth = topEntry ? topEntry->depth + 1 : 1;
     e->resetsKnown = 0;
+    e->pathResetsKnown = 0;
     e->next = topEntry;
     Entry** head = &buckets[step.hash % static_cast<uint32_t>(bucketCount)];
     e->nextInBucket = *head;
@@ -65,9 +66,13 @@ Step FrontStack::find(GlobalState* q, LoopDetector& detector) {
     ScratchZone meet(qZone->getDimension(), false);
     for (Entry* e = buckets[hash % static_cast<uint32_t>(bucketCount)]; e; e = e->nextInBucket) {
         if (!e->step.state->sameDiscrete(*q)) continue;
-        qZone->copyTo(meet.get());
-        meet->intersect(*e->step.state->getUnpackedZone());
-        if (meet->isEmpty()) continue;
+        // A successor that repeats the entry meets it; the intersection is only needed
+        // when a cycle may close otherwise.
+        if (!detector.closesOnlyByRepeating(e)) {
+            qZone->copyTo(meet.get());
+            meet->intersect(*e->step.state->getUnpackedZone());
+            if (meet->isEmpty()) continue;
+        }
         if (detector.closesCycle(e)) return e->step;
     }
     return Step();
