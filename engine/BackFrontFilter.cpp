@@ -2,7 +2,6 @@
 
 #include <string_view>
 
-#include "engine/ReductionMode.h"
 #include "engine/pw/DiscreteHash.h"
 #include "model/GlobalState.h"
 
@@ -23,27 +22,17 @@ BackFrontFilter::~BackFrontFilter() {
 void BackFrontFilter::setProperty(const char* name, const PropertyValue& value) {
     std::string_view key(name);
     if (key == "allocator") allocator = Ref<Allocator>(value.get<Allocator>());
-    else if (key == "system") system = Ref<System>(value.get<System>());
 }
 
 bool BackFrontFilter::put(Successor* successor) {
     GlobalState* s = successor->first;
-    const Transition* const* transitions = successor->second;
-    bool store = true;
-    switch (ReductionMode::get()) {
-        case 0:
-            break;
-        case 1:
-            if (system->countCommitted(s) > 0) store = !system->isTransient(transitions, s);
-            break;
-        default:
-            store = !system->isTransient(transitions, s);
-            break;
-    }
+    // Every finished state is kept, whatever the reduction: a transient state left out
+    // would be searched again on each path that meets it, and paths through branching
+    // transient locations are exponentially many.
     Pending* p = spare;
     if (p) spare = p->next;
     else p = new Pending{Step(), nullptr};
-    p->step = Step(s, store, discreteHash(*s), transitions);
+    p->step = Step(s, true, discreteHash(*s), successor->second);
     p->next = back;
     back = p;
     return true;
@@ -53,12 +42,10 @@ bool BackFrontFilter::get(Step* out) {
     for (;;) {
         while (path->top() && path->top()->mark == back) {
             Step finished = path->pop();
-            if (finished.store) {
-                WaitingState w = finished.waitingState();
-                passed->put(&w);
-                GlobalStateReference* stored = nullptr;
-                if (passed->get(&stored)) stored->release(false);
-            }
+            WaitingState w = finished.waitingState();
+            passed->put(&w);
+            GlobalStateReference* stored = nullptr;
+            if (passed->get(&stored)) stored->release(false);
             allocator->deallocate(finished.state);
         }
         if (!back) return false;

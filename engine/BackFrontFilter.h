@@ -13,10 +13,10 @@
 #include "model/System.h"
 
 // The depth-first buffer of the liveness search. put pushes a successor on the pending
-// (back) list; get pops the finished entries off the path into the passed list and moves
-// the next pending Step onto the path, skipping Steps that a finished state covers. The
-// path thus always holds the current search path. Owns the state blocks of its pending
-// Steps and of the path entries.
+// (back) list; get pops the finished entries off the path into the passed list (every one,
+// whatever the reduction) and moves the next pending Step onto the path, skipping Steps
+// that a finished state covers. The path thus always holds the current search path. Owns
+// the state blocks of its pending Steps and of the path entries.
 class BackFrontFilter : public Buffer<Successor, Step> {
 public:
     BackFrontFilter(FrontStack* path, Ref<PWList> passed);
@@ -45,7 +45,6 @@ private:
     Pending* spare = nullptr;
     Ref<PWList> passed;
     Ref<Allocator> allocator;
-    Ref<System> system;
 };
 
 #endif

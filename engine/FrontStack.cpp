@@ -38,6 +38,7 @@ void FrontStack::push(const Step& step, const void* mark) {
     e->depth = topEntry ? topEntry->depth + 1 : 1;
     e->resetsKnown = 0;
     e->pushSerial = ++pushes;
+    e->pathResetsKnown = 0;
     e->next = topEntry;
     Entry** head = &buckets[step.hash % static_cast<uint32_t>(bucketCount)];
     e->nextInBucket = *head;
@@ -66,9 +67,13 @@ Step FrontStack::find(GlobalState* q, LoopDetector& detector) {
     ScratchZone meet(qZone->getDimension(), false);
     for (Entry* e = buckets[hash % static_cast<uint32_t>(bucketCount)]; e; e = e->nextInBucket) {
         if (!e->step.state->sameDiscrete(*q)) continue;
-        qZone->copyTo(meet.get());
-        meet->intersect(*e->step.state->getUnpackedZone());
-        if (meet->isEmpty()) continue;
+        // A successor that repeats the entry meets it; the intersection is only needed
+        // when a cycle may close otherwise.
+        if (!detector.closesOnlyByRepeating(e)) {
+            qZone->copyTo(meet.get());
+            meet->intersect(*e->step.state->getUnpackedZone());
+            if (meet->isEmpty()) continue;
+        }
         if (detector.closesCycle(e)) return e->step;
     }
     return Step();

@@ -1,5 +1,6 @@
 #include "engine/LoopDetector.h"
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <limits>
@@ -30,13 +31,15 @@ uint64_t timeClocks(int dimension) {
     return mask;
 }
 
-// Clocks at least 1 throughout a closed zone.
-uint64_t atLeastOne(const UnpackedRegion* zone) {
-    uint64_t mask = 0;
-    for (int x = 1; x < zone->getDimension() && x < kMaskClocks; ++x)
-        if (zone->get(0, x) <= rawBound(-1, false)) mask |= uint64_t(1) << x;
-    return mask;
+// The largest integer that clock x is at least throughout a closed zone (x > c counts as
+// c: it alone lets the rounds of a cycle take ever less time).
+int32_t lowerBound(const UnpackedRegion* zone, int x) {
+    const int32_t raw = zone->get(0, x);
+    return raw == kNoBound ? INT32_MIN : -rawConstant(raw);
 }
+
+// Reset values arrive as floats; beyond 2^24 they may have been rounded.
+constexpr float kExactFloat = 16777216.0f;
 
 // Clocks with an upper bound in a closed zone.
 uint64_t boundedAbove(const UnpackedRegion* zone) {
@@ -73,6 +76,7 @@ bool LoopDetector::put(Successor* successor) {
     current = *successor;
     // The cycle list belongs to one successor (its block may come back for another).
     builtFor = nullptr;
+    runsOutBelowTop = -1;
     Step closing = path->find(successor->first, *this);
     if (closing.state) {
         Witness w{closing.state->recordIndex, successor->first->recordIndex};
@@ -111,7 +115,7 @@ bool LoopDetector::extendTo(int count) {
         dropNodes();
         builtFor = nullptr;
         UnpackedRegion* first = spareZone();
-        nodes.push_back(Node{current.second, q, nullptr, path->top()->step.state, first, 0, 0, 0, 0});
+        nodes.push_back(Node{current.second, q, nullptr, path->top()->step.state, first, 0, 0, 0});
         q->getZone()->copyTo(first);
         builtTop = path->top();
         below = builtTop;
@@ -120,6 +124,7 @@ bool LoopDetector::extendTo(int count) {
         firstUnion = SIZE_MAX;
         masked = 0;
         unmaskable = false;
+        clockCount = static_cast<std::size_t>(first->getDimension());
         builtFor = q;
     }
     // Each node's zone is cut down to the valuations that lead into the node before it.
@@ -130,7 +135,7 @@ bool LoopDetector::extendTo(int count) {
         if (!f) throw Bug("Cycle test against an entry off the search path");
         UnpackedRegion* w = spareZone();
         nodes.push_back(Node{f->step.transitions(), f->step.state, f, f->next ? f->next->step.state : nullptr,
-                             w, 0, 0, 0, 0});
+                             w, 0, 0, 0});
         const std::size_t p = nodes.size() - 2;
         nodes[p].zone->copyTo(w);
         // Where the stay of p is a union, its convex universe: the list then holds every
@@ -147,16 +152,24 @@ bool LoopDetector::extendTo(int count) {
     return !emptied || nodes.size() - 1 > static_cast<std::size_t>(count);
 }
 
-bool LoopDetector::assignedClocks(const Node& node, uint64_t& zero, uint64_t& other) {
+const int32_t* LoopDetector::resetValues(const Node& node) const {
+    const std::size_t row = node.entry ? static_cast<std::size_t>(node.entry->depth) : 0;
+    return entryResets.data() + row * clockCount;
+}
+
+bool LoopDetector::assignedClocks(const Node& node, uint64_t& constant, uint64_t& other) {
     FrontStack::Entry* e = node.entry;
     if (e && e->resetsKnown != 0) {
-        zero = e->zeroResets;
+        constant = e->constantResets;
         other = e->otherResets;
         return e->resetsKnown > 0;
     }
     bool known = false;
-    zero = other = 0;
+    constant = other = 0;
     const int d = node.state->getZone()->getDimension();
+    const std::size_t row = e ? static_cast<std::size_t>(e->depth) : 0;
+    if (entryResets.size() < (row + 1) * clockCount) entryResets.resize((row + 1) * clockCount);
+    int32_t* resets = entryResets.data() + row * clockCount;
     // The system's update hooks run with the target locations, which a recording wrapper
     // over the source cannot show them.
     if (d <= kMaskClocks && node.source && !system->getBeforeUpdate() && !system->getAfterUpdate()) {
@@ -170,52 +183,171 @@ bool LoopDetector::assignedClocks(const Node& node, uint64_t& zero, uint64_t& ot
             // An assignment that cannot be replayed here only costs the shortcut.
         }
         for (int x = 1; known && x < d; ++x) {
-            if (std::isnan(values[x])) continue;
-            (values[x] == 0.0f ? zero : other) |= uint64_t(1) << x;
+            const float v = values[x];
+            if (std::isnan(v)) continue;
+            if (std::fabs(v) <= kExactFloat && static_cast<std::size_t>(x) < clockCount) {
+                constant |= uint64_t(1) << x;
+                resets[x] = static_cast<int32_t>(v);
+            } else {
+                other |= uint64_t(1) << x;
+            }
         }
     }
     if (e) {
         e->resetsKnown = known ? 1 : -1;
-        e->zeroResets = zero;
+        e->constantResets = constant;
         e->otherResets = other;
     }
     return known;
 }
 
 bool LoopDetector::masksUpTo(std::size_t last) {
+    if (clockValues.size() < nodes.size() * 2 * clockCount) clockValues.resize(nodes.size() * 2 * clockCount);
     while (!unmaskable && masked <= last) {
         Node& n = nodes[masked];
-        uint64_t zero, other;
-        if (!assignedClocks(n, zero, other)) {
+        uint64_t constant, other;
+        if (!assignedClocks(n, constant, other)) {
             unmaskable = true;
             break;
         }
-        n.zeroResets = zero;
+        int32_t* resets = largestResets(masked);
+        int32_t* lower = largestLowerBounds(masked);
+        n.constantResets = constant;
         n.otherResets = other;
-        n.atLeastOne = n.boundedAbove = 0;
+        n.boundedAbove = 0;
         if (masked > 0) {
             const Node& p = nodes[masked - 1];
-            n.zeroResets |= p.zeroResets;
+            n.constantResets |= p.constantResets;
             n.otherResets |= p.otherResets;
-            n.atLeastOne = p.atLeastOne | atLeastOne(n.zone);
             n.boundedAbove = p.boundedAbove | boundedAbove(n.zone);
+            std::copy_n(largestResets(masked - 1), 2 * clockCount, resets);
+            for (std::size_t x = 1; x < clockCount; ++x)
+                lower[x] = std::max(lower[x], lowerBound(n.zone, static_cast<int>(x)));
+        } else {
+            std::fill_n(resets, 2 * clockCount, INT32_MIN);
         }
+        const int32_t* own = resetValues(n);
+        for (std::size_t x = 1; x < clockCount; ++x)
+            if (constant >> x & 1) resets[x] = std::max(resets[x], own[x]);
         ++masked;
     }
     return masked > last;
 }
 
+uint64_t LoopDetector::progressClocks(std::size_t last, const UnpackedRegion* first) {
+    // Every round assigns such a clock, each time a value at most r. Before a node is
+    // left with the clock at least r + 1, a time unit has passed since its last
+    // assignment, which came after that node was left in the round before (whether the
+    // assignment comes before or after the node along the round): a time unit per round.
+    const Node& n = nodes[last];
+    const uint64_t candidates = n.constantResets & ~n.otherResets & timeClocks(first->getDimension());
+    const int32_t* resets = largestResets(last);
+    const int32_t* lower = largestLowerBounds(last);
+    uint64_t progress = 0;
+    for (std::size_t x = 1; x < clockCount; ++x) {
+        if (!(candidates >> x & 1)) continue;
+        const int64_t atLeast = std::max(lower[x], lowerBound(first, static_cast<int>(x)));
+        if (atLeast >= int64_t(resets[x]) + 1) progress |= uint64_t(1) << x;
+    }
+    return progress;
+}
+
+bool LoopDetector::pathResetsUpTo(FrontStack::Entry* entry, uint64_t& constant, uint64_t& other,
+                                  const int32_t*& largest) {
+    // Entries are summed up once while they stay on the path, lowest first, each onto the
+    // sum of the entries below it. The bottom entry's state was reached by no transition
+    // of the path: its row is empty.
+    unsummed.clear();
+    for (FrontStack::Entry* e = entry; e && e->depth >= 2 && !e->pathResetsKnown; e = e->next) unsummed.push_back(e);
+    const std::size_t rows = static_cast<std::size_t>(std::max(entry->depth, 1)) + 1;
+    if (pathResets.size() < rows) {
+        pathResets.resize(rows);
+        pathLargest.resize(rows * clockCount);
+    }
+    pathResets[1] = PathResets{true, 0, 0};
+    std::fill_n(pathLargest.data() + clockCount, clockCount, INT32_MIN);
+    for (auto it = unsummed.rbegin(); it != unsummed.rend(); ++it) {
+        FrontStack::Entry* e = *it;
+        const std::size_t depth = static_cast<std::size_t>(e->depth);
+        PathResets& row = pathResets[depth];
+        row = pathResets[depth - 1];
+        int32_t* values = pathLargest.data() + depth * clockCount;
+        std::copy_n(values - clockCount, clockCount, values);
+        const Node node{e->step.transitions(), e->step.state, e, e->next->step.state, nullptr, 0, 0, 0};
+        uint64_t c, o;
+        if (row.known && assignedClocks(node, c, o)) {
+            row.constant |= c;
+            row.other |= o;
+            const int32_t* own = resetValues(node);
+            for (std::size_t x = 1; x < clockCount; ++x)
+                if (c >> x & 1) values[x] = std::max(values[x], own[x]);
+        } else {
+            row.known = false;
+        }
+        e->pathResetsKnown = 1;
+    }
+    const std::size_t depth = static_cast<std::size_t>(std::max(entry->depth, 1));
+    constant = pathResets[depth].constant;
+    other = pathResets[depth].other;
+    largest = pathLargest.data() + depth * clockCount;
+    return pathResets[depth].known;
+}
+
+bool LoopDetector::timeRunsOutBelowTop() {
+    // Every cycle closing at an entry below the top goes through the successor (node 0)
+    // and the top (node 1), and its other nodes are path entries of depth 2 or more. A
+    // clock that node 0 or 1 assigns a known constant and no transition of the path
+    // assigns anything larger than r, while node 0 or 1 is left with it at least r + 1,
+    // makes each round of each of these cycles take a time unit (as in
+    // roundsRunOutOfTime); a clock that node 0 or 1 bounds and no transition of the path
+    // assigns then bounds their rounds. Without this, a path of n states with one
+    // discrete part costs n cycle tests per successor, each a step of the list.
+    if (runsOutBelowTop >= 0) return runsOutBelowTop > 0;
+    runsOutBelowTop = 0;
+    if (!extendTo(1) || nodes.size() < 2) return false;
+    const Node& q = nodes[0];
+    const Node& top = nodes[1];
+    if (!top.entry || top.entry->depth < 2) return false;
+    uint64_t c0, o0, c1, o1, c, o;
+    const int32_t* largest = nullptr;
+    if (!assignedClocks(q, c0, o0) || !assignedClocks(top, c1, o1) || !pathResetsUpTo(top.entry, c, o, largest))
+        return false;
+    const int32_t* own = resetValues(q);
+    const uint64_t clocks = timeClocks(static_cast<int>(clockCount));
+    const uint64_t limit = (boundedAbove(q.zone) | boundedAbove(top.zone)) & ~(c0 | o0 | c | o) & clocks;
+    if (limit == 0) return false;
+    const uint64_t candidates = (c0 | c1) & ~(o0 | o) & clocks;
+    for (std::size_t x = 1; x < clockCount; ++x) {
+        if (!(candidates >> x & 1)) continue;
+        const int64_t r = std::max(c0 >> x & 1 ? own[x] : INT32_MIN, largest[x]);
+        const int64_t atLeast = std::max(lowerBound(q.zone, static_cast<int>(x)), lowerBound(top.zone, static_cast<int>(x)));
+        if (atLeast >= r + 1) {
+            runsOutBelowTop = 1;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool LoopDetector::closesOnlyByRepeating(const FrontStack::Entry* entry) {
+    if (entry == path->top() || !current.first) return false;
+    try {
+        return timeRunsOutBelowTop();
+    } catch (...) {
+        builtFor = nullptr;
+        throw;
+    }
+}
+
 bool LoopDetector::roundsRunOutOfTime(std::size_t last, const UnpackedRegion* first) {
-    // A clock that every round sets to 0 (and to nothing else) and that is at least 1
-    // when some node is left makes each round take a time unit; a clock that no round
-    // assigns but some node bounds above then bounds the number of rounds. The node zones
-    // hold every valuation that can go round for ever, so the fixpoint would empty too.
+    // With a clock that makes each round take a time unit, a clock that no round assigns
+    // but some node bounds above bounds the number of rounds. The node zones hold every
+    // valuation that can go round for ever, so the fixpoint would empty too.
     if (!masksUpTo(last)) return false;
     const Node& n = nodes[last];
     const uint64_t clocks = timeClocks(first->getDimension());
-    const uint64_t progress = n.zeroResets & ~n.otherResets & (n.atLeastOne | atLeastOne(first)) & clocks;
-    const uint64_t limit = (n.boundedAbove | boundedAbove(first)) & ~(n.zeroResets | n.otherResets) & clocks;
-    return progress != 0 && limit != 0;
+    const uint64_t limit = (n.boundedAbove | boundedAbove(first)) & ~(n.constantResets | n.otherResets) & clocks;
+    return limit != 0 && progressClocks(last, first) != 0;
 }
 
 void LoopDetector::dropStay(Stay& st) {
@@ -345,6 +477,7 @@ bool LoopDetector::closesCycle(FrontStack::Entry* entry) {
     if (!top || entry->depth > top->depth) throw Bug("Cycle test against an entry off the search path");
     const int count = top->depth - entry->depth;
     try {
+        if (count > 0 && timeRunsOutBelowTop()) return false;
         // The list runs Q, top, ..., the entry just above E.
         if (!extendTo(count)) return false;
         const std::size_t last = static_cast<std::size_t>(count);

@@ -48,6 +48,11 @@ public:
     // discrete part: the successor's zone contains or equals the entry's, or the greatest
     // fixpoint of the cycle's restricted pre-images in the successor's zone is non-empty.
     bool closesCycle(FrontStack::Entry* entry);
+    // Whether the successor can close a cycle at entry only by containing or equalling
+    // its zone: entry lies below the top and the rounds of every cycle closing there run
+    // out of time (see timeRunsOutBelowTop). Along a long path with one discrete part
+    // the search then costs one zone comparison per entry.
+    bool closesOnlyByRepeating(const FrontStack::Entry* entry);
 
     // Whether some fixpoint since the last "expression" stopped at the pass limit: a cycle
     // it refuted may still be followed for ever, so finding no witness proves nothing.
@@ -92,11 +97,12 @@ private:
         FrontStack::Entry* entry;
         GlobalState* source;
         UnpackedRegion* zone;
-        // Clocks, bit x for clock x, over this node and every node before it (resets and
-        // bounds of node 0's zone excepted, which the caller adds): assigned 0 by the
-        // transitions, assigned anything else (or not known), at least 1 when the node is
-        // left, bounded above.
-        uint64_t zeroResets, otherResets, atLeastOne, boundedAbove;
+        // Clocks, bit x for clock x, over this node and every node before it (bounds of
+        // node 0's zone excepted, which the caller adds): assigned known constants by the
+        // transitions, assigned anything else (or not known), bounded above. The largest
+        // constants assigned and the largest lower bounds when the nodes are left, per
+        // clock over the same nodes, are in clockValues.
+        uint64_t constantResets, otherResets, boundedAbove;
         // Node 0's stay; path entries keep theirs in entryStays.
         Stay stay = {};
     };
@@ -111,7 +117,15 @@ private:
     // The clock masks of nodes up to last; false when some transition's assignments
     // cannot be told.
     bool masksUpTo(std::size_t last);
-    bool assignedClocks(const Node& node, uint64_t& zero, uint64_t& other);
+    // The clocks that node's transitions assign known constants (constant) and anything
+    // else or unknown values (other); false when the assignments cannot be told. The
+    // constants are then in resetValues(node), indexed by clock.
+    bool assignedClocks(const Node& node, uint64_t& constant, uint64_t& other);
+    const int32_t* resetValues(const Node& node) const;
+    // Row k of clockValues: the largest constant assigned to each clock by nodes 0..k, then
+    // the largest lower bound of each clock in the zones of nodes 1..k.
+    int32_t* largestResets(std::size_t node) { return clockValues.data() + node * 2 * clockCount; }
+    int32_t* largestLowerBounds(std::size_t node) { return largestResets(node) + clockCount; }
     // Whether every round of the cycle takes a time unit while a clock that the cycle
     // never assigns stays bounded: then no run goes round for ever.
     bool roundsRunOutOfTime(std::size_t last, const UnpackedRegion* first);
@@ -128,6 +142,17 @@ private:
     cdd restrictedPast(std::size_t k, const cdd& w);
     // The valuations of source from which the transitions lead into w.
     cdd stepBack(GlobalState* source, const Transition* const* transitions, const cdd& w);
+    // The clocks that make each round take a time unit: assigned only known constants,
+    // largest r, and at least r + 1 when some node (node 0 with the zone first) is left.
+    uint64_t progressClocks(std::size_t last, const UnpackedRegion* first);
+    // Whether the rounds of every cycle that closes below the top of the path run out of
+    // time, told from the two nodes that all of them share and the assignments of the
+    // whole path; once per successor.
+    bool timeRunsOutBelowTop();
+    // What the transitions of the path entries from depth 2 up to entry assign (as
+    // assignedClocks tells it) and the largest constant per clock; false when some
+    // assignment cannot be told.
+    bool pathResetsUpTo(FrontStack::Entry* entry, uint64_t& constant, uint64_t& other, const int32_t*& largest);
     // The backward fixpoint over nodes 0..last, from the first pass's first zone (the one
     // working copy made so far), when every node's stay is convex.
     bool fixpoint(std::size_t last);
@@ -154,6 +179,25 @@ private:
     // Nodes whose clock masks are known; masking stops at the first that cannot be told.
     std::size_t masked = 0;
     bool unmaskable = false;
+    // Clocks per row of the tables below (the zones' dimension).
+    std::size_t clockCount = 0;
+    // Two rows per masked node (see largestResets).
+    std::vector<int32_t> clockValues;
+    // The constants that path entries assign, one row per path depth (row 0 for node 0),
+    // valid while the entry at that depth has its assignments known (resetsKnown != 0).
+    std::vector<int32_t> entryResets;
+    // Whether timeRunsOutBelowTop holds for the current successor (-1: not yet asked).
+    int runsOutBelowTop = -1;
+    // Per path depth: the assignments of the entries from depth 2 up to that depth, valid
+    // while the entry there has pathResetsKnown set; the largest constants per clock in
+    // pathLargest, one row per depth.
+    struct PathResets {
+        bool known;
+        uint64_t constant, other;
+    };
+    std::vector<PathResets> pathResets;
+    std::vector<int32_t> pathLargest;
+    std::vector<FrontStack::Entry*> unsummed;
     // Working copies of the list's zones for one fixpoint, and zones kept for reuse (one
     // dimension).
     std::vector<UnpackedRegion*> work;

@@ -102,4 +102,37 @@ TEST_F(LeadsToCheckerTest, WitnessBelowAReachedState) {
     EXPECT_EQ(store->createTrace(sink->getWitness().first)->length(), 2);
 }
 
+// A chain of k committed diamonds (D_i -> A_i | B_i -> D_i+1, then END): A0 --> END and
+// (A0 or B0) --> END explore the same reachable states, and the second search, from B0,
+// meets D1 finished by the first: it adds only that one successor (three trace words),
+// also under the reductions, which leave D1 out of the store.
+TEST_F(LeadsToCheckerTest, LaterSearchesStopAtTransientStatesFinishedBefore) {
+    constexpr int k = 8;
+    const int end = 3 * k + 1;
+    std::vector<Ref<Transition>> edges;
+    for (int i = 0; i < k; ++i)
+        for (int m : {3 * i + 1, 3 * i + 2}) {
+            edges.push_back(edge(3 * i, m));
+            edges.push_back(edge(m, 3 * i + 3));
+        }
+    edges.push_back(edge(3 * k, end));
+    std::set<int> committed;
+    for (int l = 0; l < end; ++l) committed.insert(l);
+    for (int reduction : {0, 1, 2}) {
+        SCOPED_TRACE(reduction);
+        int words[2];
+        for (int both : {0, 1}) {
+            SetUp();
+            clocks(1);
+            ReductionMode::set(reduction);
+            Formula p = both ? either(at(0, 1), at(0, 2)) : at(0, 1);
+            run(finish(fixture::system({process("P", end + 1, edges, 0, committed)})), p, at(0, end));
+            EXPECT_FALSE(sink->isFound());
+            words[both] = store->add(nullptr, -1) - root;
+            TearDown();
+        }
+        EXPECT_EQ(words[1], words[0] + 3);
+    }
+}
+
 }  // namespace

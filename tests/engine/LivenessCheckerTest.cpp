@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 
 #include "LivenessFixture.h"
@@ -286,8 +287,7 @@ TEST_F(LivenessCheckerTest, CyclesThroughSeveralPathEntries) {
     }
     // One location whose self-loop needs x1 >= 2. Under x2 <= 6 every successor lies inside
     // every earlier path state, and each round of the cycle takes time that x2 bounds, so no
-    // cycle closes: resetting x1 to 1 keeps the rounds' time out of sight of a quick test,
-    // so the fixpoint itself has to empty; resetting to 0 refutes the rounds by their time.
+    // cycle closes, whether x1 is reset to 1 or to 0 (x1 >= 2 when the location is left).
     // Under x1 <= 3 instead the loop goes round for ever (the exact zones of x2 would grow
     // without end, so that search extrapolates).
     struct Loop {
@@ -516,6 +516,104 @@ TEST_F(LivenessCheckerTest, VerdictsUnderNormalisationAndOptions) {
                 setPWListOptions({representation, 1, 0, 1, reduction, 65536, 16384, 0, 0});
                 const auto& w = runNormalised(finish(c.model()), c.phi());
                 EXPECT_EQ(!w.empty(), c.witness);
+                TearDown();
+                sink.witnesses.clear();
+            }
+    setPWListOptions({1, 0, 0, 1, 1, 65536, 16384, 0, 0});
+}
+
+// Cycles whose rounds assign the clock x1 only constants, under x2 <= 6, with x3 free (so
+// the fixpoint's zones are unbounded and it is cut off after one pass). When x1 is at least
+// the largest constant plus one as some location is left, each round takes a time unit
+// that x2 cannot cover for ever: the cycle is refuted before the fixpoint, which would give
+// up. Otherwise rounds may take no (or ever less) time, or x2 is set in the round, and a
+// run goes round for ever. Every location but the last has an exit to the last, outside the
+// formula, and x2 <= 6.
+TEST_F(LivenessCheckerTest, RoundsThatSetAClockToConstants) {
+    auto assign = [](int x, int value) { return Ref<Expression>(new ClockAssign(constant(x), value)); };
+    struct Case {
+        const char* name;
+        int locations;
+        // (source, target, guard x1 >= g (-1: none, strict when g > 100: x1 > g - 100), set x (0: none), to value)
+        std::vector<std::array<int, 5>> steps;
+        bool witness;
+        int toEntry, round;
+    };
+    const Case cases[] = {
+        {"x1 := 1 after x1 >= 2", 1, {{0, 0, 2, 1, 1}}, false, 0, 0},
+        {"x1 := 1 and x1 := 0 in two steps", 2, {{0, 1, 2, 1, 1}, {1, 0, 2, 1, 0}}, false, 0, 0},
+        {"x1 >= 2 before x1 := 1", 2, {{0, 1, 2, 0, 0}, {1, 0, -1, 1, 1}}, false, 0, 0},
+        // x1 = x2 = 2 at the start goes round in no time.
+        {"x1 := 1 and x1 := 2", 2, {{0, 1, 2, 1, 1}, {1, 0, -1, 1, 2}}, true, 0, 2},
+        // The second round repeats the first one's zone.
+        {"x1 > 1 then x1 := 1", 1, {{0, 0, 101, 1, 1}}, true, 1, 1},
+        // From x1 = x2 = 2 at the start: x2 := 0, x1 := 1, one unit, x1 := 1, back at
+        // x1 = x2 = 1 on the start's diagonal. Only a refutation that missed the x2 := 0
+        // down the path would close the cycle a round later.
+        {"x2 set further along the round", 3, {{0, 1, -1, 2, 0}, {1, 2, 2, 1, 1}, {2, 0, 2, 1, 1}}, true, 0, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        clocks(3);
+        std::vector<Ref<Transition>> edges;
+        for (const auto& t : c.steps) {
+            Formula guard = t[2] < 0 ? truth() : t[2] > 100 ? lower(1, t[2] - 100, true) : lower(1, t[2]);
+            edges.push_back(edge(t[0], t[1], sync(0), constant(1), guard, t[3] ? assign(t[3], t[4]) : Ref<Expression>()));
+        }
+        Formula phi = at(0, 0);
+        for (int l = 0; l < c.locations; ++l) {
+            edges.push_back(edge(l, c.locations));
+            if (l > 0) phi = either(phi, at(0, l));
+        }
+        Ref<Process> p = process("P", c.locations + 1, edges);
+        for (int l = 0; l < c.locations; ++l) p->getControlState(l)->setInvariant(upper(2, 6), "x2<=6");
+        passLimit = 1;
+        const auto& w = runNormalised(finish(fixture::system({p})), phi);
+        EXPECT_EQ(!w.empty(), c.witness);
+        EXPECT_FALSE(checker->undecided());
+        if (!w.empty()) {
+            // The steps from the start to the path state where the cycle closes, and round.
+            const Witness& last = w.back();
+            EXPECT_EQ(last.first == root ? 0 : store->createTrace(root, last.first)->length(), c.toEntry);
+            EXPECT_EQ(store->createTrace(last.first, last.second)->length(), c.round);
+        }
+        TearDown();
+        sink.witnesses.clear();
+    }
+}
+
+// D_i -> A_i -> D_i+1 and D_i -> B_i -> D_i+1 for i < k, then D_k -> END; every location
+// but END committed (or urgent). D_i lies on 2^i paths, and the reductions leave out of the
+// store what moves into these locations; still every state is finished once, so E[] not END
+// generates each of the 4k + 1 edges once (three trace words each after the root's one),
+// whatever the reduction and representation. Searching every path gave 2^k successors.
+TEST_F(LivenessCheckerTest, EachStateOfABranchingChainIsFinishedOnce) {
+    constexpr int k = 12;
+    const int end = 3 * k + 1;
+    std::vector<Ref<Transition>> edges;
+    for (int i = 0; i < k; ++i)
+        for (int m : {3 * i + 1, 3 * i + 2}) {
+            edges.push_back(edge(3 * i, m));
+            edges.push_back(edge(m, 3 * i + 3));
+        }
+    edges.push_back(edge(3 * k, end));
+    std::set<int> marked;
+    for (int l = 0; l < end; ++l) marked.insert(l);
+    for (bool committed : {true, false})
+        for (int representation : {0, 1, 3})
+            for (int reduction : {0, 1, 2}) {
+                SCOPED_TRACE(std::string(committed ? "committed" : "urgent") + " representation " +
+                             std::to_string(representation) + " reduction " + std::to_string(reduction));
+                SetUp();
+                clocks(1);
+                ReductionMode::set(reduction);
+                setPWListOptions({representation, 1, 0, 1, reduction, 65536, 16384, 0, 0});
+                Ref<Process> p = committed ? process("P", end + 1, edges, 0, marked)
+                                           : process("P", end + 1, edges, 0, {}, marked);
+                Formula phi = at(0, end)->negate();
+                EXPECT_TRUE(run(finish(fixture::system({p})), phi).empty());
+                EXPECT_EQ(store->add(nullptr, -1), root + 1 + 3 * (4 * k + 1));
                 TearDown();
                 sink.witnesses.clear();
             }
