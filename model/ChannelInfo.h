@@ -11,10 +11,9 @@ class ChannelInfo {
 public:
     // The most channels a model may have. Ids up to 2^30 would fit compiled code and the
     // synchronisation value, but every channel costs memory in the runtime model: an entry
-    // here (about 50 bytes), half a byte in every location (the location's send and
-    // receive sets, plain and urgent, are bit vectors over all channels) and per search
-    // depth two counters in the transition selection. At this limit the table takes a few
-    // MiB and each location 32 KiB. Model loading must refuse a model with more.
+    // here (about 50 bytes), four words per search depth in the transition selection, and
+    // a location's four channel bit sets reach the highest id its edges name (8 KiB each
+    // at this limit). Model loading must refuse a model with more.
     static constexpr int kMaxChannels = 1 << 16;
 
     struct Entry {
