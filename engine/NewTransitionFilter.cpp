@@ -67,12 +67,19 @@ NewTransitionFilter::Scratch& NewTransitionFilter::scratchAt(unsigned level) {
     if (level >= scratch.size()) {
         // Made on first use of a nesting depth and kept: later calls allocate nothing.
         auto s = std::make_unique<Scratch>();
-        const std::size_t rows = std::size_t(channelCount) * channelCapacity;
         const std::size_t listLength = std::max(processCount + 1, 3u);
+        // A state has one location per process, so at most channelCapacity edges.
         s->senderCount.assign(channelCount, 0);
         s->receiverCount.assign(channelCount, 0);
-        s->senders.assign(rows, nullptr);
-        s->receivers.assign(rows, nullptr);
+        s->senderEnd.assign(channelCount, 0);
+        s->receiverEnd.assign(channelCount, 0);
+        s->touched.assign(channelCapacity, 0);
+        s->sendKeys.assign(channelCapacity, 0);
+        s->receiveKeys.assign(channelCapacity, 0);
+        s->sendEdges.assign(channelCapacity, nullptr);
+        s->receiveEdges.assign(channelCapacity, nullptr);
+        s->senders.assign(channelCapacity, nullptr);
+        s->receivers.assign(channelCapacity, nullptr);
         s->current.assign(listLength, nullptr);
         s->pending.assign(listLength, nullptr);
         s->groupCount.assign(processCount, 0);
@@ -137,13 +144,53 @@ void removeDisabled(const Transition** row, uint32_t& count, GlobalState* state)
 
 }  // namespace
 
-void NewTransitionFilter::emitBinary(Scratch& s, GlobalState* state, unsigned k, bool committed) {
-    const Transition** senders = s.senders.data() + std::size_t(k) * channelCapacity;
-    const Transition** receivers = s.receivers.data() + std::size_t(k) * channelCapacity;
-    for (uint32_t a = 0; a < s.senderCount[k]; ++a) {
+void NewTransitionFilter::meet(Scratch& s, unsigned k, const Transition* edge, bool send) {
+    if (s.senderCount[k] == 0 && s.receiverCount[k] == 0) s.touched[s.touchedCount++] = k;
+    if (send) {
+        ++s.senderCount[k];
+        s.sendKeys[s.sendCount] = k;
+        s.sendEdges[s.sendCount++] = edge;
+    } else {
+        ++s.receiverCount[k];
+        s.receiveKeys[s.receiveCount] = k;
+        s.receiveEdges[s.receiveCount++] = edge;
+    }
+}
+
+void NewTransitionFilter::forgetChannels(Scratch& s) {
+    for (std::size_t i = 0; i < s.touchedCount; ++i) {
+        s.senderCount[s.touched[i]] = 0;
+        s.receiverCount[s.touched[i]] = 0;
+    }
+    s.touchedCount = 0;
+    s.sendCount = 0;
+    s.receiveCount = 0;
+}
+
+void NewTransitionFilter::placeRows(Scratch& s) {
+    std::sort(s.touched.begin(), s.touched.begin() + static_cast<std::ptrdiff_t>(s.touchedCount));
+    uint32_t sent = 0, received = 0;
+    for (std::size_t i = 0; i < s.touchedCount; ++i) {
+        const unsigned k = s.touched[i];
+        s.senderEnd[k] = sent;
+        s.receiverEnd[k] = received;
+        sent += s.senderCount[k];
+        received += s.receiverCount[k];
+    }
+    // Each edge goes to the end of its channel's row, so a row keeps the order met; the
+    // ends then stand one past each row.
+    for (std::size_t i = 0; i < s.sendCount; ++i) s.senders[s.senderEnd[s.sendKeys[i]]++] = s.sendEdges[i];
+    for (std::size_t i = 0; i < s.receiveCount; ++i)
+        s.receivers[s.receiverEnd[s.receiveKeys[i]]++] = s.receiveEdges[i];
+}
+
+void NewTransitionFilter::emitBinary(Scratch& s, GlobalState* state, const Transition* const* senders,
+                                     uint32_t senderCount, const Transition* const* receivers,
+                                     uint32_t receiverCount, bool committed) {
+    for (uint32_t a = 0; a < senderCount; ++a) {
         const Transition* sender = senders[a];
         const int sp = sender->getProcessIndex();
-        for (uint32_t b = 0; b < s.receiverCount[k]; ++b) {
+        for (uint32_t b = 0; b < receiverCount; ++b) {
             const Transition* receiver = receivers[b];
             const int rp = receiver->getProcessIndex();
             if (rp == sp) continue;
@@ -156,16 +203,15 @@ void NewTransitionFilter::emitBinary(Scratch& s, GlobalState* state, unsigned k,
     }
 }
 
-void NewTransitionFilter::emitBroadcast(Scratch& s, GlobalState* state, unsigned k,
-                                        bool committed) {
-    const Transition** senders = s.senders.data() + std::size_t(k) * channelCapacity;
-    const Transition** receivers = s.receivers.data() + std::size_t(k) * channelCapacity;
-    for (uint32_t a = 0; a < s.senderCount[k]; ++a) {
+void NewTransitionFilter::emitBroadcast(Scratch& s, GlobalState* state, const Transition* const* senders,
+                                        uint32_t senderCount, const Transition* const* receivers,
+                                        uint32_t receiverCount, bool committed) {
+    for (uint32_t a = 0; a < senderCount; ++a) {
         const Transition* sender = senders[a];
         const unsigned sp = static_cast<unsigned>(sender->getProcessIndex());
         std::fill(s.groupCount.begin(), s.groupCount.end(), 0u);
         std::fill(s.choice.begin(), s.choice.end(), 0u);
-        for (uint32_t b = 0; b < s.receiverCount[k]; ++b) {
+        for (uint32_t b = 0; b < receiverCount; ++b) {
             const Transition* receiver = receivers[b];
             const unsigned rp = static_cast<unsigned>(receiver->getProcessIndex());
             if (rp == sp) continue;
@@ -220,8 +266,7 @@ bool NewTransitionFilter::put(GlobalStateReference* reference) {
     Scratch& s = scratchAt(depth - 1);
 
     try {
-        std::fill(s.senderCount.begin(), s.senderCount.end(), 0u);
-        std::fill(s.receiverCount.begin(), s.receiverCount.end(), 0u);
+        forgetChannels(s);
         s.pending[0] = nullptr;
 
         for (unsigned p = 0; p < processCount; ++p) {
@@ -241,12 +286,8 @@ bool NewTransitionFilter::put(GlobalStateReference* reference) {
                 // Ids come from ChannelInfo; anything else cannot synchronise.
                 const int64_t magnitude = std::llabs(int64_t(value));
                 if (magnitude > int64_t(channelCount)) continue;
-                if (value < 0) {
-                    const unsigned k = static_cast<unsigned>(magnitude - 1);
-                    s.receivers[std::size_t(k) * channelCapacity + s.receiverCount[k]++] = t;
-                } else if (value > 0) {
-                    const unsigned k = static_cast<unsigned>(value - 1);
-                    s.senders[std::size_t(k) * channelCapacity + s.senderCount[k]++] = t;
+                if (value != 0) {
+                    meet(s, static_cast<unsigned>(magnitude - 1), t, value > 0);
                 } else {
                     if (committed && !here) continue;
                     if (enabled(t, state)) {
@@ -258,18 +299,22 @@ bool NewTransitionFilter::put(GlobalStateReference* reference) {
             }
         }
 
-        for (unsigned k = 0; k < channelCount; ++k) {
+        placeRows(s);
+        for (std::size_t i = 0; i < s.touchedCount; ++i) {
+            const unsigned k = s.touched[i];
             if (s.senderCount[k] == 0) continue;
-            removeDisabled(s.receivers.data() + std::size_t(k) * channelCapacity,
-                           s.receiverCount[k], state);
+            const Transition** senders = s.senders.data() + (s.senderEnd[k] - s.senderCount[k]);
+            const Transition** receivers = s.receivers.data() + (s.receiverEnd[k] - s.receiverCount[k]);
+            uint32_t senderCount = s.senderCount[k];
+            uint32_t receiverCount = s.receiverCount[k];
+            removeDisabled(receivers, receiverCount, state);
             const bool broadcast = ChannelInfo::get(static_cast<int>(k + 1)).broadcast;
-            if (!broadcast && s.receiverCount[k] == 0) continue;
-            removeDisabled(s.senders.data() + std::size_t(k) * channelCapacity, s.senderCount[k],
-                           state);
+            if (!broadcast && receiverCount == 0) continue;
+            removeDisabled(senders, senderCount, state);
             if (broadcast)
-                emitBroadcast(s, state, k, committed);
+                emitBroadcast(s, state, senders, senderCount, receivers, receiverCount, committed);
             else
-                emitBinary(s, state, k, committed);
+                emitBinary(s, state, senders, senderCount, receivers, receiverCount, committed);
         }
     } catch (...) {
         allocator->deallocate(state);

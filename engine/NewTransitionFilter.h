@@ -46,9 +46,19 @@ public:
     bool hasSpare() const { return spare != nullptr; }
 
 private:
-    // Working tables of one put call.
+    // Working tables of one put call. The synchronising edges met are kept in the order
+    // met, with their channel index, then placed channel by channel into one row each of
+    // senders and receivers (a channel's edges stay in the order met). Only the channels
+    // met are touched, so the work per state and the tables of channel-sized rows do not
+    // grow with the number of channels: per channel the tables hold four words.
     struct Scratch {
-        std::vector<uint32_t> senderCount, receiverCount;
+        std::vector<uint32_t> senderCount, receiverCount;  // per channel, 0 outside a put
+        std::vector<uint32_t> senderEnd, receiverEnd;      // per channel: where its row ends
+        std::vector<unsigned> touched;                     // the channels met
+        std::size_t touchedCount = 0;
+        std::vector<unsigned> sendKeys, receiveKeys;       // channel of each edge met
+        std::vector<const Transition*> sendEdges, receiveEdges;
+        std::size_t sendCount = 0, receiveCount = 0;
         std::vector<const Transition*> senders, receivers;
         std::vector<const Transition*> current, pending;
         std::vector<uint32_t> groupCount, choice;
@@ -61,8 +71,16 @@ private:
     Scratch& scratchAt(unsigned depth);
     // Emits the pending list with a fresh copy, then makes list the pending one.
     void offer(Scratch& s, GlobalState* state, const Transition* const* list);
-    void emitBinary(Scratch& s, GlobalState* state, unsigned channel, bool committed);
-    void emitBroadcast(Scratch& s, GlobalState* state, unsigned channel, bool committed);
+    // Collects one synchronising edge of channel index k.
+    static void meet(Scratch& s, unsigned k, const Transition* edge, bool send);
+    // Forgets the channels the previous put met.
+    static void forgetChannels(Scratch& s);
+    // Sorts the channels met and lays out their rows.
+    static void placeRows(Scratch& s);
+    void emitBinary(Scratch& s, GlobalState* state, const Transition* const* senders, uint32_t senderCount,
+                    const Transition* const* receivers, uint32_t receiverCount, bool committed);
+    void emitBroadcast(Scratch& s, GlobalState* state, const Transition* const* senders, uint32_t senderCount,
+                       const Transition* const* receivers, uint32_t receiverCount, bool committed);
     bool inCommitted(const GlobalState* state, int process) const;
 
     Ref<System> system;

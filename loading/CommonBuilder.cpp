@@ -156,6 +156,7 @@ void CommonBuilder::declareFrame(const process_t& process, std::list<variable_t>
             setIndex(scope, v.symbol, ClockInfo::size());
         } else if (base == type_t::kindChannel) {
             setIndex(scope, v.symbol, ChannelInfo::size());
+            checkChannelRoom(name, scalarCount(frame, type));
         } else if (isIntOrBool(base) || base == type_t::kindRecord) {
             setIndex(scope, v.symbol, frame.constant ? ConstantInfo::size() : IntegerInfo::size());
             if (!frame.constant) checkStateRoom(name, scalarCount(frame, type));
@@ -214,6 +215,18 @@ void CommonBuilder::checkStateRoom(const std::string& name, int64_t count) const
                   name.c_str(), count >= kManyScalars ? "more than " : "", static_cast<long long>(needed),
                   static_cast<long long>(std::max<int64_t>(0, kMaxStateBytes - used)),
                   static_cast<long long>(kMaxStateBytes));
+    throw ModelLoadError(message);
+}
+
+void CommonBuilder::checkChannelRoom(const std::string& name, int64_t count) const {
+    // Counted in 64 bits before any channel of the declaration is added: an array of
+    // arrays may hold more than the int range.
+    if (ChannelInfo::size() + count <= ChannelInfo::kMaxChannels) return;
+    char message[kMessageSize];
+    std::snprintf(message, sizeof message,
+                  "Too many channels: %.64s needs %s%lld and %d are declared before it; at most %d are supported",
+                  name.c_str(), count >= kManyScalars ? "more than " : "", static_cast<long long>(count),
+                  ChannelInfo::size(), ChannelInfo::kMaxChannels);
     throw ModelLoadError(message);
 }
 

@@ -90,6 +90,8 @@ private:
     static constexpr int64_t kManyScalars = int64_t(1) << 40;
     // ModelLoadError when the integers of a variable (count scalars) make the state too large.
     void checkStateRoom(const std::string& name, int64_t count) const;
+    // ModelLoadError when count more channels exceed ChannelInfo::kMaxChannels.
+    void checkChannelRoom(const std::string& name, int64_t count) const;
     void scalars(const KIVO::process_t& process, const KIVO::expression_t& target,
                  std::set<int32_t>& ints, std::set<int32_t>& clocks) const;
     void collect(const KIVO::process_t& process, const KIVO::expression_t& e, std::set<int32_t>& ints,

@@ -9,6 +9,13 @@
 // A synchronisation evaluates to +k for a send and -k for a receive on channel k.
 class ChannelInfo {
 public:
+    // The most channels a model may have. Ids up to 2^30 would fit compiled code and the
+    // synchronisation value, but every channel costs memory in the runtime model: an entry
+    // here (about 50 bytes), four words per search depth in the transition selection, and
+    // a location's four channel bit sets reach the highest id its edges name (8 KiB each
+    // at this limit). Model loading must refuse a model with more.
+    static constexpr int kMaxChannels = 1 << 16;
+
     struct Entry {
         int32_t id;
         bool urgent;

@@ -29,6 +29,15 @@ bool ChannelSet::testBit(const std::vector<uint32_t>& bits, int k) {
     return inRange(bits, k) && (bits[(k - 1) / 32] >> ((k - 1) % 32) & 1) != 0;
 }
 
+void ChannelSet::trim() {
+    std::size_t words = receive.size();
+    while (words > 0 && receive[words - 1] == 0 && send[words - 1] == 0) --words;
+    receive.resize(words);
+    send.resize(words);
+    receive.shrink_to_fit();
+    send.shrink_to_fit();
+}
+
 bool ChannelSet::isEmpty() const {
     for (std::size_t w = 0; w < receive.size(); ++w)
         if (receive[w] != 0 || send[w] != 0) return false;
@@ -36,8 +45,7 @@ bool ChannelSet::isEmpty() const {
 }
 
 bool ChannelSet::complements(const ChannelSet& a, const ChannelSet& b) {
-    // Every set of a loaded model has the same size; the shorter one bounds the scan so
-    // that sets made at different times cannot be read past their end.
+    // Ids past the shorter set are in neither, so it bounds the scan.
     std::size_t words = std::min(a.receive.size(), b.receive.size());
     for (std::size_t w = 0; w < words; ++w)
         if ((a.receive[w] & b.send[w]) != 0 || (a.send[w] & b.receive[w]) != 0) return true;

@@ -5,7 +5,8 @@
 #include <vector>
 
 // The channels a location may receive and send on: two bit vectors over channel ids,
-// bit k - 1 standing for the channel with id k (ids are 1-based).
+// bit k - 1 standing for the channel with id k (ids are 1-based). Ids past the vectors'
+// end are not in the set, so sets of different sizes compare.
 class ChannelSet {
 public:
     ChannelSet() = default;
@@ -18,6 +19,10 @@ public:
     void clearSend(int k) { clearBit(send, k); }
     bool hasReceive(int k) const { return testBit(receive, k); }
     bool hasSend(int k) const { return testBit(send, k); }
+
+    // Drops the words past the last set bit: a set is then as large as the highest id
+    // it holds, and tests against it stop there.
+    void trim();
 
     // Number of 32-bit words of each vector.
     int wordCount() const { return static_cast<int>(receive.size()); }

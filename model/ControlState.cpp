@@ -12,9 +12,11 @@ ControlState::ControlState(int16_t index, const char* name, bool committed, bool
 
 ControlState::~ControlState() = default;
 
-void ControlState::resizeChannelSets() {
-    channels = ChannelSet(ChannelInfo::size());
-    urgentChannels = ChannelSet(ChannelInfo::size());
+void ControlState::resizeChannelSets() { resizeChannelSets(ChannelInfo::size()); }
+
+void ControlState::resizeChannelSets(int highest) {
+    channels = ChannelSet(highest);
+    urgentChannels = ChannelSet(highest);
 }
 
 void ControlState::addUrgentBinary(Ref<Transition> edge) {

@@ -35,8 +35,10 @@ public:
     const ChannelSet& getChannelSets() const { return channels; }
     ChannelSet& getUrgentChannelSets() { return urgentChannels; }
     const ChannelSet& getUrgentChannelSets() const { return urgentChannels; }
-    // Replaces both sets by empty ones sized for the channels now in ChannelInfo.
+    // Replaces both sets by empty ones sized for the channels now in ChannelInfo, or for
+    // ids up to highest.
     void resizeChannelSets();
+    void resizeChannelSets(int highest);
 
     // Outgoing edges that may synchronise on an urgent binary channel (either direction),
     // and those that may send on an urgent broadcast channel.

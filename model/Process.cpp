@@ -196,13 +196,26 @@ void Process::analyse() {
     const std::vector<uint8_t> matrix = edgeKindMatrix();
     analysed = true;
 
-    for (const Ref<ControlState>& location : locations)
-        location->resizeChannelSets();
+    // Each location's sets reach only the highest id its edges may name, and lose the
+    // empty words after the bits are set, so their size and every test against them
+    // follow the channels used there, not the size of the channel table.
+    std::vector<int> highest(static_cast<std::size_t>(n), 0);
+    for (const Ref<Transition>& t : transitions) {
+        const auto [lo, hi] = t->getSync()->getRange();
+        const int64_t reach = std::min<int64_t>(std::max(-int64_t(lo), int64_t(hi)), ChannelInfo::size());
+        int& h = highest[static_cast<std::size_t>(t->getSource())];
+        h = std::max(h, static_cast<int>(reach));
+    }
+    for (int i = 0; i < n; ++i) locations[i]->resizeChannelSets(highest[static_cast<std::size_t>(i)]);
     for (const Ref<Transition>& t : transitions) {
         t->setProcess(this);
         addOutgoing(t->getSource(), t);
         addIncoming(t->getTarget(), t);
         addChannels(t);
+    }
+    for (const Ref<ControlState>& location : locations) {
+        location->getChannelSets().trim();
+        location->getUrgentChannelSets().trim();
     }
 
     std::vector<bool> visited(static_cast<std::size_t>(n), false);

@@ -88,7 +88,12 @@ transition_t& template_t::addTransition(const symbol_t& source, const symbol_t& 
 }
 
 instance_t& TimedAutomataSystem::addInstance(const std::string& name, template_t& templ) {
-    bool duplicate = globals.frame.getIndexOf(name) != -1;
+    // The one taken name an instance may have is its own template's ("P = P(1);"): the
+    // arguments were bound to the template before, and from here on the name stands for
+    // the instance, as a later declaration hides an earlier one. Nothing can mean both,
+    // so the system line's P is the instance and a later "Q = P();" is no instantiation.
+    const int32_t taken = globals.frame.getIndexOf(name);
+    const bool duplicate = taken != -1 && globals.frame[taken] != templ.symbol;
     instance_t& i = instances.emplace_back();
     i.symbol = globals.frame.addSymbol(name, type_t::kindInstance, &i);
     i.templ = &templ;

@@ -101,9 +101,10 @@ public:
     void addProgressMeasure(declarations_t& declarations, expression_t guard, expression_t measure);
     // No duplicate test (the builder makes it).
     template_t& addTemplate(const std::string& name, scope_t parameters);
-    // A name the global scope already defines (a variable, template, instance...) throws
-    // TypeException "Duplicate definition of identifier %s" after the record and its symbol
-    // were added, as addVariable does.
+    // A name the global scope already defines (a variable, another template, an
+    // instance...) throws TypeException "Duplicate definition of identifier %s" after the
+    // record and its symbol were added, as addVariable does. The name of templ itself is
+    // taken over: the instance hides the template from then on.
     instance_t& addInstance(const std::string& name, template_t& templ);
     // symbol names an instance or a template without parameters; it is replaced by the new
     // process symbol. Throws TypeException "Invalid use of parameterised template: %s",

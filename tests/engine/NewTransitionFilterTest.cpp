@@ -119,6 +119,19 @@ TEST_F(NewTransitionFilterTest, BinaryPairsInRowOrderAfterSwapWithLastRemoval) {
     EXPECT_EQ(h.run({0, 0, 0}), (Strings{"s r3", "s r2", "t r0", "t r2"}));
 }
 
+// Edges of channels far apart, met alternately: each channel's pairs come in the order
+// its edges were met, the channels by id, whatever the size of the table.
+TEST_F(NewTransitionFilterTest, InterleavedChannelsKeepTheirOwnOrder) {
+    for (int k = 1; k <= 5000; ++k) ChannelInfo::add(false, false, ("c" + std::to_string(k)).c_str());
+    Harness h({{{"s4999a", send(4999)}, {"s2a", send(2)}, {"s4999b", send(4999)}, {"s2b", send(2)}},
+               {{"r2a", receive(2)}, {"r4999a", receive(4999)}, {"r2b", receive(2)}, {"r4999b", receive(4999)}}});
+    EXPECT_EQ(h.run({0, 0}), (Strings{"s2a r2a", "s2a r2b", "s2b r2a", "s2b r2b", "s4999a r4999a",
+                                      "s4999a r4999b", "s4999b r4999a", "s4999b r4999b"}));
+    // A second state at the same depth starts from clean tables.
+    EXPECT_EQ(h.run({0, 1}), (Strings{}));
+    EXPECT_EQ(h.run({0, 0}).size(), 8u);
+}
+
 TEST_F(NewTransitionFilterTest, BinarySendWithoutReceiverIsNotEvaluated) {
     ChannelInfo::add(false, false, "c1");
     Ref<Probe> guard(new Probe(1, 0, 1));

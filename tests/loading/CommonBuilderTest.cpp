@@ -357,6 +357,39 @@ TEST(CommonBuilder, RefusesStatesTooLargeBeforeBuildingAnyOfThem) {
     }
 }
 
+TEST(CommonBuilder, RefusesChannelsBeyondTheLimitBeforeBuildingAny) {
+    const std::string needs = "Too many channels: ";
+    const std::string limit = "; at most 65536 are supported";
+    struct Case {
+        std::string text;
+        std::string message;  // "" when the model loads
+    };
+    const Case cases[] = {
+        {oneProcess("chan c[65536];\n"), ""},
+        {oneProcess("chan c[65537];\n"), needs + "c needs 65537 and 0 are declared before it" + limit},
+        // Earlier channels count, urgent and broadcast ones alike.
+        {oneProcess("chan d;\nurgent broadcast chan c[65536];\n"),
+         needs + "c needs 65536 and 1 are declared before it" + limit},
+        // Sizes multiply in 64 bits, beyond the int range, and saturate.
+        {oneProcess("chan c[65536][65536];\n"), needs + "c needs 4294967296 and 0 are declared before it" + limit},
+        {oneProcess("urgent chan c[2000000000][2000000000][2000000000];\n"),
+         needs + "c needs more than 1099511627776 and 0 are declared before it" + limit},
+        // Process-local channels count once per process.
+        {"process P() { chan c[40000]; state S; init S; }\nP1 = P(); P2 = P();\nsystem P1, P2;\n",
+         needs + "P2.c needs 40000 and 40000 are declared before it" + limit},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        ParsedModel m(c.text);
+        ASSERT_FALSE(m.errors.hasErrors());
+        EXPECT_EQ(refusal(m), c.message);
+        if (c.message.empty()) {
+            EXPECT_EQ(ChannelInfo::size(), ChannelInfo::kMaxChannels);
+        }
+        clearLoadingTables();
+    }
+}
+
 TEST(CommonBuilder, TheLargestStateThatFitsIsBuilt) {
     for (int spare : {0, 1}) {
         // One process, the reference clock, one clock and the spare ones: the most

@@ -36,6 +36,24 @@ TEST(ChannelSetTest, ComplementsTable) {
     }
 }
 
+// Trimming keeps every id held; a trimmed set still meets a longer one on those ids.
+TEST(ChannelSetTest, TrimKeepsTheWordsUpToTheLastIdHeld) {
+    ChannelSet s(100);
+    s.trim();
+    EXPECT_EQ(s.wordCount(), 0);
+    ChannelSet a(100), b(100);
+    a.setSend(40);
+    a.setReceive(3);
+    b.setReceive(40);
+    a.trim();
+    EXPECT_EQ(a.wordCount(), 2);
+    EXPECT_TRUE(a.hasSend(40));
+    EXPECT_TRUE(a.hasReceive(3));
+    EXPECT_TRUE(ChannelSet::complements(a, b));
+    EXPECT_TRUE(ChannelSet::complements(b, a));
+    EXPECT_FALSE(ChannelSet::complements(a, s));
+}
+
 TEST(ChannelSetTest, SizesClearsAndIgnoresIdsOutsideTheTable) {
     EXPECT_EQ(ChannelSet(0).wordCount(), 0);
     EXPECT_EQ(ChannelSet(32).wordCount(), 1);

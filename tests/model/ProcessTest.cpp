@@ -153,6 +153,26 @@ TEST_F(ProcessTest, ChannelSetsComplementExactlyForSendAndReceiveOnACommonChanne
     EXPECT_EQ(sets(0).wordCount(), 1);
 }
 
+// A location's sets reach the highest id its edges name, not the size of the table.
+TEST_F(ProcessTest, ChannelSetsFollowTheChannelsUsed) {
+    for (int k = 1; k <= 1000; ++k) ChannelInfo::add(k == 70, false, ("c" + std::to_string(k)).c_str());
+    // 0 sends on 1 and 70, 1 receives on 1, 2 receives on 70 or 71, 3 has an internal edge.
+    Ref<Process> p = analysed(5, {{0, 4, 1, 1}, {0, 4, 70, 70}, {1, 4, -1, -1}, {2, 4, -71, -70}, {3, 4, 0, 0}});
+    auto sets = [&](int l) { return p->getControlState(l)->getChannelSets(); };
+    auto urgent = [&](int l) { return p->getControlState(l)->getUrgentChannelSets(); };
+    EXPECT_EQ(sets(0).wordCount(), 3);
+    EXPECT_EQ(sets(1).wordCount(), 1);
+    EXPECT_EQ(sets(2).wordCount(), 3);
+    EXPECT_EQ(sets(3).wordCount(), 0);
+    EXPECT_EQ(urgent(0).wordCount(), 3);
+    EXPECT_EQ(urgent(1).wordCount(), 0);
+    EXPECT_TRUE(ChannelSet::complements(sets(0), sets(1)));
+    EXPECT_TRUE(ChannelSet::complements(sets(2), sets(0)));
+    EXPECT_FALSE(ChannelSet::complements(sets(1), sets(2)));
+    EXPECT_TRUE(ChannelSet::complements(urgent(0), urgent(2)));
+    EXPECT_FALSE(ChannelSet::complements(urgent(0), urgent(1)));
+}
+
 TEST_F(ProcessTest, CoveringLocationsOfSmallGraphs) {
     ChannelInfo::add(false, false, "c");
     struct Case {

@@ -241,16 +241,42 @@ TEST(SystemBuilder, InstancesAndProcessesAreNamedOnce) {
     } cases[] = {
         {"q = P(1);\nq = P(2);\nsystem q;", {"Duplicate definition of identifier q 4:1-4:10"}},
         {"int g;\ng = P(1);\nsystem g;", {"Duplicate definition of identifier g 4:1-4:10"}},
-        {"P = P(1);\nsystem P;", {"Duplicate definition of identifier P 3:1-3:10"}},
+        {"R = P(1);\nsystem R;", {"Duplicate definition of identifier R 3:1-3:10"}},
         {"q = P(1);\nsystem q, q;", {"Duplicate definition of identifier q 4:11-4:12"}},
         {"system R, R;", {"Duplicate definition of identifier R 3:11-3:12"}},
         {"q = P(1);\nr = P(2);\nsystem q, r, R;", {}},
+        // Its own template's name is the one an instance may take; it then hides the
+        // template, so the name means the instance alone.
+        {"P = P(1);\nR = R();\nsystem P, R;", {}},
+        {"R = R();\nsystem R, R;", {"Duplicate definition of identifier R 4:11-4:12"}},
+        {"R = R();\nR = R();\nsystem R;", {"Not a template: R 4:1-4:9"}},
+        {"P = P(1);\nq = P(2);\nsystem P;", {"Not a template: P 4:1-4:10"}},
     };
     for (const Case& c : cases) {
         Model m(std::string(templ) + c.text);
         EXPECT_EQ(m.errorLines(), c.errors) << c.text;
         EXPECT_EQ(m.stackLeft, 0u) << c.text;
     }
+}
+
+// The process of an instance named like its template takes the instance's arguments, and
+// the system line's name is that process.
+TEST(SystemBuilder, InstanceNamedLikeItsTemplate) {
+    Model m("process P(const int a) { state S; init S; }\nprocess R() { state S; init S; }\n"
+            "P = P(3);\nR = R();\nsystem R, P;");
+    ASSERT_EQ(m.errorLines(), Lines{});
+    const auto& processes = m.system.getProcesses();
+    ASSERT_EQ(processes.size(), 2u);
+    const process_t& r = processes.front();
+    const process_t& p = processes.back();
+    EXPECT_EQ(r.symbol.getName(), "R");
+    EXPECT_EQ(r.templ, &m.templ(1));
+    EXPECT_TRUE(r.mapping.empty());
+    EXPECT_EQ(p.symbol.getName(), "P");
+    EXPECT_EQ(p.templ, &m.templ(0));
+    ASSERT_EQ(p.mapping.size(), 1u);
+    EXPECT_EQ(p.mapping.begin()->second.toString(), "3");
+    EXPECT_EQ(m.global("P"), p.symbol);
 }
 
 TEST(SystemBuilder, LocationsAndEdgeErrors) {

@@ -177,9 +177,10 @@ TEST(TimedAutomataSystemTest, Processes) {
 TEST(TimedAutomataSystemTest, InstancesAndProcessesRefuseTakenNames) {
     TimedAutomataSystem system;
     template_t& t = system.addTemplate("T", scope_t::createScope());
+    system.addTemplate("U", scope_t::createScope());
     system.addVariable(system.getGlobals(), type_t::kindInt, "g", expression_t());
     system.addInstance("A", t);
-    for (const char* name : {"g", "T", "A", "int", "t(0)"}) {
+    for (const char* name : {"g", "U", "A", "int", "t(0)"}) {
         EXPECT_EQ(thrownMessage([&] { system.addInstance(name, t); }),
                   std::string("Duplicate definition of identifier ") + name);
         // As with variables, the later record answers for the name.
@@ -192,6 +193,17 @@ TEST(TimedAutomataSystemTest, InstancesAndProcessesRefuseTakenNames) {
     symbol_t again = b;
     EXPECT_EQ(thrownMessage([&] { system.addProcess(again); }), "Duplicate definition of identifier B");
     EXPECT_EQ(system.getProcesses().size(), 1u);
+
+    // An instance may take its own template's name, and then hides the template; a
+    // second instance of that name meets the first instance, not the template.
+    instance_t& named = system.addInstance("T", t);
+    symbol_t resolved;
+    ASSERT_TRUE(system.getGlobals().frame.resolve("T", resolved));
+    EXPECT_EQ(resolved, named.symbol);
+    EXPECT_EQ(named.templ, &t);
+    EXPECT_EQ(thrownMessage([&] { system.addInstance("T", t); }), "Duplicate definition of identifier T");
+    symbol_t listed = named.symbol;
+    EXPECT_EQ(system.addProcess(listed).templ, &t);
 }
 
 TEST(TimedAutomataSystemTest, FunctionsAndLocals) {
