@@ -841,7 +841,29 @@ def issue_cases():
                                      [("I0", "I1", "", ""), ("I1", "A", "", ""), ("A", "B", "", ""),
                                       ("B", "C", "", "x := 0, y := 0"), ("C", "A", "y <= 2", ""), ("C", "X", "", "")])])
     f3 = "(P.I0 or P.I1 or P.C or P.A or (P.B and y >= 3))"
+    ends = build(("x",), [
+        ("P", [("A", "x <= 2", ""), ("B", "", ""), ("C", "x <= 3", ""), ("U", "", "u"), ("K", "", "c"), ("X", "", "")],
+         [("A", l, "x >= 1", "") for l in ("B", "C", "U", "K")] + [("B", "X", "x > 10", ""), ("U", "X", "", "")]),
+        ("Q", [("Q0", "", ""), ("Q1", "", "")], [("Q0", "Q1", "", "")])])
+    lines = build(("x", "y"), [
+        ("P", [("A", "y <= 3", ""), ("B", "y <= 5", ""), ("C", "", ""), ("D", "", "")],
+         [("A", "B", "y >= 1", "x := 0"), ("B", "C", "x - y >= -1", ""), ("B", "D", "y - x <= 2", "")])])
     return [
+        # B is entered on a line y - x = d in [1, 3]; B -> C needs d = 1, B -> D needs d <= 2,
+        # so B is deadlocked (with time stopped at y = 5) exactly for d > 2.
+        ("differences after a reset", lines,
+         [("E[] (P.A or (P.B and y - x > 2))", "T"), ("E[] (P.A or (P.B and y - x <= 2))", "F"),
+          ("E[] (P.A or (P.B and x - y >= -1) or P.C)", "T"), ("E[] (P.A or (P.B and x - y > -1) or P.C)", "F"),
+          ("P.B --> y - x <= 2", "F"), ("P.B --> (P.C or P.D or y - x > 2)", "T")]),
+        # How a run may stay in a formula for ever besides a cycle of steps: in B time passes
+        # for ever (the exit opens at x > 10, so B is never deadlocked); C stops time at
+        # x = 3 with no step left, so the formula must hold up to x = 3 itself; U is
+        # urgent, so the exit must be taken; K is committed, so Q may not move and the state
+        # with Q in Q0 is deadlocked.
+        ("ends of runs", ends,
+         [("E[] (P.A or P.B)", "T"), ("E[] (P.A or P.C)", "T"), ("E[] (P.A or (P.C and x < 3))", "F"),
+          ("E[] (P.A or (P.C and x <= 3))", "T"), ("E[] (P.A or P.U)", "F"),
+          ("E[] (P.A or (P.K and Q.Q0))", "T"), ("P.A --> (P.X or Q.Q1)", "F")]),
         # Wait 2 in I1, enter B at x = 0, y = 2: x < 1 holds up to x = 1, where y = 3 takes
         # over; B -> C at x = 2, y = 4, and C lets time pass inside the formula.
         ("disjuncts touching on a delay line", touching,
