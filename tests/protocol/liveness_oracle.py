@@ -35,15 +35,19 @@ Families of random models (--family, several comma separated, taken in turn):
             urgent or committed, resets dropped or added, a clock z added) of the models and
             formulas of the suite's own liveness sessions (sessions/liveness_*.in,
             livedead_*.in, livetests_*.in) and of the fixed cases below.
-Before the random models the fixed cases run: three models whose verdicts were worked out
-by hand (they check the oracle, then the server).
+Before the random models the fixed cases run (--no-fixed leaves them out): the three models
+of touching disjuncts, unread clocks and an urgent location before a gap, a model of the ways
+a run may end (time passing for ever, a deadlock with time stopped, urgent and committed
+locations) and one of differences after a reset, with verdicts worked out by hand: they
+check the oracle first, then the server.
 
 Usage:
   liveness_oracle.py SERVER [--models N] [--seed S] [--family F[,F..]] [--queries Q]
-                            [--options all|default] [--shrink] [--verbose]
+                            [--options all|default] [--shrink] [--markdown FILE] [--verbose]
 --options default asks under the server's initial options only. --shrink reduces each
 disagreement greedily (edges, atoms, disjuncts, locations) while it stays one, and prints the
-smaller model too. A long run by hand, for instance:
+smaller model too; --markdown FILE appends each one (shrunk when asked), with the model, the
+query and the verdicts under every option set, to FILE. A long run by hand, for instance:
   liveness_oracle.py build/release/server/ostrel-server --family ladder,sessions,classic \\
       --models 3000 --seed 7 --shrink
 The exit status is 1 when the oracle contradicts a fixed case, or any verdict differs or is
@@ -1348,7 +1352,9 @@ def shrink(runner, model, kind, f, g, options, verdict):
             if fails(model, f, ng):
                 g, changed = ng, True
                 break
-    model = drop_unused(model, [f, g])
+    v, (nf, ng) = drop_unused(model, [f, g])
+    if fails(v, nf, ng):
+        model, f, g = v, nf, ng
     try:
         runner_one.close()
     except ServerError:
@@ -1357,7 +1363,8 @@ def shrink(runner, model, kind, f, g, options, verdict):
 
 
 def drop_unused(m, formulas):
-    """Leave out the locations that no edge, formula or initial state names (renumbering)."""
+    """Leaves out the locations that no edge, formula or initial state names, renumbering
+    the rest in the model and the formulas."""
     def locs_of(f, out):
         if f is None:
             return out
@@ -1369,6 +1376,17 @@ def drop_unused(m, formulas):
             for g in f[1]:
                 locs_of(g, out)
         return out
+
+    def renumber(f, p, new):
+        if f is None:
+            return None
+        if f[0] == "loc":
+            return ("loc", f[1], new[f[2]]) if f[1] == p else f
+        if f[0] == "not":
+            return ("not", renumber(f[1], p, new))
+        if f[0] in ("and", "or"):
+            return (f[0], [renumber(g, p, new) for g in f[1]])
+        return f
     named = set()
     for f in formulas:
         locs_of(f, named)
@@ -1384,7 +1402,8 @@ def drop_unused(m, formulas):
         v.urgent[p] = [v.urgent[p][l] for l in keep]
         v.committed[p] = [v.committed[p][l] for l in keep]
         v.edges = [(q, new[s], new[t], gd, r) if q == p else (q, s, t, gd, r) for (q, s, t, gd, r) in v.edges]
-    return v
+        formulas = [renumber(f, p, new) for f in formulas]
+    return v, formulas
 
 
 # ---------------------------------------------------------------------------------------
@@ -1395,6 +1414,20 @@ def wrongs_text(wrongs):
     for options, verdict in wrongs:
         by.setdefault(verdict, []).append("/".join(str(v) for _, v in options) or "default")
     return "; ".join("%s under %s" % (v, " ".join(o)) for v, o in sorted(by.items()))
+
+
+def markdown(path, model, kind, f, g, runner):
+    """Appends a self-contained entry: the model, the query, the oracle's verdict and the
+    server's wrong ones under every option set."""
+    text = query_text(model, kind, f, g)
+    want = expected(model, kind, f, g)
+    got = runner.verdicts(model, [text])
+    wrongs = [(o, got[(0, k)]) for k, o in enumerate(runner.option_sets) if got[(0, k)] != want]
+    if not wrongs:
+        return
+    with open(path, "a") as out:
+        out.write("```xml\n%s```\n\n- `%s`\n  oracle %s; server (representation/order/trace): %s\n\n"
+                  % (model.xml(), text, want, wrongs_text(wrongs)))
 
 
 def report(model, kind, f, g, wrongs, want, shrunk=None):
@@ -1433,6 +1466,9 @@ def check_model(runner, model, queries, args, fixed=None):
             if args.shrink:
                 shrunk = shrink(runner, model, kind, f, g, wrongs[0][0], wrongs[0][1])
             report(model, kind, f, g, wrongs, want, shrunk)
+            if args.markdown:
+                m, sf, sg = shrunk if shrunk is not None else (model, f, g)
+                markdown(args.markdown, m, kind, sf, sg, runner)
     return compared, bad
 
 
@@ -1446,6 +1482,7 @@ def main():
     ap.add_argument("--options", choices=("all", "default"), default="all")
     ap.add_argument("--no-fixed", action="store_true", help="leave out the fixed cases")
     ap.add_argument("--shrink", action="store_true")
+    ap.add_argument("--markdown", help="append each (shrunk) disagreement to this file")
     ap.add_argument("--verbose", action="store_true")
     args = ap.parse_args()
     families = args.family.split(",")
