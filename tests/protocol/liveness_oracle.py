@@ -1019,7 +1019,12 @@ def ladder_model(rng):
     resets = rng.choice((((0, 0), (1, 0)), ((0, 0), (1, 0)), ((0, 0),), ((1, 0),), ()))
     m.edges.append((0, L["B"], L["C"], guard, resets))
     if not terminal or rng.random() < 0.3:
-        m.edges.append((0, L["C"], L["A"], window(), ((0, 0),) if rng.random() < 0.8 else ()))
+        if rng.random() < 0.3:
+            # Back to A with y bounded from above and nothing reset: the next round meets
+            # B's disjuncts below the line it entered on the first time.
+            m.edges.append((0, L["C"], L["A"], [("clk", 1, -1, "<=", rng.randint(1, 3))], ()))
+        else:
+            m.edges.append((0, L["C"], L["A"], window(), ((0, 0),) if rng.random() < 0.8 else ()))
     if rng.random() < 0.2:
         m.edges.append((0, L["C"], L["B"], [("clk", 1, -1, "<=", rng.randint(1, 3))], ()))
     for name in ("I0", "I1", "A", "B", "C"):
