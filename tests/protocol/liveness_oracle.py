@@ -1037,8 +1037,11 @@ def ladder_model(rng):
 def ladder_formula(rng, model):
     L = {n: i for i, n in enumerate(model.locs[0])}
     disjuncts = []
+    # Half the formulas keep every location but B (and maybe A) whole: a run then leaves the
+    # formula only across the disjuncts of B (and A).
+    whole = rng.random() < 0.5
     for name in ("I0", "I1", "C", "A"):
-        if rng.random() < (0.5 if name == "A" else 0.8):
+        if rng.random() < (0.5 if name == "A" else 1 if whole else 0.8):
             disjuncts.append(("loc", 0, L[name]))
     for name in ("A", "B"):
         if name == "B" or ("loc", 0, L["A"]) not in disjuncts and rng.random() < 0.6:
