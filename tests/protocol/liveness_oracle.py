@@ -45,8 +45,9 @@ Usage:
   liveness_oracle.py SERVER [--models N] [--seed S] [--family F[,F..]] [--queries Q]
                             [--options all|default] [--shrink] [--markdown FILE] [--verbose]
 --options default asks under the server's initial options only. --shrink reduces each
-disagreement greedily (edges, atoms, disjuncts, locations) while it stays one, and prints the
-smaller model too; --markdown FILE appends each one (shrunk when asked), with the model, the
+disagreement greedily (clocks nothing reads, edges, atoms, disjuncts, locations) while the
+server keeps giving the same wrong verdict under the first option set that failed, and prints
+the smaller model too; --markdown FILE appends each one (shrunk when asked), with the model, the
 query and the verdicts under every option set, to FILE. A long run by hand, for instance:
   liveness_oracle.py build/release/server/ostrel-server --family ladder,sessions,classic \\
       --models 3000 --seed 7 --shrink
