@@ -36,8 +36,9 @@ Families of random models (--family, several comma separated, taken in turn):
             formulas of the suite's own liveness sessions (sessions/liveness_*.in,
             livedead_*.in, livetests_*.in) and of the fixed cases below.
 Before the random models the fixed cases run (--no-fixed leaves them out): the three models
-of touching disjuncts, unread clocks and an urgent location before a gap, a model of the ways
-a run may end (time passing for ever, a deadlock with time stopped, urgent and committed
+of touching disjuncts, unread clocks and an urgent location before a gap, a gap met with one
+clock atom after the reset of an unread clock, resets to 1 beside a difference, a model of the
+ways a run may end (time passing for ever, a deadlock with time stopped, urgent and committed
 locations) and one of differences after a reset, with verdicts worked out by hand: they
 check the oracle first, then the server.
 
@@ -853,7 +854,29 @@ def issue_cases():
     lines = build(("x", "y"), [
         ("P", [("A", "y <= 3", ""), ("B", "y <= 5", ""), ("C", "", ""), ("D", "", "")],
          [("A", "B", "y >= 1", "x := 0"), ("B", "C", "x - y >= -1", ""), ("B", "D", "y - x <= 2", "")])])
+    one_atom = build(("x", "y", "z"), [
+        ("P", [("I0", "y <= 4", ""), ("I1", "y <= 4", ""), ("A", "", "u"), ("B", "y <= 4", ""), ("C", "x <= 3", ""),
+               ("X", "", "")],
+         [("I0", "I1", "", ""), ("I1", "A", "", ""), ("A", "B", "", "z := 0"), ("B", "C", "", "y := 0"),
+          ("C", "A", "", "x := 0"), ("B", "X", "", "")])])
+    f6 = "(P.I0 or P.I1 or P.A or P.C or (P.B and y >= 2))"
+    reset_to_one = build(("x", "y"), [
+        ("P", [("I", "", ""), ("A", "y <= 2", ""), ("B", "", "")],
+         [("I", "A", "x - y <= 3", "x := 0"), ("B", "A", "", "x := 1")])])
+    zeno = build(("x", "w", "z"), [
+        ("P", [("I", "", ""), ("A", "", "")], [("I", "A", "", ""), ("A", "A", "x - z <= 2", "w := 1")])])
     return [
+        # B keeps the formula only with y >= 2; the first entry has x = y = t <= 3 (C's
+        # invariant after B -> C, which resets y only), C is left by x = 3, so the next
+        # entry through the urgent A has y <= 3 - t <= 1. No deadlock, no divergence.
+        ("one clock atom and a clock that nothing reads", one_atom,
+         [("E[] " + f6, "F"), ("A<> not " + f6, "T"), ("P.I0 --> not " + f6, "T")]),
+        # Wait exactly 1 in I, then A (x := 0) stops time at y = 2 with x = 1 and no edge.
+        # The edge from B, which nothing reaches, resets x to 1; then the loop on A that is
+        # always enabled keeps x <= 1 for ever in zero time.
+        ("a reset to 1 beside a difference", reset_to_one,
+         [("E[] x <= 1", "T"), ("A<> x > 1", "F"), ("P.I --> x > 1", "F")]),
+        ("a loop with a reset to 1 beside a difference", zeno, [("E[] x <= 1", "T"), ("A<> x > 1", "F")]),
         # B is entered on a line y - x = d in [1, 3]; B -> C needs d = 1, B -> D needs d <= 2,
         # so B is deadlocked (with time stopped at y = 5) exactly for d > 2.
         ("differences after a reset", lines,
