@@ -881,6 +881,7 @@ def issue_cases():
         # so B is deadlocked (with time stopped at y = 5) exactly for d > 2.
         ("differences after a reset", lines,
          [("E[] (P.A or (P.B and y - x > 2))", "T"), ("E[] (P.A or (P.B and y - x <= 2))", "F"),
+          ("E[] (P.A or (P.B and y - x > 2 and y - x < 3))", "T"),
           ("E[] (P.A or (P.B and x - y >= -1) or P.C)", "T"), ("E[] (P.A or (P.B and x - y > -1) or P.C)", "F"),
           ("P.B --> y - x <= 2", "F"), ("P.B --> (P.C or P.D or y - x > 2)", "T")]),
         # How a run may stay in a formula for ever besides a cycle of steps: in B time passes
