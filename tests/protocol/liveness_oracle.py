@@ -865,7 +865,15 @@ def issue_cases():
          [("I", "A", "x - y <= 3", "x := 0"), ("B", "A", "", "x := 1")])])
     zeno = build(("x", "w", "z"), [
         ("P", [("I", "", ""), ("A", "", "")], [("I", "A", "", ""), ("A", "A", "x - z <= 2", "w := 1")])])
+    beside_large = build(("x", "y"), [("P", [("A", "", ""), ("B", "", ""), ("C", "", "")],
+                                           [("A", "B", "", "y := 0"), ("A", "C", "", "x := 0")])])
     return [
+        # One clock is reset when the other may be beyond every constant: the difference is
+        # then the other clock, above 3 when A waited long enough; B and C have no edges, so
+        # such a state stays there for ever.
+        ("a reset beside a clock beyond its constants", beside_large,
+         [("P.B --> x - y <= 3", "F"), ("P.C --> y - x <= 3", "F"), ("P.B --> y - x >= -3", "F"),
+          ("P.C --> x - y >= -3", "F"), ("P.C --> x - y <= 0", "T")]),
         # B keeps the formula only with y >= 2; the first entry has x = y = t <= 3 (C's
         # invariant after B -> C, which resets y only), C is left by x = 3, so the next
         # entry through the urgent A has y <= 3 - t <= 1. No deadlock, no divergence.
