@@ -1262,14 +1262,6 @@ class Runner:
             self.server.close()
 
 
-def options_text(options):
-    return ", ".join("%s %s" % kv for kv in options)
-
-
-def wrong(verdict, want):
-    return verdict != want
-
-
 # ---------------------------------------------------------------------------------------
 # Shrinking a disagreement.
 
@@ -1499,7 +1491,7 @@ def check_model(runner, model, queries, args, fixed=None):
         wrongs = []
         for k, options in enumerate(runner.option_sets):
             compared += 1
-            if wrong(got[(n, k)], want):
+            if got[(n, k)] != want:
                 wrongs.append((options, got[(n, k)]))
         if wrongs:
             bad += len(wrongs)
