@@ -25,7 +25,7 @@ FrontStack::~FrontStack() {
 }
 
 FrontStack::Entry* FrontStack::newEntry() {
-    if (!spare) return new Entry{nullptr, Step(), nullptr, nullptr, nullptr, 0, 0, 0, 0, 0};
+    if (!spare) return new Entry{nullptr, Step(), nullptr, nullptr, nullptr, 0, 0, 0, 0, 0, 0};
     Entry* e = spare;
     spare = e->next;
     return e;

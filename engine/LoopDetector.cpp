@@ -4,6 +4,7 @@
 #include <cmath>
 #include <exception>
 #include <limits>
+#include <set>
 #include <string_view>
 
 #include "engine/RestrictedDelayFilter.h"
@@ -49,6 +50,15 @@ uint64_t boundedAbove(const UnpackedRegion* zone) {
     return mask;
 }
 
+// Whether evaluating the expression may reset a clock: only clock assignments add to
+// the sets collect passes down.
+bool assignsClocks(const Ref<Expression>& expression) {
+    if (!expression) return false;
+    std::set<int32_t> first, second, third;
+    expression->collect(first, second, third);
+    return !first.empty() || !second.empty() || !third.empty();
+}
+
 }  // namespace
 
 LoopDetector::~LoopDetector() {
@@ -62,7 +72,10 @@ LoopDetector::~LoopDetector() {
 }
 
 void LoopDetector::setProperty(const char* name, const PropertyValue& value) {
-    if (std::string_view(name) == "system") system = Ref<System>(value.get<System>());
+    if (std::string_view(name) == "system") {
+        system = Ref<System>(value.get<System>());
+        hooksTellAssignments = system && !system->getBeforeUpdate() && !assignsClocks(system->getAfterUpdate());
+    }
     if (std::string_view(name) == "allocator") allocator = Ref<Allocator>(value.get<Allocator>());
     // What the stays hold depends on the formula and the model.
     if (std::string_view(name) == "system") dropEntryStays();
@@ -171,8 +184,9 @@ bool LoopDetector::assignedClocks(const Node& node, uint64_t& constant, uint64_t
     if (entryResets.size() < (row + 1) * clockCount) entryResets.resize((row + 1) * clockCount);
     int32_t* resets = entryResets.data() + row * clockCount;
     // The system's update hooks run with the target locations, which a recording wrapper
-    // over the source cannot show them.
-    if (d <= kMaskClocks && node.source && !system->getBeforeUpdate() && !system->getAfterUpdate()) {
+    // over the source cannot show them; an after-update hook that resets no clock (the
+    // step counter of shortest traces) changes nothing the transitions assign to clocks.
+    if (d <= kMaskClocks && node.source && hooksTellAssignments) {
         float values[kMaskClocks];
         for (int x = 0; x < d; ++x) values[x] = std::numeric_limits<float>::quiet_NaN();
         try {

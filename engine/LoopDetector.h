@@ -161,6 +161,9 @@ private:
     bool boundedFirst() const;
 
     Ref<System> system;
+    // No before-update hook, and an after-update hook (if any) that resets no clock: the
+    // transitions' own assignments tell what a step assigns to clocks.
+    bool hooksTellAssignments = false;
     Ref<Allocator> allocator;
     FrontStack* path;
     RestrictedDelayFilter* formula;

@@ -4,7 +4,9 @@
 Queries: E[] f, A<> f and p --> q on random tiny models, each asked under every trace
 option (0..3), both search orders and the representations 0 and 1 (hashing, constraint
 reduced). Both are exact, so the server must answer T or F, and the oracle's answer: an "M"
-fails the test as much as a wrong verdict does.
+fails the test as much as a wrong verdict does. The one exception is a model with clock
+differences and a reset to a value other than 0, which the server treats as approximate: a
+witness it finds there is answered "M".
 
 The oracle. E[] f holds when some run stays in f for ever: a reachable cycle of states
 inside f (delays that shrink for ever included), or a reachable state that is deadlocked (no
@@ -817,6 +819,25 @@ def expected(model, kind, f, g):
     return "F" if o.leadsto_fails(f, g) else "T"
 
 
+def approximate(model, f, g):
+    """Whether the server treats the model as approximate: a difference of clocks (in the
+    model or the query) together with some reset to a value other than 0 anywhere. There
+    the normalised zone graph may hold valuations no run reaches, so a witness it finds is
+    answered "M"; a search that finds none is still exact."""
+    atoms = [a for ls in model.inv for inv in ls for a in inv] + [a for e in model.edges for a in e[3]]
+    atoms += clock_atoms(f) + clock_atoms(g)
+    differences = any(a[2] >= 0 for a in atoms)
+    return differences and any(v != 0 for e in model.edges for _, v in e[4])
+
+
+def acceptable(model, kind, f, g, want, got):
+    """The oracle's verdict, or "M" for a witness found under the approximation."""
+    if got == want:
+        return True
+    found = "T" if kind == "E[]" else "F"
+    return got == "M" and want == found and approximate(model, f, g)
+
+
 def query_text(model, kind, f, g):
     if kind == "-->":
         return "%s --> %s" % (model.formula_text(f), model.formula_text(g))
@@ -1455,7 +1476,8 @@ def markdown(path, model, kind, f, g, runner):
     text = query_text(model, kind, f, g)
     want = expected(model, kind, f, g)
     got = runner.verdicts(model, [text])
-    wrongs = [(o, got[(0, k)]) for k, o in enumerate(runner.option_sets) if got[(0, k)] != want]
+    wrongs = [(o, got[(0, k)]) for k, o in enumerate(runner.option_sets)
+              if not acceptable(model, kind, f, g, want, got[(0, k)])]
     if not wrongs:
         return
     with open(path, "a") as out:
@@ -1491,7 +1513,7 @@ def check_model(runner, model, queries, args, fixed=None):
         wrongs = []
         for k, options in enumerate(runner.option_sets):
             compared += 1
-            if got[(n, k)] != want:
+            if not acceptable(model, kind, f, g, want, got[(n, k)]):
                 wrongs.append((options, got[(n, k)]))
         if wrongs:
             bad += len(wrongs)
