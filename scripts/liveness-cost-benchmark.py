@@ -15,15 +15,14 @@ sets x := R (default 1); asked E[] P.y <= C.
 
 import argparse
 import os
-import subprocess
 import sys
-import tempfile
-import threading
-import time
 
 root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(root, "examples"))
 import generate  # noqa: E402
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import benchmark  # noqa: E402
 
 
 def chain(k, kind="committed"):
@@ -56,33 +55,10 @@ def reset(value=1):
 
 
 def run(server, document, query, options, limit):
-    request = "setOptions\n%s.\nnewXMLSystem2\n%s.\nmodelCheck\n%s\n.\nquit\n" % (
-        "".join(o + "\n" for o in options), document, query)
-    with tempfile.TemporaryFile() as out:
-        start = time.monotonic()
-        proc = subprocess.Popen([server], stdin=subprocess.PIPE, stdout=out)
-        timer = threading.Timer(limit, proc.kill)
-        timer.start()
-        try:
-            proc.stdin.write(request.encode())
-            proc.stdin.close()
-        except BrokenPipeError:
-            pass
-        _, status, usage = os.wait4(proc.pid, 0)
-        proc.returncode = status
-        timer.cancel()
-        elapsed = time.monotonic() - start
-        peak = usage.ru_maxrss / 1024.0
-        if os.WIFSIGNALED(status):
-            return elapsed, peak, "no answer in %g s" % limit
-        out.seek(0)
-        reply = out.read().decode(errors="replace").split("\n")
-    verdict = "?"
-    for i, line in enumerate(reply):
-        if line == "ok" and i + 1 < len(reply) and reply[i + 1] in ("T", "F", "M"):
-            verdict = reply[i + 1]
-        if line == "error":
-            verdict = "error: " + (reply[i + 1] if i + 1 < len(reply) else "")
+    # The shared runner kills a run after three times its limit.
+    elapsed, peak, verdict = benchmark.run(server, document, query, options, limit / 3.0)
+    if elapsed is None:
+        return limit, 0.0, "no answer in %g s" % limit
     return elapsed, peak, verdict
 
 

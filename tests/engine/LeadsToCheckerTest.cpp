@@ -109,13 +109,7 @@ TEST_F(LeadsToCheckerTest, WitnessBelowAReachedState) {
 TEST_F(LeadsToCheckerTest, LaterSearchesStopAtTransientStatesFinishedBefore) {
     constexpr int k = 8;
     const int end = 3 * k + 1;
-    std::vector<Ref<Transition>> edges;
-    for (int i = 0; i < k; ++i)
-        for (int m : {3 * i + 1, 3 * i + 2}) {
-            edges.push_back(edge(3 * i, m));
-            edges.push_back(edge(m, 3 * i + 3));
-        }
-    edges.push_back(edge(3 * k, end));
+    const std::vector<Ref<Transition>> edges = diamondChain(k);
     std::set<int> committed;
     for (int l = 0; l < end; ++l) committed.insert(l);
     for (int reduction : {0, 1, 2}) {

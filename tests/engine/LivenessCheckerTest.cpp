@@ -591,13 +591,7 @@ TEST_F(LivenessCheckerTest, RoundsThatSetAClockToConstants) {
 TEST_F(LivenessCheckerTest, EachStateOfABranchingChainIsFinishedOnce) {
     constexpr int k = 12;
     const int end = 3 * k + 1;
-    std::vector<Ref<Transition>> edges;
-    for (int i = 0; i < k; ++i)
-        for (int m : {3 * i + 1, 3 * i + 2}) {
-            edges.push_back(edge(3 * i, m));
-            edges.push_back(edge(m, 3 * i + 3));
-        }
-    edges.push_back(edge(3 * k, end));
+    const std::vector<Ref<Transition>> edges = diamondChain(k);
     std::set<int> marked;
     for (int l = 0; l < end; ++l) marked.insert(l);
     for (bool committed : {true, false})

@@ -39,6 +39,19 @@ inline Formula both(Formula a, Formula b) { return Formula(new AndExpr(a, b)); }
 inline Formula either(Formula a, Formula b) { return Formula(new OrExpr(a, b)); }
 inline Ref<Expression> resetClock(int x) { return Ref<Expression>(new ClockAssign(constant(x), 0)); }
 
+// k diamonds D_i -> A_i -> D_i+1 and D_i -> B_i -> D_i+1 (D_i is location 3i, A_i and B_i
+// the two after it), then D_k -> END (location 3k + 1).
+inline std::vector<Ref<Transition>> diamondChain(int k) {
+    std::vector<Ref<Transition>> edges;
+    for (int i = 0; i < k; ++i)
+        for (int m : {3 * i + 1, 3 * i + 2}) {
+            edges.push_back(fixture::edge(3 * i, m));
+            edges.push_back(fixture::edge(m, 3 * i + 3));
+        }
+    edges.push_back(fixture::edge(3 * k, 3 * k + 1));
+    return edges;
+}
+
 // Process p stands in location l.
 class AtLocation : public Expression {
 public:
