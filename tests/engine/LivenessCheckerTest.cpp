@@ -205,8 +205,8 @@ TEST_F(LivenessCheckerTest, CycleWhoseFixpointEmpties) {
 
 // The same cycle (x2 bounded by 8, so that the fixpoint takes several passes) with a third
 // clock that nothing compares, which the normalisation frees,
-// so the fixpoint's zones are unbounded, and an update hook, so only the fixpoint can
-// refute the cycle: it empties within a few passes. Cut off at one pass, it refutes the cycle without knowing, and the
+// so the fixpoint's zones are unbounded, and a before-update hook (the time test cannot
+// tell what a step assigns past it), so only the fixpoint can refute the cycle: it empties within a few passes. Cut off at one pass, it refutes the cycle without knowing, and the
 // search that then finds no witness is undecided until the next query. The same over
 // unions of zones: with x1 <= 1 or x1 >= 1 as the formula in the location, two disjuncts
 // hold, and the fixpoint runs over diagrams.
@@ -222,7 +222,7 @@ TEST_F(LivenessCheckerTest, AFixpointCutOffLeavesTheSearchUndecided) {
                                           edge(0, 1)});
         p->getControlState(0)->setInvariant(upper(2, 8), "x2<=8");
         Ref<System> s = finish(fixture::system({p}));
-        s->addAfterUpdate(Ref<Expression>(new Constant(0)));
+        s->addBeforeUpdate(Ref<Expression>(new Constant(0)));
         passLimit = limit;
         const Formula inside = unions ? both(at(0, 0), either(upper(1, 1), lower(1, 1))) : at(0, 0);
         const auto& w = runNormalised(s, inside);
@@ -233,6 +233,22 @@ TEST_F(LivenessCheckerTest, AFixpointCutOffLeavesTheSearchUndecided) {
         EXPECT_FALSE(checker->undecided());
         TearDown();
     }
+}
+
+// An after-update hook that resets no clock (as the step counter of shortest traces)
+// leaves the time test on: it refutes the same cycle before any fixpoint, so a fixpoint
+// cut off at one pass cannot leave the search undecided.
+TEST_F(LivenessCheckerTest, AHookThatResetsNoClockKeepsTheTimeTest) {
+    clocks(3);
+    Ref<Process> p = process("P", 2, {edge(0, 0, sync(0), constant(1), lower(1, 1), resetClock(1)),
+                                      edge(0, 1)});
+    p->getControlState(0)->setInvariant(upper(2, 8), "x2<=8");
+    Ref<System> s = finish(fixture::system({p}));
+    s->addAfterUpdate(Ref<Expression>(new Constant(0)));
+    passLimit = 1;
+    const auto& w = runNormalised(s, at(0, 0));
+    EXPECT_TRUE(w.empty());
+    EXPECT_FALSE(checker->undecided());
 }
 
 // One location without invariant or edges: every part is deadlocked, but a run stays in
