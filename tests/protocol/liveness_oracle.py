@@ -1180,6 +1180,16 @@ def mutate_model(rng, base):
 _BASES = None
 
 
+def tiny(model, queries):
+    """Whether a session's model is small enough for the regions: the sessions that time
+    long chains or large constants (thousands of integer parts) are left out."""
+    atoms = [a for ls in model.inv for inv in ls for a in inv] + [a for e in model.edges for a in e[3]]
+    for _, f, g in queries:
+        atoms += clock_atoms(f) + clock_atoms(g)
+    constants = [abs(a[4]) for a in atoms] + [abs(v) for e in model.edges for _, v in e[4]]
+    return max(constants, default=0) <= 20 and sum(len(ls) for ls in model.locs) <= 30
+
+
 def session_bases():
     """The models and queries of the suite's liveness sessions and of the fixed cases."""
     global _BASES
@@ -1187,7 +1197,7 @@ def session_bases():
         _BASES = []
         for pattern in ("liveness_*.in", "livedead_*.in", "livetests_*.in"):
             for path in sorted(glob.glob(os.path.join(SESSIONS, pattern))):
-                _BASES.extend(read_session(path))
+                _BASES.extend(b for b in read_session(path) if tiny(*b))
         for _, model, cases in issue_cases():
             _BASES.append((model, [parse_query(model, q) for q, _ in cases]))
     return _BASES
