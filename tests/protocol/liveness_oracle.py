@@ -461,7 +461,7 @@ def model_from_xml(document):
     if not system:
         raise ValueError("system line")
     procs = [n.strip() for n in system.group(1).split(",")]
-    spec = []
+    processes = []
     for proc in procs:
         t, names = templates[instances.get(proc, proc)]
         for n in names:
@@ -485,8 +485,8 @@ def model_from_xml(document):
             edges.append((ids[e.find("source").get("ref")], ids[e.find("target").get("ref")],
                           rename(labels.get("guard", ""), proc, names),
                           rename(labels.get("assignment", ""), proc, names)))
-        spec.append((proc, locations, edges))
-    model = build(clocks, spec)
+        processes.append((proc, locations, edges))
+    model = build(clocks, processes)
     model.aliases = {"%s.%s" % k: v for k, v in local.items()}
     return model
 
