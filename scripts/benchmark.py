@@ -12,9 +12,12 @@ longer than --limit (default 60 s). Each query runs in a fresh server process, s
 memory is that of one load plus one verification."""
 
 import argparse
+import collections
+import math
 import os
-import threading
+import resource
 import subprocess
+import threading
 import sys
 import tempfile
 import time
@@ -22,7 +25,6 @@ import time
 root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(root, "examples"))
 import generate  # noqa: E402
-
 
 
 def bounded_loop(n):
@@ -88,13 +90,30 @@ FAMILIES = {
 }
 
 
-def run(server, document, query, options, limit):
+# signal: the one that ended the process, 0 where it ended by itself.
+Result = collections.namedtuple("Result", "wall cpu peak verdict signal")
+
+
+def measure(server, document, query, options, wall_limit, cpu_limit=None, memory_limit=None):
+    """Runs one query in a fresh server process. Returns its wall seconds, CPU seconds (user
+    + system of the server process alone), peak resident MiB and verdict. A process past
+    wall_limit is killed; cpu_limit (seconds) and memory_limit (MiB of address space) are
+    set as resource limits of the process, so the kernel ends it there."""
     request = "setOptions\n%s.\nnewXMLSystem2\n%s.\nmodelCheck\n%s\n.\nquit\n" % (
         "".join(o + "\n" for o in options), document, query)
+
+    def limits():
+        if cpu_limit is not None:
+            seconds = max(1, int(math.ceil(cpu_limit)))
+            resource.setrlimit(resource.RLIMIT_CPU, (seconds, seconds + 5))
+        if memory_limit is not None:
+            size = int(memory_limit) * 1024 * 1024
+            resource.setrlimit(resource.RLIMIT_AS, (size, size))
+
     with tempfile.TemporaryFile() as out:
         start = time.monotonic()
-        proc = subprocess.Popen([server], stdin=subprocess.PIPE, stdout=out)
-        timer = threading.Timer(limit * 3, proc.kill)
+        proc = subprocess.Popen([server], stdin=subprocess.PIPE, stdout=out, preexec_fn=limits)
+        timer = threading.Timer(wall_limit, proc.kill)
         timer.start()
         try:
             proc.stdin.write(request.encode())
@@ -105,9 +124,10 @@ def run(server, document, query, options, limit):
         proc.returncode = status
         timer.cancel()
         elapsed = time.monotonic() - start
-        if os.WIFSIGNALED(status):
-            return None, None, "killed (signal %d)" % os.WTERMSIG(status)
+        cpu = usage.ru_utime + usage.ru_stime
         peak = usage.ru_maxrss / 1024.0
+        if os.WIFSIGNALED(status):
+            return Result(elapsed, cpu, peak, "killed (signal %d)" % os.WTERMSIG(status), os.WTERMSIG(status))
         out.seek(0)
         reply = out.read().decode(errors="replace").split("\n")
     verdict = "?"
@@ -116,7 +136,16 @@ def run(server, document, query, options, limit):
             verdict = reply[i + 1]
         if line == "error":
             verdict = "error: " + (reply[i + 1] if i + 1 < len(reply) else "")
-    return elapsed, peak, verdict
+    return Result(elapsed, cpu, peak, verdict, 0)
+
+
+def run(server, document, query, options, limit):
+    """Wall seconds, peak MiB and verdict of one query, killed after three times the limit
+    (then wall and peak are None)."""
+    result = measure(server, document, query, options, limit * 3)
+    if result.signal:
+        return None, None, result.verdict
+    return result.wall, result.peak, result.verdict
 
 
 def main():
