@@ -208,7 +208,7 @@ def seconds(result):
 
 def ratio(a, b):
     """a / b, as a bound where a has no answer; "-" where b has none. CPU times below 10 ms
-    count as 10 ms (the process floor is about that)."""
+    count as 10 ms, so that a run too short to measure gives no ratio of zero or infinity."""
     if b is None or not b[3]:
         return "-"
     value = max(a[0], 0.01) / max(b[0], 0.01)
