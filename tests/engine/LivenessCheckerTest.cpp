@@ -41,8 +41,8 @@ protected:
         root = store->add(nullptr, -1);
         start = s->initialState();
         start->recordIndex = root;
-        checker = createLivenessChecker(16384, createPWList(), registry(),
-                                        passLimit > 0 ? passLimit : LoopDetector::kMaxPasses);
+        checker = createLivenessChecker(16384, createPWList(), registry());
+        checker->getLoopDetector()->setPassLimit(passLimit);
         sink.checker = checker.get();
         checker->connect(&sink);
         checker->setProperty("system", s.get());
@@ -70,8 +70,8 @@ protected:
         root = store->add(nullptr, -1);
         start = s->initialState();
         start->recordIndex = root;
-        checker = createLivenessChecker(16384, createPWList(), &normalising,
-                                        passLimit > 0 ? passLimit : LoopDetector::kMaxPasses);
+        checker = createLivenessChecker(16384, createPWList(), &normalising);
+        checker->getLoopDetector()->setPassLimit(passLimit);
         sink.checker = checker.get();
         checker->connect(&sink);
         checker->setProperty("system", s.get());
