@@ -5,6 +5,7 @@
 #include "engine/CycleList.h"
 #include "engine/FrontStack.h"
 #include "engine/PathRounds.h"
+#include "engine/RoundTimeTest.h"
 #include "engine/StayCache.h"
 #include "engine/Successor.h"
 #include "engine/Witness.h"
