@@ -25,7 +25,7 @@ FrontStack::~FrontStack() {
 }
 
 FrontStack::Entry* FrontStack::newEntry() {
-    if (!spare) return new Entry{nullptr, Step(), nullptr, nullptr, nullptr, 0, 0, 0, 0, 0, 0};
+    if (!spare) return new Entry{nullptr, Step(), nullptr, nullptr, nullptr, 0, 0};
     Entry* e = spare;
     spare = e->next;
     return e;
@@ -36,9 +36,7 @@ void FrontStack::push(const Step& step, const void* mark) {
     e->step = step;
     e->mark = mark;
     e->depth = topEntry ? topEntry->depth + 1 : 1;
-    e->resetsKnown = 0;
     e->pushSerial = ++pushes;
-    e->pathResetsKnown = 0;
     e->next = topEntry;
     Entry** head = &buckets[step.hash % static_cast<uint32_t>(bucketCount)];
     e->nextInBucket = *head;

@@ -29,18 +29,9 @@ public:
         const void* mark;
         // Position on the path, 1 for the bottom entry.
         int depth;
-        // What the entry's transitions assign to clocks when taken from the entry below,
-        // bit x for clock x (known constants, other values): filled by the loop detector
-        // on first use (resetsKnown 0 until then, -1 when it cannot tell).
-        int resetsKnown;
-        uint64_t constantResets;
-        uint64_t otherResets;
         // Counts the pushes of the stack: tells this entry from an earlier one at the same
         // place, for what the loop detector keeps per entry.
         uint64_t pushSerial;
-        // Whether the loop detector has summed up the assignments of this entry and every
-        // entry below it (0 until then).
-        int pathResetsKnown;
     };
 
     explicit FrontStack(int bucketCount);

@@ -45,7 +45,7 @@ bool ElapsedTimeFilter::put(Successor* successor) {
 }
 
 LivenessChecker::LivenessChecker(int bucketCount, Ref<PWList> passedList,
-                                 const FilterConfiguration* registry, int passLimit)
+                                 const FilterConfiguration* registry)
     : path(new FrontStack(bucketCount)), passed(std::move(passedList)) {
     using SuccessorStage = Filter<Successor, Successor>;
     backFront = new BackFrontFilter(path.get(), passed);
@@ -54,7 +54,7 @@ LivenessChecker::LivenessChecker(int bucketCount, Ref<PWList> passedList,
     traceStore = optionalStage<SuccessorStage>(registry, "tracestore-filter");
     normalisation = optionalStage<SuccessorStage>(registry, "normalisation-filter");
     restrictedDelay = new RestrictedDelayFilter();
-    loops = new LoopDetector(path.get(), restrictedDelay, passLimit);
+    loops = new LoopDetector(path.get(), restrictedDelay);
     deadlocks = new DeadlockDetector();
     unbounded = new UnboundednessDetector();
     repeater = new Repeater<Successor>();
@@ -137,6 +137,6 @@ bool LivenessChecker::put(GlobalState* start) {
 }
 
 LivenessChecker* createLivenessChecker(int bucketCount, Ref<PWList> passed,
-                                       FilterConfiguration* registry, int passLimit) {
-    return new LivenessChecker(bucketCount, std::move(passed), registry, passLimit);
+                                       FilterConfiguration* registry) {
+    return new LivenessChecker(bucketCount, std::move(passed), registry);
 }

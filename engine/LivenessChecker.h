@@ -43,9 +43,7 @@ public:
 // set again: the first witness stands, and no cycle is traced across the abandoned path.
 class LivenessChecker : public NewCompoundFilter<GlobalState, Witness> {
 public:
-    // passLimit: the cycle fixpoint's cap over unbounded zones (see LoopDetector).
-    LivenessChecker(int bucketCount, Ref<PWList> passed, const FilterConfiguration* registry,
-                    int passLimit = LoopDetector::kMaxPasses);
+    LivenessChecker(int bucketCount, Ref<PWList> passed, const FilterConfiguration* registry);
 
     using Connectable::setProperty;
     // Every key reaches every member first; then "system" makes the checker's allocator and
@@ -57,6 +55,7 @@ public:
     bool put(GlobalState* start) override;
 
     FrontStack* getPath() const { return path.get(); }
+    LoopDetector* getLoopDetector() const { return loops; }
     bool isStopped() const { return stop; }
     // Whether a cycle test of this query gave up (see LoopDetector::gaveUp).
     bool undecided() const;
@@ -85,7 +84,6 @@ private:
 // and normalisation stages from the registry. The transition and successor stages must be
 // registered (Bug otherwise); a missing trace-store or normalisation stage is left out.
 LivenessChecker* createLivenessChecker(int bucketCount, Ref<PWList> passed,
-                                       FilterConfiguration* registry,
-                                       int passLimit = LoopDetector::kMaxPasses);
+                                       FilterConfiguration* registry);
 
 #endif

@@ -14,10 +14,15 @@ ResetIndicator::ResetIndicator(GlobalState* state, float* out)
     if (valuation) values.assign(valuation->values(), valuation->values() + valuation->size());
 }
 
+ResetIndicator::ResetIndicator(GlobalState* state, float* out, int32_t* exact) : ResetIndicator(state, out) {
+    this->exact = exact;
+}
+
 ResetIndicator::~ResetIndicator() = default;
 
 void ResetIndicator::reset(int32_t clock, int32_t value) {
     out[clock] = static_cast<float>(value);
+    if (exact) exact[clock] = value;
 }
 
 void ResetIndicator::addCost(int32_t amount) {

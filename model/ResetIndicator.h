@@ -16,6 +16,9 @@ class ResetIndicator final : public PublicState {
 public:
     // out must hold one float per clock of the state's zone; it is not owned.
     ResetIndicator(GlobalState* state, float* out);
+    // The same, storing each value also at the clock's index of exact (a float holds integers
+    // exactly only up to 2^24).
+    ResetIndicator(GlobalState* state, float* out, int32_t* exact);
     ~ResetIndicator() override;
     ResetIndicator(const ResetIndicator&) = delete;
     ResetIndicator& operator=(const ResetIndicator&) = delete;
@@ -36,6 +39,7 @@ public:
 private:
     std::vector<int32_t> values;
     float* out;
+    int32_t* exact = nullptr;
     int32_t counterA;
     int32_t counterB;
     int32_t cost;

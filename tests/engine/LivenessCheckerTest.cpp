@@ -41,8 +41,8 @@ protected:
         root = store->add(nullptr, -1);
         start = s->initialState();
         start->recordIndex = root;
-        checker = createLivenessChecker(16384, createPWList(), registry(),
-                                        passLimit > 0 ? passLimit : LoopDetector::kMaxPasses);
+        checker = createLivenessChecker(16384, createPWList(), registry());
+        checker->getLoopDetector()->setPassLimit(passLimit);
         sink.checker = checker.get();
         checker->connect(&sink);
         checker->setProperty("system", s.get());
@@ -70,8 +70,8 @@ protected:
         root = store->add(nullptr, -1);
         start = s->initialState();
         start->recordIndex = root;
-        checker = createLivenessChecker(16384, createPWList(), &normalising,
-                                        passLimit > 0 ? passLimit : LoopDetector::kMaxPasses);
+        checker = createLivenessChecker(16384, createPWList(), &normalising);
+        checker->getLoopDetector()->setPassLimit(passLimit);
         sink.checker = checker.get();
         checker->connect(&sink);
         checker->setProperty("system", s.get());
@@ -249,6 +249,62 @@ TEST_F(LivenessCheckerTest, AHookThatResetsNoClockKeepsTheTimeTest) {
     const auto& w = runNormalised(s, at(0, 0));
     EXPECT_TRUE(w.empty());
     EXPECT_FALSE(checker->undecided());
+}
+
+// The time test refutes a cycle whatever the shape of the formula's set and the model's
+// width: a loop x1 >= v + 1, x1 := v (v = 1, or beyond what a float holds exactly) under
+// invariants x2 <= 8 and x1 <= v + 2, beside a clock that the normalisation frees, so that only the time
+// test can refute it before a fixpoint cut off at one pass gives up. A set that covers the
+// location, a true union (the union branch must cut the successor's zone by the closing
+// step before the test: only there x1 >= 1 holds), more than 64 clocks, and a round
+// through an urgent step.
+TEST_F(LivenessCheckerTest, TheTimeTestRefutesEveryShapeOfStay) {
+    auto assign = [](int x, int value) { return Ref<Expression>(new ClockAssign(constant(x), value)); };
+    struct Case {
+        const char* name;
+        int clocks;
+        int value;  // the reset and the guard's constant minus one
+        bool urgent;
+        std::function<Formula()> phi;
+    };
+    const int kBig = 20000000;
+    const Case cases[] = {
+        {"convex", 3, 1, false, [] { return either(at(0, 0), at(0, 1)); }},
+        {"covering union", 3, 1, false,
+         [] { return both(either(at(0, 0), at(0, 1)), either(upper(1, 1), lower(1, 1))); }},
+        {"true union", 3, 1, false, [] { return either(at(0, 0), both(at(0, 1), either(upper(2, 6), upper(1, 1, true)))); }},
+        {"reset beyond 2^24", 3, kBig, false,
+         [] { return either(at(0, 0), both(at(0, 1), either(upper(2, 6), upper(1, 1, true)))); }},
+        {"70 clocks", 70, 1, false, [] { return either(at(0, 0), at(0, 1)); }},
+        {"70 clocks, true union", 70, 1, false,
+         [] { return either(at(0, 0), both(at(0, 1), either(upper(2, 6), upper(1, 1, true)))); }},
+        {"through an urgent step", 3, 1, true, [] { return either(at(0, 0), either(at(0, 1), at(0, 2))); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        clocks(c.clocks);
+        // 0 -> 1 sets x1 to the value; 1 loops through 2 (urgent) or by itself.
+        std::vector<Ref<Transition>> edges{edge(0, 1, sync(0), constant(1), truth(), assign(1, c.value))};
+        if (c.urgent) {
+            edges.push_back(edge(1, 2, sync(0), constant(1), lower(1, c.value + 1), Ref<Expression>()));
+            edges.push_back(edge(2, 1, sync(0), constant(1), truth(), assign(1, c.value)));
+        } else {
+            edges.push_back(edge(1, 1, sync(0), constant(1), lower(1, c.value + 1), assign(1, c.value)));
+        }
+        edges.push_back(edge(1, 3));
+        Ref<Process> p = process("P", 4, edges, 0, {}, c.urgent ? std::set<int>{2} : std::set<int>{});
+        p->getControlState(0)->setInvariant(upper(2, 8), "x2<=8");
+        // Rounds of one to two units: consecutive zones of the loop overlap, so the cycle
+        // closing at the top is tried too, where only the closing step shows x1 >= 1.
+        p->getControlState(1)->setInvariant(both(upper(2, 8), upper(1, c.value + 2)), "x2<=8&&x1<=v+2");
+        passLimit = 1;
+        const auto& w = runNormalised(finish(fixture::system({p})), c.phi());
+        EXPECT_TRUE(w.empty());
+        EXPECT_FALSE(checker->undecided());
+        TearDown();
+        sink.witnesses.clear();
+    }
 }
 
 // One location without invariant or edges: every part is deadlocked, but a run stays in

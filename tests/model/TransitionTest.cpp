@@ -106,6 +106,14 @@ TEST_F(TransitionTest, FindResetsReportsClockValuesAndLeavesTheStateAlone) {
         EXPECT_STREQ(e.what(), "ResetIndicator cannot return GlobalState");
     }
 
+    // The exact output keeps what a float rounds (2^24 + 1 is no float).
+    int32_t exact[3] = {-1, -1, -1};
+    ResetIndicator exactIndicator(state, out, exact);
+    exactIndicator.reset(1, 16777217);
+    EXPECT_EQ(exact[1], 16777217);
+    EXPECT_EQ(exact[2], -1);
+    EXPECT_NE(static_cast<int64_t>(out[1]), 16777217);
+
     RegionRecorder recorder(state);
     try {
         recorder.getGlobalState();
