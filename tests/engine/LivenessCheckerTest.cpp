@@ -278,6 +278,9 @@ TEST_F(LivenessCheckerTest, TheTimeTestRefutesEveryShapeOfStay) {
         {"70 clocks", 70, 1, false, [] { return either(at(0, 0), at(0, 1)); }},
         {"70 clocks, true union", 70, 1, false,
          [] { return either(at(0, 0), both(at(0, 1), either(upper(2, 6), upper(1, 1, true)))); }},
+        // x2 <= 6 or 2 < x1 < 3 on the loop's zone: a union no single zone of it holds.
+        {"gapped union", 4, 1, false,
+         [] { return either(at(0, 0), both(at(0, 1), either(upper(2, 6), both(lower(1, 2, true), upper(1, 3, true))))); }},
         {"through an urgent step", 3, 1, true, [] { return either(at(0, 0), either(at(0, 1), at(0, 2))); }},
     };
     for (const Case& c : cases) {
