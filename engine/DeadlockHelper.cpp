@@ -46,6 +46,9 @@ bool DeadlockHelper::put(GlobalState*) { throw Bug("Not implemented"); }
 
 cdd DeadlockHelper::computeDeadlock(GlobalState* state) {
     if (!state->closeNonEmpty()) return cdd(cdd_false);
+    // A state whose invariants cannot be evaluated has no valuations (the search discards
+    // it), so nothing of it is deadlocked; the pre-images below would throw on it.
+    if (!system->canEvaluateInvariants(state)) return cdd(cdd_false);
     examined = state;
     accumulated = state->getZone()->asCDD();
     GlobalState* delayed = nullptr;

@@ -168,6 +168,23 @@ bool System::checkInvariants(GlobalState* state) const {
     return !zone->isEmpty();
 }
 
+bool System::canEvaluateInvariants(GlobalState* state) const {
+    // The recorder takes the constraints, so the zone stays as it is; it is predecessor's,
+    // which rebinds it before every use.
+    if (recorder) recorder->rebind(state);
+    else recorder = std::make_unique<RegionRecorder>(state);
+    try {
+        for (int i = 0; i < getProcessCount(); ++i) {
+            const Ref<AbstractTCTLExpression>& invariant = location(recorder.get(), i).getInvariant();
+            if (invariant) invariant->evaluate(recorder.get());
+        }
+    } catch (const CannotEvaluateExpression& e) {
+        warn("Cannot evaluate invariant: ", e);
+        return false;
+    }
+    return true;
+}
+
 void System::predecessor(GlobalState* state, const Transition* const* transitions,
                          UnpackedRegion* zone) const {
     // The recorder of the last call is reused (the deadlock search calls this for every

@@ -70,6 +70,11 @@ public:
     // Constrains the zone by the invariants of the current locations; false when it
     // became empty or an invariant cannot be evaluated.
     bool checkInvariants(GlobalState* state) const;
+    // Every invariant of the current locations can be evaluated on the state's values
+    // (the zone is left as it is). A state where one cannot is no state of the model:
+    // checkInvariants empties it, so the search never holds one, but a client can send
+    // one, and predecessor would throw on it.
+    bool canEvaluateInvariants(GlobalState* state) const;
     // Turns zone (an unpacked zone of the system's dimension) into the valuations, with
     // the discrete part of state, from which taking the null-terminated edge list leads
     // into zone as given. Not delayed backwards. Exceptions of the updates pass through.

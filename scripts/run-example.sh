@@ -6,7 +6,8 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/deps.sh"
-"$root/scripts/build.sh" release >/dev/null
+# The server alone: the tests and benchmarks are not needed for a session.
+"$root/scripts/build.sh" release ostrel-server >/dev/null
 server="$root/build/release/server/ostrel-server"
 if [ $# -eq 0 ]; then
   session="$root/examples/session.txt"

@@ -87,6 +87,8 @@ ModelChecker::ModelChecker(KIVO::TimedAutomataSystem* document, const ModelCheck
     storedInitial = getInitialState();
 
     setPWListOptions(optionWords(options));
+    // The factory takes the sizes of the model (hidden clock and counter included, which
+    // the base has added by now), not a handle to it; the destructor clears them.
     const PWListShape shape{getSystem()->getProcessCount(), IntegerInfo::size(), ClockInfo::size()};
     setPWListShape(&shape);
 }

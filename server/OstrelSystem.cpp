@@ -110,6 +110,9 @@ Ref<PropertyBuilder> OstrelSystem::makePropertyBuilder() { return Ref<PropertyBu
 
 void OstrelSystem::getTransitions(GlobalState* state, std::vector<CollectSuccessorSink::Entry>& out) {
     if (state->getZone()->isEmpty()) return;
+    // Nothing leaves a state whose invariants cannot be evaluated: like the search, the
+    // simulator takes it for no state (getSuccessor from it answers none either).
+    if (!loadedSystem->canEvaluateInvariants(state)) return;
     GlobalStateReferenceWrapper reference(state);
     NewTransitionFilter selection;
     selection.setProperty("system", PropertyValue(loadedSystem.get()));

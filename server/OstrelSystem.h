@@ -54,7 +54,8 @@ public:
     // Appends one entry per transition combination enabled in state: a copy of state
     // restricted to where the combination's clock guards hold (a block the caller gives
     // back with freeState) and its transitions, sender first. No move or update is
-    // applied, and state itself is not changed. An empty zone has no entry.
+    // applied, and state itself is not changed. An empty zone, or a state whose
+    // invariants cannot be evaluated, has no entry.
     void getTransitions(GlobalState* state, std::vector<CollectSuccessorSink::Entry>& out);
     // The state reached from state along trace (time passes before and after each step),
     // in a fresh block, or null when a step cannot be taken (its transitions are no move

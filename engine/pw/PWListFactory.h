@@ -16,7 +16,13 @@ struct PWListShape {
     int clocks;
 };
 
-// Sets the process-wide shape; null clears it (when the runtime model goes).
+// Sets the process-wide shape; null clears it (when the runtime model goes). The factory
+// keeps a copy of the three sizes instead of a handle to the runtime model: they are all
+// a list needs, lists can be made in tests without a model, and no process-wide handle
+// can keep a model alive or be released by a static destructor after its tables went.
+// The copy does not follow the model: set it after the hidden clock and counter are
+// added (they are part of every state), and clear it with the model, so that a list
+// made without one is refused instead of built for stale sizes.
 void setPWListShape(const PWListShape* shape);
 
 // The nine words of the option record, in order. createPWList reads the representation

@@ -286,6 +286,56 @@ TEST_F(DeadlockTest, AnEdgeEnabledOnlyLaterCounts) {
     EXPECT_FALSE(deadlock.evaluate(st));
 }
 
+// A state whose invariant cannot be evaluated has no valuations: the search discards it,
+// so nothing of it is deadlocked, and the pre-image of its edge is never taken (it would
+// evaluate the invariant again and throw). The same invariant in the other process, and
+// the state with the invariant evaluated, tell the rule from a deadlock test that ignores
+// invariants or edges.
+TEST_F(DeadlockTest, AStateWhoseInvariantCannotBeEvaluatedHasNoDeadlockedPart) {
+    struct Case {
+        const char* name;
+        int failingProcess;  // the process whose location 0 gets the failing invariant, -1 none
+        bool edge;           // P has an edge 0 -> 1 without guard
+        bool deadlocked;
+    };
+    const Case cases[] = {
+        {"failing invariant, with an edge", 0, true, false},
+        {"failing invariant, without an edge", 0, false, false},
+        {"failing invariant in the other process", 1, true, false},
+        {"no failing invariant, without an edge", -1, false, true},
+        {"no failing invariant, with an edge", -1, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        clocks(1);
+        std::vector<Ref<Transition>> edges;
+        if (c.edge) edges.push_back(edge(0, 1));
+        Ref<Process> p = process("P", 2, edges);
+        Ref<Process> q = process("Q", 1, {});
+        Ref<Process> failing = c.failingProcess == 0 ? p : q;
+        if (c.failingProcess >= 0)
+            failing->getControlState(0)->setInvariant(
+                both(upper(1, 5), Formula(new TCTLExpressionAdaptor(new fixture::Probe(7, 7, 7, true)))), "bad");
+        Ref<System> s = finish(fixture::system({p, q}));
+        useAllocator(*s);
+        fixture::State st({0, 0});
+        st.zone()->tighten(1, 0, 3, false);
+        st.zone()->close();
+        CDDDeadlockExpr deadlock(s);
+        EXPECT_EQ(deadlock.getHelper()->computeDeadlock(st).edge() != cdd_false, c.deadlocked);
+        EXPECT_EQ(deadlock.evaluate(st), c.deadlocked);
+        AbstractTCTLExpression::StateList list{compact(st)};
+        deadlock.constrain(list, allocator.get());
+        EXPECT_EQ(list.size(), c.deadlocked ? 1u : 0u);
+        for (GlobalState* part : list) allocator->deallocate(part);
+        // The client's zone is left as it was.
+        EXPECT_EQ(st.zone()->get(1, 0), rawBound(3, false));
+        allocator = Ref<Allocator>();
+        TearDown();
+    }
+}
+
 TEST_F(DeadlockTest, NegationsShareTheHelperAndPrint) {
     clocks(1);
     Ref<System> s = finish(fixture::system({process("P", 1, {})}));

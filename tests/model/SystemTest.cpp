@@ -13,6 +13,7 @@
 #include "model/CommaExpression.h"
 #include "model/Dereference.h"
 #include "model/IntegerAssign.h"
+#include "model/RawBound.h"
 
 namespace {
 
@@ -276,6 +277,38 @@ TEST_F(SystemTest, InvariantsConstrainTheZoneOrFail) {
         EXPECT_FALSE(s->checkInvariants(state));
         EXPECT_EQ(testing::internal::GetCapturedStderr(),
                   "Cannot evaluate invariant: probe 2 fails\n");
+    }
+}
+
+// Whether every invariant of the current locations can be evaluated, with the zone left
+// alone: a violated invariant can be evaluated, a failing one in any process cannot, and
+// the failure is warned about like in checkInvariants.
+TEST_F(SystemTest, InvariantsThatCannotBeEvaluatedAreFoundWithoutTouchingTheZone) {
+    ClockInfo::addClock("t(0)");
+    const int x = ClockInfo::addClock("x");
+    Ref<Process> p = process("A", 2, {});
+    Ref<Process> q = process("B", 2, {});
+    p->getControlState(0)->setInvariant(formula({{x, 0, 3, false}}), "x <= 3");
+    q->getControlState(1)->setInvariant(
+        new AndExpr(formula({{x, 0, 1, false}}), new TCTLExpressionAdaptor(new Probe(4, 4, 4, true))), "bad");
+    Ref<System> s = system({p, q});
+    s->analyse();
+    struct Case {
+        int p, q;
+        bool evaluates;
+    };
+    for (const Case& c : {Case{0, 0, true}, Case{1, 0, true}, Case{0, 1, false}, Case{1, 1, false}}) {
+        SCOPED_TRACE("locations " + std::to_string(c.p) + " " + std::to_string(c.q));
+        State state({c.p, c.q});
+        state.zone()->tighten(0, x, -5, false);  // x >= 5 violates x <= 3
+        state.zone()->close();
+        Warnings::setEnabled(true);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(s->canEvaluateInvariants(state), c.evaluates);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  c.evaluates ? "" : "Cannot evaluate invariant: probe 4 fails\n");
+        EXPECT_EQ(state.zone()->get(x, 0), kNoBound);
+        EXPECT_EQ(state.zone()->get(0, x), rawBound(-5, false));
     }
 }
 

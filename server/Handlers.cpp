@@ -1,1 +1,0 @@
-#include "server/Handlers.h"
