@@ -727,6 +727,128 @@ TEST_F(DeadlockTest, TheSearchFindsADeadlockOnlyWhereTheFormulaHoldsForEver) {
     EXPECT_GE(refuted, 20);
 }
 
+// A negated union of boxes, not (B0 or ... or Bk-1), as a formula and as an oracle. Each
+// box bounds both clocks from both sides (strict or not, constants 0 to 6, so boxes of
+// several rounds touch and overlap) and may carry a difference bound, the location atom of
+// the examined location or of the other, or a deadlock atom or its negation. Its normal
+// form has a disjunct per choice of one atom in every box, so the stages hold it as a tree.
+struct NegatedUnion {
+    struct Box {
+        Conj atoms;
+        int extra = 0;  // 0 none, 1 here, 2 elsewhere, 3 deadlock, 4 not deadlock
+        bool holds(bool dead, const std::vector<double>& v) const {
+            if (extra == 2 || (extra == 3 && !dead) || (extra == 4 && dead)) return false;
+            return holdsAll(atoms, v);
+        }
+    };
+    std::vector<Box> boxes;
+    Formula formula;
+    bool holds(bool dead, const std::vector<double>& v) const {
+        for (const Box& b : boxes)
+            if (b.holds(dead, v)) return false;
+        return true;
+    }
+};
+
+NegatedUnion randomNegatedUnion(std::mt19937& random, const Ref<System>& s, bool withDeadlock, int extra = -1) {
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+    NegatedUnion u;
+    Formula deadlock(new CDDDeadlockExpr(s));
+    Formula unionOf;
+    const int k = pick(3, 5);
+    for (int b = 0; b < k; ++b) {
+        NegatedUnion::Box box;
+        for (int x = 1; x <= 2; ++x) {
+            const int lo = pick(0, 5), hi = lo + pick(1, 2);
+            box.atoms.push_back(Atom{0, x, -lo, pick(0, 1) == 1});
+            box.atoms.push_back(Atom{x, 0, hi, pick(0, 1) == 1});
+        }
+        if (pick(0, 2) == 0) box.atoms.push_back(Atom{1, 2, pick(-2, 2), pick(0, 1) == 1});
+        box.extra = extra >= 0 ? extra : pick(0, withDeadlock ? 6 : 3);
+        if (box.extra > 4) box.extra = 0;
+        Formula f = formulaOf(box.atoms);
+        if (box.extra == 1) f = both(f, at(0, 0));
+        if (box.extra == 2) f = both(at(0, 1), f);
+        if (box.extra == 3) f = both(f, deadlock);
+        if (box.extra == 4) f = both(deadlock->negate(), f);
+        unionOf = unionOf ? either(unionOf, f) : f;
+        u.boxes.push_back(box);
+    }
+    u.formula = unionOf->negate();
+    return u;
+}
+
+// A negated union of boxes of the other location only, so true here, and a box c: on
+// location 0 only c's atoms are left, one convex set, cut in place.
+NegatedUnion convexResidue(std::mt19937& random, const Ref<System>& s) {
+    NegatedUnion elsewhere = randomNegatedUnion(random, s, false, 2);
+    NegatedUnion c = randomNegatedUnion(random, s, false, 0);
+    NegatedUnion::Box box = c.boxes[0];
+    // The oracle's boxes are what the formula excludes: every point but c's.
+    NegatedUnion u;
+    u.formula = both(elsewhere.formula, formulaOf(box.atoms));
+    for (const Atom& a : box.atoms) {
+        NegatedUnion::Box outside;
+        outside.atoms = {Atom{a.j, a.i, -a.c, !a.strict}};
+        u.boxes.push_back(outside);
+    }
+    return u;
+}
+
+// Random models and states as above: the query stage puts out states that cover exactly
+// the points of the state's zone outside every box, where each box's strict and non-strict
+// bounds, touching and overlapping boxes, location and deadlock atoms decide. Every fourth
+// formula leaves one conjunction on the location, which cuts the state in place.
+TEST_F(DeadlockTest, TheQueryCutsStatesToANegatedUnion) {
+    int split = 0;
+    const int checked = forRandomRounds(23, [&](std::mt19937& random, const ModelSpec& m, Ref<System>& s,
+                                                fixture::State& st) {
+        for (int round = 0; round < 4; ++round) {
+            const NegatedUnion u = round < 3 ? randomNegatedUnion(random, s, true) : convexResidue(random, s);
+            QueryFilter query;
+            query.setProperty("allocator", static_cast<Allocator*>(allocator.get()));
+            query.setProperty("expression", u.formula.get());
+            ASSERT_TRUE(query.holdsTree());
+            ZoneKeeper keeper;
+            query.connect(&keeper);
+            EXPECT_TRUE(query.put(compact(st)));
+            bool in = false, out = false;
+            for (int i = 0; i <= 36; ++i)
+                for (int j = 0; j <= 36; ++j) {
+                    std::vector<double> v{0, i * 0.25, j * 0.25};
+                    if (!inZone(st.zone(), v)) continue;
+                    const bool expected = u.holds(!m.enabledFrom(v), v);
+                    (expected ? in : out) = true;
+                    ASSERT_EQ(keeper.covers(v), expected) << "x1=" << v[1] << " x2=" << v[2];
+                }
+            if (in && out) ++split;
+        }
+    });
+    EXPECT_GE(checked, 20);
+    EXPECT_GE(split, 20);
+}
+
+// The same formulas through the restricted delay of E[]: a delay stays inside the formula
+// exactly while it meets no box, whatever the boxes' shapes and bounds; a convex residue
+// is cut before and after the delay.
+TEST_F(DeadlockTest, TheRestrictedDelayAvoidsANegatedUnion) {
+    int delayed = 0, cut = 0;
+    const int checked = forRandomRounds(29, [&](std::mt19937& random, const ModelSpec& m, Ref<System>& s,
+                                                fixture::State& st) {
+        const DelayGrid grid(m);
+        for (int round = 0; round < 4; ++round) {
+            const NegatedUnion u = round < 3 ? randomNegatedUnion(random, s, true) : convexResidue(random, s);
+            auto holds = [&](bool dead, const std::vector<double>& w) { return u.holds(dead, w); };
+            const int seen = checkRestrictedDelay(m, s.get(), allocator.get(), st, grid, u.formula, holds);
+            if (seen & kDelayed) ++delayed;
+            if (seen & kCut) ++cut;
+        }
+    });
+    EXPECT_GE(checked, 20);
+    EXPECT_GE(delayed, 20);
+    EXPECT_GE(cut, 5);
+}
+
 // A package too narrow for the deadlocked part reports the failure; the deadlock atoms
 // must then throw rather than read the null diagram as an answer, and keep the list whole.
 TEST_F(DeadlockTest, AFailedDiagramIsAnErrorNotAVerdict) {
