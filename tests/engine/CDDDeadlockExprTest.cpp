@@ -657,6 +657,49 @@ public:
     Allocator* allocator;
 };
 
+// Through the restricted delay into the deadlock detector from the state: whether the
+// detector puts a witness, checked against the points of the state's zone (a quarter grid
+// to 16) from which the formula holds at every point that delay reaches within the
+// invariant (only the point itself where the location is committed) and one of them is
+// deadlocked; that expectation is returned.
+template <class Holds>
+bool searchDeadlockIn(Allocator* allocator, const ModelSpec& m, const Ref<System>& s, fixture::State& st,
+                      const Formula& formula, Holds holds) {
+    bool expected = false;
+    for (int i = 0; i <= 64 && !expected; ++i)
+        for (int j = 0; j <= 64 && !expected; ++j) {
+            const std::vector<double> v{0, i / 4.0, j / 4.0};
+            if (!inZone(st.zone(), v)) continue;
+            bool all = true, anyDead = false;
+            for (int k = 0; all && (k == 0 || !m.committed) && std::max(i, j) * 2 + k <= 128; ++k) {
+                const std::vector<double> w{0, v[1] + k / 8.0, v[2] + k / 8.0};
+                if (!holdsAll(m.invariant[0], w)) break;
+                const bool dead = !m.enabledFrom(w);
+                anyDead = anyDead || dead;
+                all = holds(dead, w);
+            }
+            expected = all && anyDead;
+        }
+    RestrictedDelayFilter delay;
+    delay.setProperty("system", s.get());
+    delay.setProperty("allocator", allocator);
+    delay.setProperty("expression", formula.get());
+    DeadlockDetector detector;
+    RecordingSink witnesses;
+    detector.connect(&witnesses);
+    detector.setProperty("system", s.get());
+    detector.setProperty("allocator", allocator);
+    detector.setProperty("expression", formula.get());
+    detector.init();
+    ThenRelease feed(&detector, allocator);
+    delay.connect(&feed);
+    const Transition* none[] = {nullptr};
+    Successor item{st->copyInto(allocator->allocate()), none};
+    EXPECT_TRUE(delay.put(&item));
+    EXPECT_EQ(!witnesses.witnesses.empty(), expected);
+    return expected;
+}
+
 // The restricted delay feeding the liveness search's deadlock test, which takes the
 // negation of the formula. Random models and states as above (a segment of one delay
 // line), formulas of several disjuncts: a witness exactly when from some point of the
@@ -688,38 +731,7 @@ TEST_F(DeadlockTest, TheSearchFindsADeadlockOnlyWhereTheFormulaHoldsForEver) {
                     default: return (dead && b.holds(w)) || (a.holds(w) && !dead);
                 }
             };
-            bool expected = false;
-            for (int i = 0; i <= 64 && !expected; ++i)
-                for (int j = 0; j <= 64 && !expected; ++j) {
-                    const std::vector<double> v{0, i / 4.0, j / 4.0};
-                    if (!inZone(st.zone(), v)) continue;
-                    bool all = true, anyDead = false;
-                    for (int k = 0; all && (k == 0 || !m.committed) && std::max(i, j) * 2 + k <= 128; ++k) {
-                        const std::vector<double> w{0, v[1] + k / 8.0, v[2] + k / 8.0};
-                        if (!holdsAll(m.invariant[0], w)) break;
-                        const bool dead = !m.enabledFrom(w);
-                        anyDead = anyDead || dead;
-                        all = holds(dead, w);
-                    }
-                    expected = all && anyDead;
-                }
-            RestrictedDelayFilter delay;
-            delay.setProperty("system", s.get());
-            delay.setProperty("allocator", static_cast<Allocator*>(allocator.get()));
-            delay.setProperty("expression", c.formula.get());
-            DeadlockDetector detector;
-            RecordingSink witnesses;
-            detector.connect(&witnesses);
-            detector.setProperty("system", s.get());
-            detector.setProperty("allocator", static_cast<Allocator*>(allocator.get()));
-            detector.setProperty("expression", c.formula.get());
-            detector.init();
-            ThenRelease feed(&detector, allocator.get());
-            delay.connect(&feed);
-            const Transition* none[] = {nullptr};
-            Successor item{compact(st), none};
-            EXPECT_TRUE(delay.put(&item));
-            EXPECT_EQ(!witnesses.witnesses.empty(), expected);
+            const bool expected = searchDeadlockIn(allocator.get(), m, s, st, c.formula, holds);
             (expected ? found : refuted) += 1;
         }
     });
@@ -742,7 +754,8 @@ struct NegatedUnion {
         }
     };
     std::vector<Box> boxes;
-    Formula formula;
+    // not (B0 or ... or Bk-1), and the union itself.
+    Formula formula, unionOf;
     bool holds(bool dead, const std::vector<double>& v) const {
         for (const Box& b : boxes)
             if (b.holds(dead, v)) return false;
@@ -774,6 +787,7 @@ NegatedUnion randomNegatedUnion(std::mt19937& random, const Ref<System>& s, bool
         unionOf = unionOf ? either(unionOf, f) : f;
         u.boxes.push_back(box);
     }
+    u.unionOf = unionOf;
     u.formula = unionOf->negate();
     return u;
 }
@@ -883,6 +897,30 @@ TEST_F(DeadlockTest, AFailedDiagramIsAnErrorNotAVerdict) {
     EXPECT_THROW(query.put(compact(st)), DiagramError);
     EXPECT_TRUE(keeper.zones.empty());
     allocator = Ref<Allocator>();
+}
+
+}  // namespace
+
+namespace {
+
+// The deadlock test of E[] over a union of boxes takes the formula's negation, a negated
+// union, and over a negated union the union: either way a witness exactly where a run can
+// stay deadlocked inside the formula.
+TEST_F(DeadlockTest, TheSearchFindsADeadlockInsideAUnionOrItsNegation) {
+    int found = 0, refuted = 0;
+    forRandomRounds(31, [&](std::mt19937& random, const ModelSpec& m, Ref<System>& s, fixture::State& st) {
+        for (int round = 0; round < 4; ++round) {
+            const NegatedUnion u = randomNegatedUnion(random, s, true);
+            const bool negated = round % 2 == 1;
+            SCOPED_TRACE(negated ? "negated union" : "union");
+            auto holds = [&](bool dead, const std::vector<double>& w) { return u.holds(dead, w) == negated; };
+            const bool expected =
+                searchDeadlockIn(allocator.get(), m, s, st, negated ? u.formula : u.unionOf, holds);
+            (expected ? found : refuted) += 1;
+        }
+    });
+    EXPECT_GE(found, 10);
+    EXPECT_GE(refuted, 10);
 }
 
 }  // namespace
