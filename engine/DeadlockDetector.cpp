@@ -32,6 +32,8 @@ void DeadlockDetector::setProperty(const char* name, const PropertyValue& value)
     } else if (key == "expression") {
         auto* formula = value.get<AbstractTCTLExpression>();
         negation = formula ? formula->negate() : Ref<AbstractTCTLExpression>();
+        negatedTree.build(negation.get(), nullptr);
+        useTree = negatedTree.normalFormSize() > FormulaTree::kLargestNormalForm;
     }
 }
 
@@ -72,6 +74,16 @@ bool DeadlockDetector::isDeadlocked() {
     }
     // The part of the delayed state where the formula fails: a deadlock from which delay
     // reaches it is no run that stays inside the formula.
+    if (useTree) {
+        try {
+            removeFailingPart(d);
+        } catch (...) {
+            allocator->deallocate(d);
+            throw;
+        }
+        allocator->deallocate(d);
+        return DiagramError::check(cdd_reduce(accumulated)) != cdd_false;
+    }
     AbstractTCTLExpression::StateList outside{d};
     try {
         negation->constrain(outside, allocator.get());
@@ -91,6 +103,22 @@ bool DeadlockDetector::isDeadlocked() {
     }
     for (GlobalState* part : outside) allocator->deallocate(part);
     return DiagramError::check(cdd_reduce(accumulated)) != cdd_false;
+}
+
+void DeadlockDetector::removeFailingPart(GlobalState* d) {
+    const FormulaTree::Value value = negatedTree.decide(d, decision);
+    if (value == FormulaTree::Value::kFalse || !d->closeNonEmpty()) return;
+    const int dimension = d->getZone()->getDimension();
+    cdd failing;
+    if (value == FormulaTree::Value::kTrue) {
+        failing = d->getZone()->asCDD();
+    } else if (decision.convex) {
+        if (!negatedTree.cut(d, decision)) return;
+        failing = d->getZone()->asCDD();
+    } else {
+        failing = negatedTree.setIn(d, decision, *allocator);
+    }
+    accumulated = diagramMinus(accumulated, diagrams.past(failing, dimension));
 }
 
 bool DeadlockDetector::removeEnabled(Successor* successor) {

@@ -2,6 +2,8 @@
 #define OSTREL_ENGINE_DEADLOCKDETECTOR_H
 
 #include "constraints/Cdd.h"
+#include "engine/DiagramZones.h"
+#include "engine/FormulaTree.h"
 #include "engine/Successor.h"
 #include "engine/Witness.h"
 #include "engine/pw/GlobalStateReference.h"
@@ -15,7 +17,10 @@
 
 // Reports a successor with a part from which no transition can ever be taken and from
 // which no delay leaves the formula of the search: a run can stay there for ever. The
-// witness is (i, i), i the successor's record index.
+// witness is (i, i), i the successor's record index. A negation of a large normal form (a
+// formula that is a union of many boxes) is held as its tree, and the part where the
+// formula fails is its set in the delayed zone, a diagram, not a list of pieces split
+// atom by atom.
 class DeadlockDetector : public NewCompoundFilter<Successor, Witness> {
 public:
     DeadlockDetector();
@@ -28,8 +33,15 @@ public:
     bool removeEnabled(Successor* successor);
 
 private:
+    // Removes from the accumulator the past of the part of d where the formula fails.
+    void removeFailingPart(GlobalState* d);
+
     Ref<System> system;
     Ref<AbstractTCTLExpression> negation;
+    FormulaTree negatedTree;
+    FormulaTree::Decision decision;
+    bool useTree = false;
+    DiagramZones diagrams;
     Ref<Allocator> allocator;
     Sink<GlobalStateReference>* entry = nullptr;
     cdd accumulated;

@@ -53,25 +53,22 @@ UnpackedRegion* DiagramZones::scratch(int k, int dimension) {
     return zones[k];
 }
 
-cdd DiagramZones::future(const cdd& diagram, int d) {
-    UnpackedRegion* zone = scratch(2, d);
-    DbmScratch record(d);
-    cdd rest = diagramReduce(diagram);
-    cdd result(cdd_false);
-    while (take(rest, record.get(), zone)) {
-        zone->sp();
-        result = diagramOr(result, zone->asCDD());
-    }
-    return diagramReduce(result);
+namespace {
+
+void stretch(UnpackedRegion* zone, DiagramZones::Direction direction) {
+    if (direction == DiagramZones::Direction::kForward) zone->sp();
+    else zone->wp();
 }
 
-cdd DiagramZones::past(const cdd& diagram, int d) {
+}  // namespace
+
+cdd DiagramZones::along(const cdd& diagram, int d, Direction direction) {
     UnpackedRegion* zone = scratch(2, d);
     DbmScratch record(d);
     cdd rest = diagramReduce(diagram);
     cdd result(cdd_false);
     while (take(rest, record.get(), zone)) {
-        zone->wp();
+        stretch(zone, direction);
         result = diagramOr(result, zone->asCDD());
     }
     return diagramReduce(result);
@@ -104,44 +101,25 @@ void DiagramZones::split(const cdd& blocked, int d, Blocked& out) {
 // lies in b's future but not in b (b's interval lies wholly before v). Backwards the
 // same holds with past for future and the target for the start. Touching boundaries need
 // no care: a point is in b or not, and the diagrams keep strict and non-strict bounds.
-cdd DiagramZones::reachAvoiding(const cdd& start, const Blocked& blocked, int d) {
+cdd DiagramZones::delayAvoiding(const cdd& diagram, const Blocked& blocked, int d, Direction direction) {
+    const std::vector<cdd>& cones = direction == Direction::kForward ? blocked.futures : blocked.pasts;
     DbmScratch record(d);
-    UnpackedRegion* from = scratch(1, d);
-    cdd reached(cdd_false);
-    cdd rest = diagramReduce(start);
-    while (take(rest, record.get(), from)) {
-        const cdd a = from->asCDD();
-        from->sp();
-        const cdd later = from->asCDD();
-        cdd avoiding = later;
+    UnpackedRegion* zone = scratch(1, d);
+    cdd result(cdd_false);
+    cdd rest = diagramReduce(diagram);
+    while (take(rest, record.get(), zone)) {
+        const cdd a = zone->asCDD();
+        stretch(zone, direction);
+        const cdd swept = zone->asCDD();
+        cdd avoiding = swept;
         for (std::size_t k = 0; k < blocked.zones.size(); ++k) {
-            const cdd clear = diagramMinus(later, blocked.futures[k]);
-            const cdd behind = future(diagramMinus(diagramAnd(a, blocked.futures[k]), blocked.zones[k]), d);
-            avoiding = diagramReduce(diagramAnd(avoiding, diagramOr(clear, behind)));
+            // Delays that never enter b's cone, and those that start in it past b.
+            const cdd clear = diagramMinus(swept, cones[k]);
+            const cdd beyond = along(diagramMinus(diagramAnd(a, cones[k]), blocked.zones[k]), d, direction);
+            avoiding = diagramReduce(diagramAnd(avoiding, diagramOr(clear, beyond)));
             if (avoiding.edge() == cdd_false) break;
         }
-        reached = diagramOr(reached, avoiding);
+        result = diagramOr(result, avoiding);
     }
-    return diagramReduce(reached);
-}
-
-cdd DiagramZones::reachingAvoiding(const cdd& target, const Blocked& blocked, int d) {
-    DbmScratch record(d);
-    UnpackedRegion* to = scratch(1, d);
-    cdd reaching(cdd_false);
-    cdd rest = diagramReduce(target);
-    while (take(rest, record.get(), to)) {
-        const cdd w = to->asCDD();
-        to->wp();
-        const cdd earlier = to->asCDD();
-        cdd avoiding = earlier;
-        for (std::size_t k = 0; k < blocked.zones.size(); ++k) {
-            const cdd clear = diagramMinus(earlier, blocked.pasts[k]);
-            const cdd ahead = past(diagramMinus(diagramAnd(w, blocked.pasts[k]), blocked.zones[k]), d);
-            avoiding = diagramReduce(diagramAnd(avoiding, diagramOr(clear, ahead)));
-            if (avoiding.edge() == cdd_false) break;
-        }
-        reaching = diagramOr(reaching, avoiding);
-    }
-    return diagramReduce(reaching);
+    return diagramReduce(result);
 }

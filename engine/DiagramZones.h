@@ -19,6 +19,10 @@ public:
         std::vector<cdd> zones, futures, pasts;
     };
 
+    // Which way time runs: forward (futures, delays from a start) or backward (pasts,
+    // delays into a target).
+    enum class Direction { kForward, kBackward };
+
     DiagramZones() = default;
     DiagramZones(const DiagramZones&) = delete;
     DiagramZones& operator=(const DiagramZones&) = delete;
@@ -28,14 +32,21 @@ public:
     // false when rest is empty.
     static bool take(cdd& rest, _dbm_* record, UnpackedRegion* zone);
 
-    cdd future(const cdd& diagram, int dimension);
-    cdd past(const cdd& diagram, int dimension);
+    // The future (forward) or past (backward) of the diagram, zone by zone.
+    cdd along(const cdd& diagram, int dimension, Direction direction);
+    cdd future(const cdd& diagram, int dimension) { return along(diagram, dimension, Direction::kForward); }
+    cdd past(const cdd& diagram, int dimension) { return along(diagram, dimension, Direction::kBackward); }
     // The zones of blocked with their futures and pasts.
     void split(const cdd& blocked, int dimension, Blocked& out);
-    // The valuations that a delay from start reaches without meeting the blocked set.
-    cdd reachAvoiding(const cdd& start, const Blocked& blocked, int dimension);
-    // The valuations from which a delay reaches target without meeting the blocked set.
-    cdd reachingAvoiding(const cdd& target, const Blocked& blocked, int dimension);
+    // Forward: the valuations that a delay from the diagram reaches without meeting the
+    // blocked set. Backward: those from which a delay reaches the diagram without meeting it.
+    cdd delayAvoiding(const cdd& diagram, const Blocked& blocked, int dimension, Direction direction);
+    cdd reachAvoiding(const cdd& start, const Blocked& blocked, int dimension) {
+        return delayAvoiding(start, blocked, dimension, Direction::kForward);
+    }
+    cdd reachingAvoiding(const cdd& target, const Blocked& blocked, int dimension) {
+        return delayAvoiding(target, blocked, dimension, Direction::kBackward);
+    }
 
 private:
     UnpackedRegion* scratch(int k, int dimension);

@@ -4,7 +4,9 @@
 #include <cstring>
 #include <iostream>
 
+#include "engine/DiagramZones.h"
 #include "model/CannotEvaluateExpression.h"
+#include "model/DbmScratch.h"
 #include "model/Region.h"
 #include "model/UnpackedRegion.h"
 #include "model/Warnings.h"
@@ -28,7 +30,9 @@ void QueryFilter::setProperty(const char* name, const PropertyValue& value) {
         disjuncts.clear();
         firstSplitting.clear();
         formula = value.get<AbstractTCTLExpression>();
-        if (formula) formula->toDNF(disjuncts);
+        tree.build(formula.get(), warn);
+        useTree = tree.normalFormSize() > FormulaTree::kLargestNormalForm;
+        if (formula && !useTree) formula->toDNF(disjuncts);
         // A conjunction holds on the same valuations in any order, and cutting by the
         // convex atoms first leaves the deadlock computation a smaller zone.
         for (AbstractTCTLExpression::Conjunct& atoms : disjuncts) {
@@ -79,7 +83,43 @@ void QueryFilter::putParts(std::size_t d, GlobalState* state) {
     }
 }
 
+void QueryFilter::putByTree(GlobalState* state) {
+    const FormulaTree::Value value = tree.decide(state, decision);
+    if (value == FormulaTree::Value::kTrue) {
+        output->put(state);
+        return;
+    }
+    if (value == FormulaTree::Value::kFalse) return;
+    if (decision.convex) {
+        if (tree.cut(state, decision)) output->put(state);
+        return;
+    }
+    // The deadlock computation wants a closed zone.
+    if (!state->closeNonEmpty()) return;
+    cdd rest = tree.setIn(state, decision, *allocator);
+    DbmScratch record(state->getZone()->getDimension());
+    while (rest.edge() != cdd_false) {
+        GlobalState* part = state->copyDiscreteInto(allocator->allocate());
+        try {
+            if (!DiagramZones::take(rest, record.get(), part->getUnpackedZone())) {
+                allocator->deallocate(part);
+                return;
+            }
+            output->put(part);
+        } catch (...) {
+            allocator->deallocate(part);
+            throw;
+        }
+        allocator->deallocate(part);
+    }
+}
+
 bool QueryFilter::put(GlobalState* state) {
+    if (useTree) {
+        putByTree(state);
+        allocator->deallocate(state);
+        return true;
+    }
     const std::size_t n = disjuncts.size();
     for (std::size_t d = 0; d < n; ++d) {
         UnpackedRegion* saved = d + 1 < n ? state->getZone()->unpack() : nullptr;

@@ -52,7 +52,10 @@ void RestrictedDelayFilter::setProperty(const char* name, const PropertyValue& v
         discreteOnly.clear();
         helper = Ref<DeadlockHelper>();
         deadlockAmongSeveral = false;
-        if (auto* formula = value.get<AbstractTCTLExpression>()) formula->toDNF(disjuncts);
+        auto* formula = value.get<AbstractTCTLExpression>();
+        tree.build(formula, warn);
+        useTree = tree.normalFormSize() > FormulaTree::kLargestNormalForm;
+        if (formula && !useTree) formula->toDNF(disjuncts);
         for (AbstractTCTLExpression::Conjunct& atoms : disjuncts) {
             auto split = std::stable_partition(atoms.begin(), atoms.end(),
                                                [](const auto& atom) { return !isDeadlockAtom(atom); });
@@ -109,10 +112,10 @@ GlobalState* RestrictedDelayFilter::newCopy(GlobalState* state) {
 
 void RestrictedDelayFilter::release(GlobalState* state) { allocator->deallocate(state); }
 
-int RestrictedDelayFilter::holdingDisjuncts(GlobalState* state) {
-    // One flag per disjunct, set when it cannot hold on the state's discrete part. Puts
-    // never nest on one filter, so one vector serves every put.
+int RestrictedDelayFilter::holdingDisjuncts(GlobalState* state, Scratch& scratch) {
+    // One flag per disjunct, set when it cannot hold on the state's discrete part.
     const int n = static_cast<int>(disjuncts.size());
+    std::vector<bool>& flags = scratch.flags;
     flags.assign(static_cast<std::size_t>(n), false);
     int holding = 0;
     for (int i = 0; i < n; ++i) {
@@ -122,76 +125,109 @@ int RestrictedDelayFilter::holdingDisjuncts(GlobalState* state) {
     return holding;
 }
 
-RestrictedDelayFilter::Shape RestrictedDelayFilter::shapeIn(GlobalState* state) {
-    const int holding = holdingDisjuncts(state);
+RestrictedDelayFilter::Shape RestrictedDelayFilter::shapeOf(GlobalState* state, Scratch& scratch) {
+    if (useTree) {
+        const FormulaTree::Value value = tree.decide(state, scratch.decision);
+        if (value == FormulaTree::Value::kFalse) return Shape::kNone;
+        // A formula that holds on the whole discrete state leaves no atom to cut by.
+        return value == FormulaTree::Value::kTrue || scratch.decision.convex ? Shape::kConvex : Shape::kUnion;
+    }
+    const int holding = holdingDisjuncts(state, scratch);
     if (holding == 0) return Shape::kNone;
-    for (std::size_t i = 0; i < disjuncts.size(); ++i)
-        if (!flags[i] && discreteOnly[i]) return Shape::kConvex;
+    const std::vector<bool>& flags = scratch.flags;
+    for (std::size_t i = 0; i < disjuncts.size(); ++i) {
+        if (!flags[i] && discreteOnly[i]) {
+            scratch.convexDisjunct = i;
+            return Shape::kConvex;
+        }
+    }
     if (holding > 1) return Shape::kUnion;
-    for (std::size_t i = 0; i < disjuncts.size(); ++i)
-        if (!flags[i]) return firstDeadlockAtom[i] < disjuncts[i].size() ? Shape::kUnion : Shape::kConvex;
+    for (std::size_t i = 0; i < disjuncts.size(); ++i) {
+        if (flags[i]) continue;
+        scratch.convexDisjunct = i;
+        return firstDeadlockAtom[i] < disjuncts[i].size() ? Shape::kUnion : Shape::kConvex;
+    }
     return Shape::kNone;
 }
 
+bool RestrictedDelayFilter::cutConvex(GlobalState* state, const Scratch& scratch) {
+    if (useTree) return tree.cut(state, scratch.decision);
+    return applyClockAtoms(state, disjuncts[scratch.convexDisjunct]);
+}
+
+RestrictedDelayFilter::Shape RestrictedDelayFilter::shapeIn(GlobalState* state) { return shapeOf(state, asked); }
+
 bool RestrictedDelayFilter::cutToFormula(GlobalState* state) {
-    if (shapeIn(state) != Shape::kConvex) throw Bug("Formula set is not convex");
-    for (std::size_t i = 0; i < disjuncts.size(); ++i)
-        if (!flags[i] && discreteOnly[i]) return true;
-    for (std::size_t i = 0; i < disjuncts.size(); ++i)
-        if (!flags[i]) return applyClockAtoms(state, disjuncts[i]);
-    return false;
+    if (shapeOf(state, asked) != Shape::kConvex) throw Bug("Formula set is not convex");
+    return cutConvex(state, asked);
 }
 
 cdd RestrictedDelayFilter::formulaSetIn(GlobalState* u) {
-    if (holdingDisjuncts(u) == 0) return cdd(cdd_false);
-    return formulaSet(u);
+    if (useTree) {
+        const FormulaTree::Value value = tree.decide(u, asked.decision);
+        if (value == FormulaTree::Value::kFalse) return cdd(cdd_false);
+        if (value == FormulaTree::Value::kTrue) return diagramReduce(u->getZone()->asCDD());
+        return formulaSet(u, asked);
+    }
+    if (holdingDisjuncts(u, asked) == 0) return cdd(cdd_false);
+    return formulaSet(u, asked);
 }
 
 bool RestrictedDelayFilter::put(Successor* successor) {
     GlobalState* s = successor->first;
     const Transition* const* transitions = successor->second;
-    const int holding = holdingDisjuncts(s);
-    // Several disjuncts: the formula's set may be any union of zones, with gaps and touching
-    // boundaries along a delay line, so the delay goes through the diagram. Both ways are
-    // exact for a single disjunct with deadlock atoms; in a formula of several disjuncts the
-    // diagram (one deadlock computation per state, not two cuts) was measured cheaper.
-    if (holding > 1 || (holding == 1 && deadlockAmongSeveral)) {
-        try {
-            putUnionParts(s, transitions);
-        } catch (...) {
-            release(s);
-            throw;
-        }
-        release(s);
-        return true;
-    }
-    for (std::size_t i = 0; i < disjuncts.size(); ++i) {
-        if (flags[i]) continue;
-        GlobalState* a = newCopy(s);
-        if (!applyClockAtoms(a, disjuncts[i])) {
-            release(a);
-            break;
-        }
-        if (firstDeadlockAtom[i] < disjuncts[i].size()) {
-            putDeadlockParts(a, i, transitions);
-            break;
-        }
-        if (system->mayDelay(a)) {
-            a->delay();
-            if (!system->checkInvariants(a) || !applyClockAtoms(a, disjuncts[i])) {
-                release(a);
-                break;
+    try {
+        if (useTree) {
+            // The tree leaves no single disjunct with deadlock atoms: those go through the
+            // diagram, exact as well.
+            const Shape shape = shapeOf(s, own);
+            if (shape == Shape::kConvex) putConvex(s, transitions);
+            else if (shape == Shape::kUnion) putUnionParts(s, transitions);
+        } else {
+            const int holding = holdingDisjuncts(s, own);
+            // Several disjuncts: the formula's set may be any union of zones, with gaps and
+            // touching boundaries along a delay line, so the delay goes through the diagram.
+            // Both ways are exact for a single disjunct with deadlock atoms; in a formula of
+            // several disjuncts the diagram (one deadlock computation per state, not two
+            // cuts) was measured cheaper.
+            if (holding > 1 || (holding == 1 && deadlockAmongSeveral)) {
+                putUnionParts(s, transitions);
+            } else if (holding == 1) {
+                std::size_t i = 0;
+                while (own.flags[i]) ++i;
+                own.convexDisjunct = i;
+                if (firstDeadlockAtom[i] < disjuncts[i].size()) {
+                    GlobalState* a = newCopy(s);
+                    if (applyClockAtoms(a, disjuncts[i])) putDeadlockParts(a, i, transitions);
+                    else release(a);
+                } else {
+                    putConvex(s, transitions);
+                }
             }
-        } else if (!system->checkInvariants(a)) {
-            release(a);
-            break;
         }
-        Successor out{a, transitions};
-        output->put(&out);
-        break;
+    } catch (...) {
+        release(s);
+        throw;
     }
     release(s);
     return true;
+}
+
+void RestrictedDelayFilter::putConvex(GlobalState* s, const Transition* const* transitions) {
+    GlobalState* a = newCopy(s);
+    bool kept = cutConvex(a, own);
+    if (kept && system->mayDelay(a)) {
+        a->delay();
+        kept = system->checkInvariants(a) && cutConvex(a, own);
+    } else if (kept) {
+        kept = system->checkInvariants(a);
+    }
+    if (!kept) {
+        release(a);
+        return;
+    }
+    Successor out{a, transitions};
+    output->put(&out);
 }
 
 void RestrictedDelayFilter::cutByDeadlockAtoms(std::size_t d,
@@ -242,7 +278,9 @@ void RestrictedDelayFilter::putDeadlockParts(GlobalState* a, std::size_t d,
     }
 }
 
-cdd RestrictedDelayFilter::formulaSet(GlobalState* u) {
+cdd RestrictedDelayFilter::formulaSet(GlobalState* u, Scratch& scratch) {
+    if (useTree) return tree.setIn(u, scratch.decision, *allocator);
+    const std::vector<bool>& flags = scratch.flags;
     // The atoms are applied as in a search (strict lower bounds stay strict) to a copy.
     GlobalState* c = newCopy(u);
     cdd set(cdd_false);
@@ -287,7 +325,7 @@ void RestrictedDelayFilter::putUnionParts(GlobalState* s, const Transition* cons
     }
     // A disjunct of integer atoms holds on all of u, so time passes there freely.
     bool whole = false;
-    for (int i = 0; i < n && !whole; ++i) whole = !flags[i] && discreteOnly[i];
+    for (int i = 0; i < n && !whole; ++i) whole = !own.flags[i] && discreteOnly[i];
     try {
         if (!whole) whole = putParts(s, u, delays, transitions);
     } catch (const CannotEvaluateExpression& e) {
@@ -308,7 +346,7 @@ bool RestrictedDelayFilter::putParts(GlobalState* s, GlobalState* u, bool delays
                                      const Transition* const* transitions) {
     const int d = u->getZone()->getDimension();
     const cdd within = u->getZone()->asCDD();
-    const cdd set = formulaSet(u);
+    const cdd set = formulaSet(u, own);
     const cdd outside = diagramReduce(diagramMinus(within, set));
     if (outside.edge() == cdd_false) return true;
     cdd reach = set;

@@ -707,6 +707,49 @@ public:
     Allocator* allocator;
 };
 
+// Through the restricted delay into the deadlock detector from the state: whether the
+// detector puts a witness, checked against the points of the state's zone (a quarter grid
+// to 16) from which the formula holds at every point that delay reaches within the
+// invariant (only the point itself where the location is committed) and one of them is
+// deadlocked; that expectation is returned.
+template <class Holds>
+bool searchDeadlockIn(Allocator* allocator, const ModelSpec& m, const Ref<System>& s, fixture::State& st,
+                      const Formula& formula, Holds holds) {
+    bool expected = false;
+    for (int i = 0; i <= 64 && !expected; ++i)
+        for (int j = 0; j <= 64 && !expected; ++j) {
+            const std::vector<double> v{0, i / 4.0, j / 4.0};
+            if (!inZone(st.zone(), v)) continue;
+            bool all = true, anyDead = false;
+            for (int k = 0; all && (k == 0 || !m.committed) && std::max(i, j) * 2 + k <= 128; ++k) {
+                const std::vector<double> w{0, v[1] + k / 8.0, v[2] + k / 8.0};
+                if (!holdsAll(m.invariant[0], w)) break;
+                const bool dead = !m.enabledFrom(w);
+                anyDead = anyDead || dead;
+                all = holds(dead, w);
+            }
+            expected = all && anyDead;
+        }
+    RestrictedDelayFilter delay;
+    delay.setProperty("system", s.get());
+    delay.setProperty("allocator", allocator);
+    delay.setProperty("expression", formula.get());
+    DeadlockDetector detector;
+    RecordingSink witnesses;
+    detector.connect(&witnesses);
+    detector.setProperty("system", s.get());
+    detector.setProperty("allocator", allocator);
+    detector.setProperty("expression", formula.get());
+    detector.init();
+    ThenRelease feed(&detector, allocator);
+    delay.connect(&feed);
+    const Transition* none[] = {nullptr};
+    Successor item{st->copyInto(allocator->allocate()), none};
+    EXPECT_TRUE(delay.put(&item));
+    EXPECT_EQ(!witnesses.witnesses.empty(), expected);
+    return expected;
+}
+
 // The restricted delay feeding the liveness search's deadlock test, which takes the
 // negation of the formula. Random models and states as above (a segment of one delay
 // line), formulas of several disjuncts: a witness exactly when from some point of the
@@ -738,43 +781,136 @@ TEST_F(DeadlockTest, TheSearchFindsADeadlockOnlyWhereTheFormulaHoldsForEver) {
                     default: return (dead && b.holds(w)) || (a.holds(w) && !dead);
                 }
             };
-            bool expected = false;
-            for (int i = 0; i <= 64 && !expected; ++i)
-                for (int j = 0; j <= 64 && !expected; ++j) {
-                    const std::vector<double> v{0, i / 4.0, j / 4.0};
-                    if (!inZone(st.zone(), v)) continue;
-                    bool all = true, anyDead = false;
-                    for (int k = 0; all && (k == 0 || !m.committed) && std::max(i, j) * 2 + k <= 128; ++k) {
-                        const std::vector<double> w{0, v[1] + k / 8.0, v[2] + k / 8.0};
-                        if (!holdsAll(m.invariant[0], w)) break;
-                        const bool dead = !m.enabledFrom(w);
-                        anyDead = anyDead || dead;
-                        all = holds(dead, w);
-                    }
-                    expected = all && anyDead;
-                }
-            RestrictedDelayFilter delay;
-            delay.setProperty("system", s.get());
-            delay.setProperty("allocator", static_cast<Allocator*>(allocator.get()));
-            delay.setProperty("expression", c.formula.get());
-            DeadlockDetector detector;
-            RecordingSink witnesses;
-            detector.connect(&witnesses);
-            detector.setProperty("system", s.get());
-            detector.setProperty("allocator", static_cast<Allocator*>(allocator.get()));
-            detector.setProperty("expression", c.formula.get());
-            detector.init();
-            ThenRelease feed(&detector, allocator.get());
-            delay.connect(&feed);
-            const Transition* none[] = {nullptr};
-            Successor item{compact(st), none};
-            EXPECT_TRUE(delay.put(&item));
-            EXPECT_EQ(!witnesses.witnesses.empty(), expected);
+            const bool expected = searchDeadlockIn(allocator.get(), m, s, st, c.formula, holds);
             (expected ? found : refuted) += 1;
         }
     });
     EXPECT_GE(found, 20);
     EXPECT_GE(refuted, 20);
+}
+
+// A negated union of boxes, not (B0 or ... or Bk-1), as a formula and as an oracle. Each
+// box bounds both clocks from both sides (strict or not, constants 0 to 6, so boxes of
+// several rounds touch and overlap) and may carry a difference bound, the location atom of
+// the examined location or of the other, or a deadlock atom or its negation. Its normal
+// form has a disjunct per choice of one atom in every box, so the stages hold it as a tree.
+struct NegatedUnion {
+    struct Box {
+        Conj atoms;
+        int extra = 0;  // 0 none, 1 here, 2 elsewhere, 3 deadlock, 4 not deadlock
+        bool holds(bool dead, const std::vector<double>& v) const {
+            if (extra == 2 || (extra == 3 && !dead) || (extra == 4 && dead)) return false;
+            return holdsAll(atoms, v);
+        }
+    };
+    std::vector<Box> boxes;
+    // not (B0 or ... or Bk-1), and the union itself.
+    Formula formula, unionOf;
+    bool holds(bool dead, const std::vector<double>& v) const {
+        for (const Box& b : boxes)
+            if (b.holds(dead, v)) return false;
+        return true;
+    }
+};
+
+NegatedUnion randomNegatedUnion(std::mt19937& random, const Ref<System>& s, bool withDeadlock, int extra = -1) {
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+    NegatedUnion u;
+    Formula deadlock(new CDDDeadlockExpr(s));
+    Formula unionOf;
+    const int k = pick(3, 5);
+    for (int b = 0; b < k; ++b) {
+        NegatedUnion::Box box;
+        for (int x = 1; x <= 2; ++x) {
+            const int lo = pick(0, 5), hi = lo + pick(1, 2);
+            box.atoms.push_back(Atom{0, x, -lo, pick(0, 1) == 1});
+            box.atoms.push_back(Atom{x, 0, hi, pick(0, 1) == 1});
+        }
+        if (pick(0, 2) == 0) box.atoms.push_back(Atom{1, 2, pick(-2, 2), pick(0, 1) == 1});
+        box.extra = extra >= 0 ? extra : pick(0, withDeadlock ? 6 : 3);
+        if (box.extra > 4) box.extra = 0;
+        Formula f = formulaOf(box.atoms);
+        if (box.extra == 1) f = both(f, at(0, 0));
+        if (box.extra == 2) f = both(at(0, 1), f);
+        if (box.extra == 3) f = both(f, deadlock);
+        if (box.extra == 4) f = both(deadlock->negate(), f);
+        unionOf = unionOf ? either(unionOf, f) : f;
+        u.boxes.push_back(box);
+    }
+    u.unionOf = unionOf;
+    u.formula = unionOf->negate();
+    return u;
+}
+
+// A negated union of boxes of the other location only, so true here, and a box c: on
+// location 0 only c's atoms are left, one convex set, cut in place.
+NegatedUnion convexResidue(std::mt19937& random, const Ref<System>& s) {
+    NegatedUnion elsewhere = randomNegatedUnion(random, s, false, 2);
+    NegatedUnion c = randomNegatedUnion(random, s, false, 0);
+    NegatedUnion::Box box = c.boxes[0];
+    // The oracle's boxes are what the formula excludes: every point but c's.
+    NegatedUnion u;
+    u.formula = both(elsewhere.formula, formulaOf(box.atoms));
+    for (const Atom& a : box.atoms) {
+        NegatedUnion::Box outside;
+        outside.atoms = {Atom{a.j, a.i, -a.c, !a.strict}};
+        u.boxes.push_back(outside);
+    }
+    return u;
+}
+
+// Random models and states as above: the query stage puts out states that cover exactly
+// the points of the state's zone outside every box, where each box's strict and non-strict
+// bounds, touching and overlapping boxes, location and deadlock atoms decide. Every fourth
+// formula leaves one conjunction on the location, which cuts the state in place.
+TEST_F(DeadlockTest, TheQueryCutsStatesToANegatedUnion) {
+    int split = 0;
+    const int checked = forRandomRounds(23, [&](std::mt19937& random, const ModelSpec& m, Ref<System>& s,
+                                                fixture::State& st) {
+        for (int round = 0; round < 4; ++round) {
+            const NegatedUnion u = round < 3 ? randomNegatedUnion(random, s, true) : convexResidue(random, s);
+            QueryFilter query;
+            query.setProperty("allocator", static_cast<Allocator*>(allocator.get()));
+            query.setProperty("expression", u.formula.get());
+            ASSERT_TRUE(query.holdsTree());
+            ZoneKeeper keeper;
+            query.connect(&keeper);
+            EXPECT_TRUE(query.put(compact(st)));
+            bool in = false, out = false;
+            for (int i = 0; i <= 36; ++i)
+                for (int j = 0; j <= 36; ++j) {
+                    std::vector<double> v{0, i * 0.25, j * 0.25};
+                    if (!inZone(st.zone(), v)) continue;
+                    const bool expected = u.holds(!m.enabledFrom(v), v);
+                    (expected ? in : out) = true;
+                    ASSERT_EQ(keeper.covers(v), expected) << "x1=" << v[1] << " x2=" << v[2];
+                }
+            if (in && out) ++split;
+        }
+    });
+    EXPECT_GE(checked, 20);
+    EXPECT_GE(split, 20);
+}
+
+// The same formulas through the restricted delay of E[]: a delay stays inside the formula
+// exactly while it meets no box, whatever the boxes' shapes and bounds; a convex residue
+// is cut before and after the delay.
+TEST_F(DeadlockTest, TheRestrictedDelayAvoidsANegatedUnion) {
+    int delayed = 0, cut = 0;
+    const int checked = forRandomRounds(29, [&](std::mt19937& random, const ModelSpec& m, Ref<System>& s,
+                                                fixture::State& st) {
+        const DelayGrid grid(m);
+        for (int round = 0; round < 4; ++round) {
+            const NegatedUnion u = round < 3 ? randomNegatedUnion(random, s, true) : convexResidue(random, s);
+            auto holds = [&](bool dead, const std::vector<double>& w) { return u.holds(dead, w); };
+            const int seen = checkRestrictedDelay(m, s.get(), allocator.get(), st, grid, u.formula, holds);
+            if (seen & kDelayed) ++delayed;
+            if (seen & kCut) ++cut;
+        }
+    });
+    EXPECT_GE(checked, 20);
+    EXPECT_GE(delayed, 20);
+    EXPECT_GE(cut, 5);
 }
 
 // A package too narrow for the deadlocked part reports the failure; the deadlock atoms
@@ -811,6 +947,30 @@ TEST_F(DeadlockTest, AFailedDiagramIsAnErrorNotAVerdict) {
     EXPECT_THROW(query.put(compact(st)), DiagramError);
     EXPECT_TRUE(keeper.zones.empty());
     allocator = Ref<Allocator>();
+}
+
+}  // namespace
+
+namespace {
+
+// The deadlock test of E[] over a union of boxes takes the formula's negation, a negated
+// union, and over a negated union the union: either way a witness exactly where a run can
+// stay deadlocked inside the formula.
+TEST_F(DeadlockTest, TheSearchFindsADeadlockInsideAUnionOrItsNegation) {
+    int found = 0, refuted = 0;
+    forRandomRounds(31, [&](std::mt19937& random, const ModelSpec& m, Ref<System>& s, fixture::State& st) {
+        for (int round = 0; round < 4; ++round) {
+            const NegatedUnion u = randomNegatedUnion(random, s, true);
+            const bool negated = round % 2 == 1;
+            SCOPED_TRACE(negated ? "negated union" : "union");
+            auto holds = [&](bool dead, const std::vector<double>& w) { return u.holds(dead, w) == negated; };
+            const bool expected =
+                searchDeadlockIn(allocator.get(), m, s, st, negated ? u.formula : u.unionOf, holds);
+            (expected ? found : refuted) += 1;
+        }
+    });
+    EXPECT_GE(found, 10);
+    EXPECT_GE(refuted, 10);
 }
 
 }  // namespace
