@@ -70,6 +70,8 @@ int ModelChecker::timeCost(const GlobalState* state) {
 
 ModelChecker::ModelChecker(KIVO::TimedAutomataSystem* document, const ModelCheckerOptions& options)
     : OstrelSystem(document, options.trace == 3, options.trace == 2), options(options) {
+    // Zones of an earlier model are gone: closures start on the fast path again.
+    OutOfRangeBounds::reset();
     Warnings::setEnabled(options.warnings());
     ReductionMode::set(options.reduction);
     PackedRegion::setExactRelation(options.exactRelation);
@@ -147,6 +149,7 @@ void ModelChecker::check(const NormalisationInfo& queryInfo, AbstractJob& query,
         prepare(initial, queryInfo);
         // A reused list never overflowed: a run that did drops its pipeline below.
         dbm_clear_overflow();
+        OutOfRangeBounds::clearNotes();
         underApprox = options.representation == 2;
         const bool diffReset = lastHadDifferences && ClockAssign::hasNonZeroReset();
         approx = options.representation == 3 || diffReset;
@@ -177,7 +180,13 @@ void ModelChecker::check(const NormalisationInfo& queryInfo, AbstractJob& query,
         dropPipeline();
         throw;
     }
-    if (dbm_overflowed()) {
+    // An upper bound beyond the range, stored as no bound, is one extrapolation drops
+    // anyway where zones have no clock differences; with them, and for a lower bound
+    // beyond the range (which a delay may loosen), the zone may hold valuations it
+    // should not.
+    const bool untrusted = dbm_overflowed() || OutOfRangeBounds::saturatedLower ||
+                           (OutOfRangeBounds::droppedUpper && lastHadDifferences);
+    if (untrusted) {
         // A saturated bound made some zone larger than it is: nothing found or missed
         // in it can be trusted, nor can the list for a later query.
         dropPipeline();
