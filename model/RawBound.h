@@ -53,10 +53,9 @@ constexpr int64_t rawSumExact(int32_t a, int32_t b) { return int64_t(a) + int64_
 // redoes itself in 64 bits (UnpackedRegion::closeExactly) and clamps what the range cannot
 // hold: an upper bound above the largest one becomes no bound, a lower bound below the
 // int range INT32_MIN (x_j - x_i > 2^30). The matrix still holds exactly the zone's
-// valuations, but it is not closed: a later delay or extrapolation may lose what a clamped
-// bound implied. For an upper bound that is a valuation whose clock is beyond every
-// constant, which only difference constraints tell apart; a saturated lower bound may lose
-// a distance. The notes say which happened; the driver decides what it can trust.
+// valuations, but it is not closed: later steps may lose what a clamped bound implied,
+// always valuations in which some clock is beyond every constant of the model. The notes
+// say what happened; the driver decides what it can trust.
 struct OutOfRangeBounds {
     // Set by tightenBySum: this closure met a sum beyond the range.
     static inline bool sumLeftRange = false;

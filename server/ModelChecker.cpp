@@ -180,12 +180,13 @@ void ModelChecker::check(const NormalisationInfo& queryInfo, AbstractJob& query,
         dropPipeline();
         throw;
     }
-    // An upper bound beyond the range, stored as no bound, is one extrapolation drops
-    // anyway where zones have no clock differences; with them, and for a lower bound
-    // beyond the range (which a delay may loosen), the zone may hold valuations it
-    // should not.
-    const bool untrusted = dbm_overflowed() || OutOfRangeBounds::saturatedLower ||
-                           (OutOfRangeBounds::droppedUpper && lastHadDifferences);
+    // A closure clamps a bound beyond the range only where extrapolation relaxes it at
+    // least as far (every maximal constant lies within the range), so without clock
+    // differences every zone stays within the regions of the exact one. With them,
+    // extrapolation itself is no such bound, and the clamped zone may hold valuations
+    // that a difference constraint tells apart.
+    const bool untrusted = dbm_overflowed() || (lastHadDifferences && (OutOfRangeBounds::droppedUpper ||
+                                                                        OutOfRangeBounds::saturatedLower));
     if (untrusted) {
         // A saturated bound made some zone larger than it is: nothing found or missed
         // in it can be trusted, nor can the list for a later query.
