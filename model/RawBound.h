@@ -49,21 +49,54 @@ constexpr int32_t rawSum(int32_t a, int32_t b) {
 // The sum of two finite raw bounds in 64 bits, never saturated: for comparisons.
 constexpr int64_t rawSumExact(int32_t a, int32_t b) { return int64_t(a) + int64_t(b) - int64_t((a | b) & 1); }
 
-// slot := min(slot, a + b) for finite a and b, as the closures do. A sum beyond the raw
-// range matters only where it is the tighter bound: one above the largest bound is lost
-// where the slot has no bound (it stays so), one below the int range is stored saturated;
-// both raise the overflow flag. Where the slot is finite, a larger sum is no loss. On a
+// Bounds beyond the raw range in closures. A closure that meets a sum beyond the range
+// redoes itself in 64 bits (UnpackedRegion::closeExactly) and clamps what the range cannot
+// hold: an upper bound above the largest one becomes no bound, a lower bound below the
+// int range INT32_MIN (x_j - x_i > 2^30). The matrix still holds exactly the zone's
+// valuations, but it is not closed: later steps may lose what a clamped bound implied,
+// always valuations in which some clock is beyond every constant of the model. The notes
+// say what happened; the driver decides what it can trust.
+struct OutOfRangeBounds {
+    // Set by tightenBySum: this closure met a sum beyond the range.
+    static inline bool sumLeftRange = false;
+    // An upper bound beyond the range was stored as no bound.
+    static inline bool droppedUpper = false;
+    // A lower bound beyond the range was stored as INT32_MIN.
+    static inline bool saturatedLower = false;
+    // A diagram took a looser lower bound than a zone holds, for a clock that nothing
+    // bounds from above (UnpackedRegion::asCDD): no loss to a verdict, but the zones read
+    // back from it are looser than the state they came from.
+    static inline bool diagramLoosened = false;
+    // Once a matrix was clamped, closures pivot on every clock in 64 bits: the marked
+    // clocks alone no longer reach every path of a matrix that is not closed.
+    static inline bool exactClosures = false;
+
+    static void clearNotes() {
+        droppedUpper = false;
+        saturatedLower = false;
+        diagramLoosened = false;
+    }
+    // A new model: no zone clamped before is left.
+    static void reset() {
+        clearNotes();
+        exactClosures = false;
+    }
+};
+
+// slot := min(slot, a + b) for finite a and b, as the closures do. Where the sum is the
+// tighter bound and beyond the raw range (above the largest bound where the slot has no
+// bound, below the int range elsewhere) the closure notes it and is redone exactly. On a
 // diagonal entry a sum below the range is a negative cycle like any other: the zone is
-// empty, exactly, and the flag stays as it is.
+// empty, exactly.
 inline void tightenBySum(int32_t& slot, int32_t a, int32_t b, bool diagonal) {
     const int64_t s = rawSumExact(a, b);
     if (s >= slot) {
         if (slot == kNoBound) [[unlikely]]
-            dbm_note_overflow();
+            OutOfRangeBounds::sumLeftRange = true;
         return;
     }
     if (s < INT32_MIN) [[unlikely]] {
-        if (!diagonal) dbm_note_overflow();
+        if (!diagonal) OutOfRangeBounds::sumLeftRange = true;
         slot = INT32_MIN;
         return;
     }

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <new>
 #include <ostream>
+#include <vector>
 
 #include "constraints/Cdd.h"
 #include "constraints/Dbm.h"
@@ -164,7 +165,76 @@ bool UnpackedRegion::tightenRaw(int i, int j, int raw) {
 }
 
 void UnpackedRegion::close() {
-    if (isTouched()) closeTouched();
+    if (!isTouched()) return;
+    if (OutOfRangeBounds::exactClosures) {
+        closeExactly();
+        return;
+    }
+    OutOfRangeBounds::sumLeftRange = false;
+    closeTouched();
+    // An empty zone found on the way is empty: every sum stored is a bound of the zone.
+    if (OutOfRangeBounds::sumLeftRange && !isEmpty()) closeExactly();
+}
+
+namespace {
+
+// Whether clock k of a closed 64-bit matrix has no upper bound against any other clock.
+bool onlyLowerBounds(const int64_t* w, int k, int dim) {
+    for (int j = 0; j < dim; ++j)
+        if (j != k && w[std::size_t(k) * dim + j] != INT64_MAX) return false;
+    return true;
+}
+
+}  // namespace
+
+void UnpackedRegion::closeExactly() {
+    clearTouched();
+    if (dim == 0) return;
+    // Raw bounds in 64 bits; kUnbounded stands for no bound and absorbs every sum.
+    constexpr int64_t kUnbounded = INT64_MAX;
+    thread_local std::vector<int64_t> scratch;
+    const std::size_t n = std::size_t(dim) * dim;
+    if (scratch.size() < n) scratch.resize(n);
+    int64_t* w = scratch.data();
+    int32_t* m = bounds();
+    for (std::size_t e = 0; e < n; ++e) w[e] = m[e] == kNoBound ? kUnbounded : m[e];
+    for (int p = 0; p < dim; ++p) {
+        const int64_t* row = w + std::size_t(p) * dim;
+        for (int i = 0; i < dim; ++i) {
+            const int64_t ip = w[std::size_t(i) * dim + p];
+            if (ip == kUnbounded) continue;
+            int64_t* target = w + std::size_t(i) * dim;
+            for (int k = 0; k < dim; ++k) {
+                if (row[k] == kUnbounded) continue;
+                const int64_t s = ip + row[k] - ((ip | row[k]) & 1);
+                if (s < target[k]) target[k] = s;
+            }
+            if (target[i] < kLessEqualZero) {
+                m[std::size_t(i) * dim + i] = 0;  // empty: x_i - x_i < 0
+                return;
+            }
+        }
+    }
+    bool clamped = false;
+    for (std::size_t e = 0; e < n; ++e) {
+        const int64_t v = w[e];
+        if (v > kLargestBound) {
+            if (v != kUnbounded) {
+                OutOfRangeBounds::droppedUpper = true;
+                clamped = true;
+            }
+            m[e] = kNoBound;
+        } else if (v < INT32_MIN) {
+            // A clock bounded from above by nothing ("#tau") is on no path between two
+            // other clocks: its lower bounds reach no other bound, whatever they are.
+            if (!onlyLowerBounds(w, int(e % std::size_t(dim)), dim)) OutOfRangeBounds::saturatedLower = true;
+            clamped = true;
+            m[e] = INT32_MIN;
+        } else {
+            m[e] = static_cast<int32_t>(v);
+        }
+    }
+    if (clamped) OutOfRangeBounds::exactClosures = true;
 }
 
 bool UnpackedRegion::relaxThrough(int p) {
@@ -213,9 +283,15 @@ void UnpackedRegion::closeTouched() {
 }
 
 void UnpackedRegion::closeAll() {
+    if (OutOfRangeBounds::exactClosures) {
+        closeExactly();
+        return;
+    }
     clearTouched();
+    OutOfRangeBounds::sumLeftRange = false;
     for (int p = 0; p < dim; ++p)
         if (!relaxThrough(p)) return;
+    if (OutOfRangeBounds::sumLeftRange) closeExactly();
 }
 
 void UnpackedRegion::sp() {
@@ -315,6 +391,9 @@ void UnpackedRegion::reset(int clock, int32_t value) {
         m[clock * dim + i] = zi == kNoBound ? kNoBound : rawSum(zi, upper);
         m[i * dim + clock] = iz == kNoBound ? kNoBound : rawSum(iz, lower);
     }
+    // A clamped bound shifted by the value may fall back into the range (x_i <= 2^30,
+    // stored as no bound, gives x_i - x <= 2^29 after x := 2^29): derive it again.
+    if (OutOfRangeBounds::exactClosures && value != 0) closeExactly();
 }
 
 void UnpackedRegion::freeClock(int clock) {
@@ -434,6 +513,23 @@ void UnpackedRegion::extrapolateActive(const int32_t* maxConstants) {
     if (changed) closeAll();
 }
 
+namespace {
+
+// Keeps the first bound within the range from a member of u's zero-cycle class to a member
+// of v's (each class chained through next from its representative, -1 ending it). Members
+// differ from their representative by fixed amounts, so one such bound gives them all.
+void keepMemberBound(const int32_t* m, int dim, const int* next, int u, int v, uint8_t* keep, int& kept) {
+    for (int i = u; i != -1; i = next[i])
+        for (int j = v; j != -1; j = next[j])
+            if (m[i * dim + j] <= kLargestBound) {
+                keep[i * dim + j] = 1;
+                ++kept;
+                return;
+            }
+}
+
+}  // namespace
+
 void UnpackedRegion::minimalGraph(MinimalGraph& graph) const {
     assert(!isTouched() && !isEmpty());
     const int32_t* m = bounds();
@@ -472,7 +568,13 @@ void UnpackedRegion::minimalGraph(MinimalGraph& graph) const {
             int v = reps[b];
             if (u == v) continue;
             int32_t uv = m[u * dim + v];
-            if (uv > kLargestBound) continue;
+            if (uv > kLargestBound) {
+                // A closure that clamped a bound beyond the range may leave the
+                // representatives without the bound that members of their classes hold
+                // (x - y = 2^29 and y <= 2^29 store x <= 2^30 as no bound): keep one such.
+                if (next[u] != -1 || next[v] != -1) keepMemberBound(m, dim, next, u, v, keep, kept);
+                continue;
+            }
             bool implied = false;
             for (int c = 0; c < repCount && !implied; ++c) {
                 int w = reps[c];
@@ -585,5 +687,20 @@ cdd UnpackedRegion::asCDD() const {
     DbmScratch record(dim);
     dbm_init(record.get());
     asDBM(record.get());
+    // A clock that nothing bounds from above ("#tau") may have lower bounds beyond what a
+    // diagram can take. They reach no other clock's bounds (no path runs through such a
+    // clock), so the diagram takes the loosest it can hold there: it keeps every
+    // valuation of the zone, and only that clock's bounds are looser.
+    const int32_t* m = bounds();
+    for (int k = 1; k < dim; ++k) {
+        bool lowerOnly = true;
+        for (int j = 0; j < dim && lowerOnly; ++j) lowerOnly = j == k || m[k * dim + j] == kNoBound;
+        if (!lowerOnly) continue;
+        for (int i = 0; i < dim; ++i)
+            if (m[i * dim + k] < DBM_SMALLEST_EXACT) {
+                dbm_put_raw(record.get(), i, k, DBM_SMALLEST_EXACT);
+                OutOfRangeBounds::diagramLoosened = true;
+            }
+    }
     return cdd(DiagramError::check(cdd_from_dbm(record.get())));
 }

@@ -103,6 +103,9 @@ public:
     void closeTouched();
     // Shortest-path closure with every clock as pivot; clears the marks.
     void closeAll();
+    // Shortest-path closure in 64 bits with every clock as pivot, then bounds beyond the
+    // raw range clamped (OutOfRangeBounds); clears the marks.
+    void closeExactly();
 
     // Fills graph with the minimal constraint set of this closed, non-empty zone. The
     // graph points into this zone's bounds.

@@ -70,6 +70,8 @@ int ModelChecker::timeCost(const GlobalState* state) {
 
 ModelChecker::ModelChecker(KIVO::TimedAutomataSystem* document, const ModelCheckerOptions& options)
     : OstrelSystem(document, options.trace == 3, options.trace == 2), options(options) {
+    // Zones of an earlier model are gone: closures start on the fast path again.
+    OutOfRangeBounds::reset();
     Warnings::setEnabled(options.warnings());
     ReductionMode::set(options.reduction);
     PackedRegion::setExactRelation(options.exactRelation);
@@ -149,6 +151,7 @@ void ModelChecker::check(const NormalisationInfo& queryInfo, AbstractJob& query,
         prepare(initial, queryInfo);
         // A reused list never overflowed: a run that did drops its pipeline below.
         dbm_clear_overflow();
+        OutOfRangeBounds::clearNotes();
         underApprox = options.representation == 2;
         const bool diffReset = lastHadDifferences && ClockAssign::hasNonZeroReset();
         approx = options.representation == 3 || diffReset;
@@ -179,7 +182,14 @@ void ModelChecker::check(const NormalisationInfo& queryInfo, AbstractJob& query,
         dropPipeline();
         throw;
     }
-    if (dbm_overflowed()) {
+    // A closure clamps a bound beyond the range only where extrapolation relaxes it at
+    // least as far (every maximal constant lies within the range), so without clock
+    // differences every zone stays within the regions of the exact one. With them,
+    // extrapolation itself is no such bound, and the clamped zone may hold valuations
+    // that a difference constraint tells apart.
+    const bool untrusted = dbm_overflowed() || (lastHadDifferences && (OutOfRangeBounds::droppedUpper ||
+                                                                        OutOfRangeBounds::saturatedLower));
+    if (untrusted) {
         // A saturated bound made some zone larger than it is: nothing found or missed
         // in it can be trusted, nor can the list for a later query.
         dropPipeline();

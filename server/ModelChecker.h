@@ -29,9 +29,12 @@ public:
     ModelChecker(KIVO::TimedAutomataSystem* document, const ModelCheckerOptions& options);
     ~ModelChecker() override;
 
-    // The error of a query or simulation step in which a zone bound saturated.
+    // The error of a query in which a zone bound saturated.
     static constexpr const char* kBoundOverflow =
         "Clock bounds of this search are beyond the range zones can hold; no verdict.";
+    // The error of a simulation command whose state or step needs such a bound.
+    static constexpr const char* kStateBoundOverflow =
+        "Clock bounds of this state are beyond the range zones can hold.";
 
     // Runs the job's query; the verdict (and traces when asked for, exact and found) go
     // to the job. Failures are thrown; after one, no later query reuses this run's list.

@@ -12,6 +12,7 @@
 #include "engine/ResultSinks.h"
 #include "model/DiagramError.h"
 #include "model/GlobalState.h"
+#include "model/RawBound.h"
 #include "model/System.h"
 #include "server/Handlers.h"
 #include "server/InputReader.h"
@@ -70,11 +71,19 @@ GlobalState* readClientState(ModelChecker& model) {
     return readState(serverInput(), *model.getSystem(), *model.getAllocator());
 }
 
-// A zone whose bounds saturated holds valuations it should not; no reply shows one. Each
-// command clears the flag before it reads the client's state (whose closure may
-// saturate too) and calls this before its reply starts.
+// A bound the encoding cannot take (a client bound beyond the range, a diagram boundary
+// beyond the complement range) makes a zone hold valuations it should not; no reply shows
+// one. Each command clears the flag before it reads the client's state and calls this
+// before its reply starts. Closures that clamp bounds beyond the range keep the zone's
+// valuations and raise nothing: their zones are shown as they are.
 void refuseSaturatedZones() {
-    if (dbm_overflowed()) throw ProtocolError("%s", ModelChecker::kBoundOverflow);
+    if (dbm_overflowed() || OutOfRangeBounds::diagramLoosened)
+        throw ProtocolError("%s", ModelChecker::kStateBoundOverflow);
+}
+
+void clearBoundNotes() {
+    dbm_clear_overflow();
+    OutOfRangeBounds::clearNotes();
 }
 
 bool mayDelay(System& system, GlobalState* state) {
@@ -91,7 +100,7 @@ void handleStartState() {
     // The fresh checker's start state is a copy of the initial state; it stays the start
     // state until the client's state has been read whole, so a request that fails to read
     // leaves a valid one.
-    dbm_clear_overflow();
+    clearBoundNotes();
     GlobalState* state = readClientState(model);
     if (dbm_overflowed()) {
         // Traces would be replayed from a zone larger than the one sent.
@@ -109,7 +118,7 @@ void handleGetInitialState() {
     ensureModelChecker();
     std::ostream& out = serverOutput();
     ModelChecker& model = checker();
-    dbm_clear_overflow();
+    clearBoundNotes();
     StateBlock state(model, model.getInitialState());
     System& system = *model.getSystem();
     if (mayDelay(system, state.get())) state.get()->delay();
@@ -127,7 +136,7 @@ void handleGetTransitions() {
     ensureModelChecker();
     std::ostream& out = serverOutput();
     ModelChecker& model = checker();
-    dbm_clear_overflow();
+    clearBoundNotes();
     StateBlock source(model, readClientState(model));
     const int zoneFormat = serverOptions().zoneFormat;
 
@@ -176,7 +185,7 @@ void handleGetSuccessor() {
     std::ostream& out = serverOutput();
     ModelChecker& model = checker();
     InputReader& in = serverInput();
-    dbm_clear_overflow();
+    clearBoundNotes();
     StateBlock source(model, readClientState(model));
 
     const int count = parseInt(in.readRequestLine());

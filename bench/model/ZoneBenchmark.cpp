@@ -47,6 +47,30 @@ void closeOneTouched(benchmark::State& state) {
     Region::free(source);
 }
 
+// The closure after a guard in a zone whose closed form needs bounds beyond the range:
+// clock k lies 2^29 above clock k + 1, so x_1 <= 2^29 * (d - 1) passes it. Every closure
+// then runs exactly in 64 bits over every pivot.
+void closeBeyondTheRange(benchmark::State& state) {
+    int d = int(state.range(0));
+    UnpackedRegion* source = UnpackedRegion::create(d, true);
+    for (int k = 1; k + 1 < d; ++k) {
+        source->tighten(k, k + 1, 1 << 29, false);
+        source->tighten(k + 1, k, -(1 << 29), false);
+    }
+    source->tighten(d - 1, 0, 1 << 29, false);
+    source->close();
+    UnpackedRegion* z = UnpackedRegion::create(d, false);
+    for (auto _ : state) {
+        source->copyTo(z);
+        z->tighten(d - 1, 0, (1 << 29) - 1, false);
+        z->close();
+        benchmark::DoNotOptimize(z->getBounds());
+    }
+    OutOfRangeBounds::reset();
+    Region::free(z);
+    Region::free(source);
+}
+
 // Equal zones: the relation reads every entry.
 void relationEqual(benchmark::State& state) {
     int d = int(state.range(0));
@@ -100,6 +124,7 @@ void extrapolateActive(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(closeAll)->DenseRange(2, 16, 2);
+BENCHMARK(closeBeyondTheRange)->DenseRange(4, 16, 4);
 BENCHMARK(closeOneTouched)->DenseRange(2, 16, 2);
 BENCHMARK(relationEqual)->DenseRange(2, 16, 2);
 BENCHMARK(relationIncluded)->DenseRange(2, 16, 2);

@@ -400,7 +400,8 @@ TEST_F(DeadlockTest, ZonesAgreeWithEnabledness) {
 
 // States with one bound at an end of the int range, on either side of a clock or on the
 // difference: the deadlocked zones lie inside the state and hold exactly the points that a
-// search over delays and edges says are deadlocked, or the overflow flag is raised. A
+// search over delays and edges says are deadlocked, or the overflow flag (or the note of a
+// loosened diagram) is raised. A
 // bound of one clock within 2^30 - 2 never raises it. The points lie around 0, around 5
 // and around 2^30.
 TEST_F(DeadlockTest, BoundsAtTheEndsOfTheRangeAreExactOrRaiseTheFlag) {
@@ -430,9 +431,13 @@ TEST_F(DeadlockTest, BoundsAtTheEndsOfTheRangeAreExactOrRaiseTheFlag) {
                     Ref<AbstractTCTLExpression> deadlock(new CDDDeadlockExpr(s));
                     AbstractTCTLExpression::StateList dead{compact(st)};
                     dbm_clear_overflow();
+                    OutOfRangeBounds::clearNotes();
                     deadlock->constrain(dead, allocator.get());
-                    const bool flagged = dbm_overflowed();
+                    // A diagram that took a looser bound for a clock bounded only from
+                    // below says so too: its zones are then looser than the state.
+                    const bool flagged = dbm_overflowed() || OutOfRangeBounds::diagramLoosened;
                     dbm_clear_overflow();
+                    OutOfRangeBounds::clearNotes();
                     if ((i == 0 || j == 0) && raw >= kSmallestExactBound) {
                         EXPECT_FALSE(flagged);
                     }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <random>
 #include <sstream>
@@ -7,6 +9,7 @@
 #include "constraints/Dbm.h"
 #include "model/ClockInfo.h"
 #include "model/DbmScratch.h"
+#include "model/MinimalGraph.h"
 #include "model/UnpackedRegion.h"
 #include "tests/model/ZoneOracle.h"
 
@@ -181,58 +184,67 @@ TEST_F(UnpackedRegionTest, ArithmeticNearTheLimitsSaturates) {
     EXPECT_EQ(g->get(1, 0), kNoBound);
 }
 
-// A bound stored saturated (or lost) makes the zone larger than it is; the overflow flag
-// says so, and nothing in the range of the encoding raises it, nor a sum beyond it that
-// would tighten nothing.
-TEST_F(UnpackedRegionTest, SaturatedBoundsRaiseTheOverflowFlag) {
+// Only a bound the encoding cannot take at all (a constant or a reset sum beyond the
+// range, a record bound that reads as no bound) raises the overflow flag. A closure whose
+// sums leave the range is redone exactly and notes what it clamped: an upper bound as no
+// bound, a lower bound as INT32_MIN.
+TEST_F(UnpackedRegionTest, BoundsBeyondTheRangeAreNotedByKind) {
     struct Case {
         const char* what;
-        bool overflows;
+        bool overflows, dropsUpper, saturatesLower;
         void (*run)(UnpackedRegion&);
     };
     const Case cases[] = {
-        {"bounds in range", false,
+        {"bounds in range", false, false, false,
          [](UnpackedRegion& z) {
              z.tighten(1, 0, 0x3ffffffe, false);
              z.tighten(0, 1, -0x3ffffffe, false);
              z.close();
              z.reset(2, 0x3ffffffe);
          }},
-        {"a sum above the range", true,
+        {"a sum above the range", false, true, false,
          [](UnpackedRegion& z) {
              z.tighten(1, 0, 0x3ffffff0, false);
              z.tighten(2, 1, 0x3ffffff0, false);
              z.close();
          }},
-        {"a sum above the range where the bound is finite already", false,
+        {"a sum above the range where the bound is finite already", false, false, false,
          [](UnpackedRegion& z) {
              z.tighten(1, 0, 0x3ffffff0, false);
              z.tighten(1, 2, 0x3ffffff0, false);
              z.tighten(2, 0, 0x3ffffff0, false);
              z.close();
          }},
-        {"opposite bounds whose cycle lies below the range", false,
+        {"opposite bounds whose cycle lies below the range", false, false, false,
          [](UnpackedRegion& z) {
              z.tighten(1, 2, -0x3ffffff0, false);
              z.tighten(2, 1, -0x3ffffff0, false);
              z.close();
              if (!z.isEmpty()) ADD_FAILURE() << "the cycle is negative";
          }},
-        {"a sum below the range", true,
+        {"a sum below the range", false, false, true,
+         [](UnpackedRegion& z) {
+             z.tighten(0, 1, -0x3ffffff0, false);
+             z.tighten(1, 2, -0x3ffffff0, false);
+             z.tighten(2, 1, 0x3ffffff0, false);  // y is bounded from above by x
+             z.close();
+         }},
+        {"a sum below the range on a clock bounded only from below", false, false, false,
          [](UnpackedRegion& z) {
              z.tighten(0, 1, -0x3ffffff0, false);
              z.tighten(1, 2, -0x3ffffff0, false);
              z.close();
          }},
-        {"a constant above the range", true, [](UnpackedRegion& z) { z.tighten(1, 0, 0x40000000, false); }},
-        {"a constant below the range", true, [](UnpackedRegion& z) { z.tighten(0, 1, -0x40000001, false); }},
-        {"a reset beside a large bound", true,
+        {"a constant above the range", true, false, false, [](UnpackedRegion& z) { z.tighten(1, 0, 0x40000000, false); }},
+        {"a constant below the range", true, false, false,
+         [](UnpackedRegion& z) { z.tighten(0, 1, -0x40000001, false); }},
+        {"a reset beside a large bound", true, false, false,
          [](UnpackedRegion& z) {
              z.tighten(1, 0, 0x3ffffff0, false);
              z.close();
              z.reset(2, -0x3ffffff0);  // x - y <= 2 * 0x3ffffff0
          }},
-        {"a record bound this encoding reads as no bound", false,
+        {"a record bound this encoding reads as no bound", false, false, false,
          [](UnpackedRegion& z) {
              DbmScratch record(z.getDimension());
              dbm_init(record.get());
@@ -247,10 +259,157 @@ TEST_F(UnpackedRegionTest, SaturatedBoundsRaiseTheOverflowFlag) {
     for (const Case& c : cases) {
         ZonePtr z = fresh(3);
         dbm_clear_overflow();
+        OutOfRangeBounds::reset();
         c.run(*z);
         EXPECT_EQ(dbm_overflowed(), c.overflows) << c.what;
+        EXPECT_EQ(OutOfRangeBounds::droppedUpper, c.dropsUpper) << c.what;
+        EXPECT_EQ(OutOfRangeBounds::saturatedLower, c.saturatesLower) << c.what;
     }
     dbm_clear_overflow();
+    OutOfRangeBounds::reset();
+}
+
+namespace wide {
+
+// Raw bounds in 64 bits, kOpen for no bound: the reference the clamped closure is held to.
+constexpr int64_t kOpen = INT64_MAX;
+using Matrix64 = std::vector<int64_t>;
+
+int64_t sum(int64_t a, int64_t b) { return a == kOpen || b == kOpen ? kOpen : a + b - ((a | b) & 1); }
+
+// false when empty.
+bool close(Matrix64& m, int d) {
+    for (int k = 0; k < d; ++k)
+        for (int i = 0; i < d; ++i)
+            for (int j = 0; j < d; ++j) m[i * d + j] = std::min(m[i * d + j], sum(m[i * d + k], m[k * d + j]));
+    for (int i = 0; i < d; ++i)
+        if (m[i * d + i] < 1) return false;
+    return true;
+}
+
+int32_t clamp(int64_t v) {
+    if (v > kLargestBound) return kNoBound;
+    return v < INT32_MIN ? INT32_MIN : int32_t(v);
+}
+
+// x_i - x_j = diff (in halves, so strictness shows) meets the raw bound.
+bool meets(int64_t diff, int64_t raw) {
+    if (raw == kOpen || raw == kNoBound) return true;
+    const int64_t c = (raw >> 1) * 2;
+    return (raw & 1) ? diff <= c : diff < c;
+}
+template <class M>
+bool holds(const M& m, int d, const std::vector<int64_t>& p) {
+    for (int i = 0; i < d; ++i)
+        for (int j = 0; j < d; ++j)
+            if (!meets(p[i] - p[j], m[i * d + j])) return false;
+    return true;
+}
+
+}  // namespace wide
+
+// Zones over constants near the end of the range, whose closures need bounds beyond it.
+// The closed zone must equal the exact closure (in 64 bits) with what lies beyond the range
+// clamped, and hold exactly the points the constraints allow: each clock's value drawn
+// from the constants it meets, their sums and their neighbours, where every bound of the
+// zone changes its answer.
+TEST_F(UnpackedRegionTest, ClosureBeyondTheRangeKeepsExactlyTheZone) {
+    const int d = 4;
+    const int32_t big[] = {0x20000000, 0x3ffffffe, 0x3ffffff0, 0x30000000, 5, 0};
+    std::uniform_int_distribution<int> pick(0, 5), clock(0, d - 1), coin(0, 1);
+    int clampedUpper = 0, clampedLower = 0, tested = 0;
+    for (int round = 0; round < 3000; ++round) {
+        ZonePtr z = fresh(d);
+        wide::Matrix64 ref(d * d);
+        for (int e = 0; e < d * d; ++e) ref[e] = z->getBounds()[e] == kNoBound ? wide::kOpen : z->getBounds()[e];
+        std::vector<int64_t> values{0};
+        for (int n = 0, count = 2 + round % 5; n < count; ++n) {
+            int i = clock(rng), j = clock(rng);
+            if (i == j) continue;
+            int32_t c = big[pick(rng)];
+            if (i == 0 || (j != 0 && coin(rng))) c = -c;
+            const int32_t raw = rawBound(c, coin(rng) == 0);
+            z->tightenRaw(i, j, raw);
+            ref[i * d + j] = std::min<int64_t>(ref[i * d + j], raw);
+            values.push_back(std::abs(int64_t(c)));
+        }
+        OutOfRangeBounds::reset();
+        dbm_clear_overflow();
+        z->close();
+        const bool nonEmpty = wide::close(ref, d);
+        ASSERT_EQ(z->isEmpty(), !nonEmpty) << round;
+        ASSERT_FALSE(dbm_overflowed());
+        if (!nonEmpty) continue;
+        ++tested;
+        bool upper = false, lower = false;
+        for (int e = 0; e < d * d; ++e) {
+            ASSERT_EQ(z->getBounds()[e], wide::clamp(ref[e])) << round << " entry " << e;
+            upper |= ref[e] != wide::kOpen && ref[e] > kLargestBound;
+            lower |= ref[e] < INT32_MIN;
+        }
+        EXPECT_EQ(OutOfRangeBounds::droppedUpper, upper);
+        clampedUpper += upper;
+        clampedLower += lower;
+
+        // Candidate values in halves: 0, each constant and each sum of two, one half off.
+        std::vector<int64_t> axis;
+        for (int64_t a : values)
+            for (int64_t b : values)
+                for (int64_t off : {-1, 0, 1}) axis.push_back(std::max<int64_t>(0, 2 * (a + b) + off));
+        std::sort(axis.begin(), axis.end());
+        axis.erase(std::unique(axis.begin(), axis.end()), axis.end());
+        std::vector<int64_t> p(d, 0);
+        std::uniform_int_distribution<std::size_t> at(0, axis.size() - 1);
+        for (int sample = 0; sample < 400; ++sample) {
+            for (int k = 1; k < d; ++k) p[k] = axis[at(rng)];
+            ASSERT_EQ(wide::holds(z->getBounds(), d, p), wide::holds(ref, d, p)) << round;
+        }
+    }
+    // The table must reach both kinds of clamping, or it tests the fast path only.
+    EXPECT_GT(clampedUpper, 50);
+    EXPECT_GT(clampedLower, 50);
+    EXPECT_GT(tested, 500);
+    OutOfRangeBounds::reset();
+}
+
+// x - y = 2^29 and y <= 2^29 imply x <= 2^30, which the range cannot hold. The zone keeps
+// its points; what is derived from it later (a reset of another clock to 2^29 bounds x - z
+// by 2^29 again), what its minimal form prints and reads back, and its delay stay exact.
+TEST_F(UnpackedRegionTest, ZoneWithABoundBeyondTheRangeStaysExact) {
+    const int32_t k = 0x20000000;
+    OutOfRangeBounds::reset();
+    ZonePtr z = fresh(4);
+    z->tighten(1, 2, k, false);
+    z->tighten(2, 1, -k, false);
+    z->tighten(2, 0, k, false);
+    z->close();
+    EXPECT_EQ(z->get(1, 0), kNoBound);
+    EXPECT_TRUE(OutOfRangeBounds::droppedUpper);
+    EXPECT_TRUE(OutOfRangeBounds::exactClosures);
+
+    // Minimal form: x and y form one class; y <= 2^29 must survive it.
+    MinimalGraph graph;
+    z->minimalGraph(graph);
+    ZonePtr back = fresh(4);
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            if (i != j && graph.isKept(i, j)) {
+                back->tightenRaw(i, j, graph.getBound(i, j));
+            }
+    back->close();
+    EXPECT_EQ(oracle::matrixOf(*back), oracle::matrixOf(*z));
+
+    ZonePtr reset = copyOf(*z);
+    reset->reset(3, k);
+    EXPECT_EQ(reset->get(1, 3), rawBound(k, false));  // x - z <= 2^30 - 2^29
+    EXPECT_EQ(reset->get(1, 0), kNoBound);
+
+    ZonePtr delayed = copyOf(*z);
+    delayed->sp();
+    delayed->tighten(2, 0, k, false);  // the invariant again
+    delayed->close();
+    EXPECT_EQ(oracle::matrixOf(*delayed), oracle::matrixOf(*z));
+    OutOfRangeBounds::reset();
 }
 
 TEST_F(UnpackedRegionTest, DelayAndPastByPointSampling) {
