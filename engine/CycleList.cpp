@@ -7,17 +7,6 @@
 
 CycleList::~CycleList() {
     for (std::size_t k = 0; k < used; ++k) Region::free(nodes[k].zone);
-    for (UnpackedRegion* z : spareZones) Region::free(z);
-}
-
-UnpackedRegion* CycleList::spareZone() {
-    while (!spareZones.empty()) {
-        UnpackedRegion* z = spareZones.back();
-        spareZones.pop_back();
-        if (z->getDimension() == dimension) return z;
-        Region::free(z);
-    }
-    return UnpackedRegion::create(dimension, false);
 }
 
 CycleList::Node& CycleList::add() {

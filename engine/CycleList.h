@@ -7,6 +7,7 @@
 
 #include "engine/FrontStack.h"
 #include "engine/RoundTimeTest.h"
+#include "engine/SpareZones.h"
 #include "engine/StayCache.h"
 #include "model/Ref.h"
 #include "model/Expression.h"
@@ -60,8 +61,8 @@ public:
     // Whether some node of 0..last has a union stay (each node is looked at once).
     bool unionUpTo(std::size_t last);
 
-    UnpackedRegion* spareZone();
-    void giveBack(UnpackedRegion* zone) { spareZones.push_back(zone); }
+    UnpackedRegion* spareZone() { return spareZones.take(dimension); }
+    void giveBack(UnpackedRegion* zone) { spareZones.giveBack(zone); }
 
 private:
     StayCache& stays;
@@ -77,7 +78,7 @@ private:
     std::size_t stayScanned = 0;
     std::size_t firstUnion = SIZE_MAX;
     int dimension = 0;
-    std::vector<UnpackedRegion*> spareZones;
+    SpareZones spareZones;
 
     Node& add();
 };

@@ -12,21 +12,10 @@
 StayCache::~StayCache() {
     for (Kept& k : entries) Region::free(k.stay.zone);
     Region::free(successor.stay.zone);
-    for (UnpackedRegion* z : spareZones) Region::free(z);
-}
-
-UnpackedRegion* StayCache::spareZone(int d) {
-    while (!spareZones.empty()) {
-        UnpackedRegion* z = spareZones.back();
-        spareZones.pop_back();
-        if (z->getDimension() == d) return z;
-        Region::free(z);
-    }
-    return UnpackedRegion::create(d, false);
 }
 
 void StayCache::drop(Stay& st) {
-    if (st.zone) spareZones.push_back(st.zone);
+    if (st.zone) spareZones.giveBack(st.zone);
     st = Stay{};
 }
 
@@ -81,7 +70,7 @@ void StayCache::compute(Stay& st, GlobalState* state, const UnpackedRegion* zone
         if (shape == RestrictedDelayFilter::Shape::kNone || (st.convex && !formula->cutToFormula(g))) {
             st.empty = true;
         } else {
-            st.zone = spareZone(d);
+            st.zone = spareZones.take(d);
             g->getUnpackedZone()->copyTo(st.zone);
             st.universe = st.zone->asCDD();
             st.inside = st.universe;

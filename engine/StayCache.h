@@ -7,6 +7,7 @@
 #include "constraints/Cdd.h"
 #include "engine/DiagramZones.h"
 #include "engine/FrontStack.h"
+#include "engine/SpareZones.h"
 #include "model/Allocator.h"
 #include "model/Ref.h"
 #include "model/Expression.h"
@@ -73,7 +74,6 @@ private:
 
     void compute(Stay& stay, GlobalState* state, const UnpackedRegion* zone);
     void drop(Stay& stay);
-    UnpackedRegion* spareZone(int dimension);
 
     RestrictedDelayFilter* formula;
     Ref<System> system;
@@ -82,7 +82,7 @@ private:
     // By path depth.
     std::vector<Kept> entries;
     Kept successor;
-    std::vector<UnpackedRegion*> spareZones;
+    SpareZones spareZones;
 };
 
 #endif

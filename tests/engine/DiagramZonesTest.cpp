@@ -34,27 +34,7 @@ protected:
         for (const cdd& p : parts) result = diagramOr(result, p);
         return diagramReduce(result);
     }
-    // Whether the diagram holds the valuation (x, y).
-    static bool holds(const cdd& diagram, double x, double y) {
-        DbmScratch record(3);
-        UnpackedRegion* z = UnpackedRegion::create(3, false);
-        cdd rest = diagramReduce(diagram);
-        bool inside = false;
-        const double v[3] = {0, x, y};
-        while (!inside && DiagramZones::take(rest, record.get(), z)) {
-            bool all = true;
-            for (int a = 0; a < 3 && all; ++a)
-                for (int b = 0; b < 3 && all; ++b) {
-                    const int32_t raw = z->get(a, b);
-                    if (a == b || raw == kNoBound) continue;
-                    const double diff = v[a] - v[b], c = rawConstant(raw);
-                    all = diff < c || (diff == c && !rawIsStrict(raw));
-                }
-            inside = all;
-        }
-        Region::free(z);
-        return inside;
-    }
+    static bool holds(const cdd& diagram, double x, double y) { return diagramHolds(diagram, x, y); }
 };
 
 // The restricted past of the cycle test: the valuations u of the universe x, y <= 4 from

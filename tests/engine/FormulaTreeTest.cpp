@@ -20,27 +20,7 @@ using Value = FormulaTree::Value;
 
 class FormulaTreeTest : public EngineTest {
 protected:
-    // Whether the diagram holds the valuation (0, x, y).
-    static bool holds(const cdd& diagram, double x, double y) {
-        DbmScratch record(3);
-        UnpackedRegion* z = UnpackedRegion::create(3, false);
-        cdd rest = diagramReduce(diagram);
-        bool inside = false;
-        const double v[3] = {0, x, y};
-        while (!inside && DiagramZones::take(rest, record.get(), z)) {
-            bool all = true;
-            for (int a = 0; a < 3 && all; ++a)
-                for (int b = 0; b < 3 && all; ++b) {
-                    const int32_t raw = z->get(a, b);
-                    if (a == b || raw == kNoBound) continue;
-                    const double diff = v[a] - v[b], c = rawConstant(raw);
-                    all = diff < c || (diff == c && !rawIsStrict(raw));
-                }
-            inside = all;
-        }
-        Region::free(z);
-        return inside;
-    }
+    static bool holds(const cdd& diagram, double x, double y) { return diagramHolds(diagram, x, y); }
 
     // not (B0 or ... or Bk-1) over boxes lo <= x < hi, lo + shift <= y < hi + shift (each
     // side strict or not as given).

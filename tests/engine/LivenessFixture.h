@@ -11,6 +11,7 @@
 
 #include "../model/ModelFixture.h"
 #include "constraints/Cdd.h"
+#include "engine/DiagramZones.h"
 #include "engine/FilterConfiguration.h"
 #include "engine/ReductionMode.h"
 #include "engine/Successor.h"
@@ -21,7 +22,10 @@
 #include "model/AndExpr.h"
 #include "model/ClockAssign.h"
 #include "model/ClockExpr.h"
+#include "model/DbmScratch.h"
 #include "model/OrExpr.h"
+#include "model/RawBound.h"
+#include "model/UnpackedRegion.h"
 
 namespace liveness {
 
@@ -128,6 +132,29 @@ protected:
 
     FilterConfiguration stages;
 };
+
+// Whether the diagram over clocks x (1) and y (2) holds the valuation (x, y): some zone of
+// it holds every bound at that point.
+inline bool diagramHolds(const cdd& diagram, double x, double y) {
+    DbmScratch record(3);
+    UnpackedRegion* z = UnpackedRegion::create(3, false);
+    cdd rest = diagramReduce(diagram);
+    bool inside = false;
+    const double v[3] = {0, x, y};
+    while (!inside && DiagramZones::take(rest, record.get(), z)) {
+        bool all = true;
+        for (int a = 0; a < 3 && all; ++a)
+            for (int b = 0; b < 3 && all; ++b) {
+                const int32_t raw = z->get(a, b);
+                if (a == b || raw == kNoBound) continue;
+                const double diff = v[a] - v[b], c = rawConstant(raw);
+                all = diff < c || (diff == c && !rawIsStrict(raw));
+            }
+        inside = all;
+    }
+    Region::free(z);
+    return inside;
+}
 
 }  // namespace liveness
 

@@ -1,0 +1,17 @@
+#include "engine/SpareZones.h"
+
+#include "model/UnpackedRegion.h"
+
+SpareZones::~SpareZones() {
+    for (UnpackedRegion* z : zones) Region::free(z);
+}
+
+UnpackedRegion* SpareZones::take(int dimension) {
+    while (!zones.empty()) {
+        UnpackedRegion* z = zones.back();
+        zones.pop_back();
+        if (z->getDimension() == dimension) return z;
+        Region::free(z);
+    }
+    return UnpackedRegion::create(dimension, false);
+}
