@@ -327,19 +327,76 @@ void RestrictedDelayFilter::putUnionParts(GlobalState* s, const Transition* cons
     bool whole = false;
     for (int i = 0; i < n && !whole; ++i) whole = !own.flags[i] && discreteOnly[i];
     try {
+        Cover cover = Cover::kNone;
+        if (!whole && !useTree) cover = coverOf(u);
+        whole = whole || cover == Cover::kWhole;
+        if (cover == Cover::kOne || cover == Cover::kEmpty) {
+            release(u);
+            u = nullptr;
+            if (cover == Cover::kOne) putConvex(s, transitions);
+            return;
+        }
         if (!whole) whole = putParts(s, u, delays, transitions);
     } catch (const CannotEvaluateExpression& e) {
         warn(e);
     } catch (...) {
-        release(u);
+        if (u) release(u);
         throw;
     }
     if (!whole) {
-        release(u);
+        if (u) release(u);
         return;
     }
     Successor out{u, transitions};
     output->put(&out);
+}
+
+// The formula's set on u is the union of the holding disjuncts' sets on u. Where one of
+// them holds every other (or the others miss u), that union is the one disjunct's set, a
+// zone, and the convex way is exact: every delay from s within the invariants stays in u,
+// where the formula and the disjunct agree. Where that set is all of u, every such delay
+// stays in the formula and u is the answer; where no disjunct meets u, nothing is. All
+// are zone cuts and inclusions, no diagram.
+RestrictedDelayFilter::Cover RestrictedDelayFilter::coverOf(GlobalState* u) {
+    const std::vector<bool>& flags = own.flags;
+    for (std::size_t i = 0; i < disjuncts.size(); ++i)
+        if (!flags[i] && firstDeadlockAtom[i] < disjuncts[i].size()) return Cover::kNone;
+    Cover cover = Cover::kNone;
+    try {
+        for (std::size_t i = 0; i < disjuncts.size() && cover == Cover::kNone; ++i) {
+            if (flags[i]) continue;
+            GlobalState* c = newCopy(u);
+            cuts.push_back(c);
+            if (!applyClockAtoms(c, disjuncts[i])) {
+                cuts.pop_back();
+                release(c);
+                continue;
+            }
+            cutDisjuncts.push_back(i);
+            if (c->getZone()->relation(*u->getZone()) == Zone::Equal) cover = Cover::kWhole;
+        }
+        for (std::size_t k = 0; k < cuts.size() && cover == Cover::kNone; ++k) {
+            bool holdsAll = true;
+            for (std::size_t j = 0; j < cuts.size() && holdsAll; ++j) {
+                const int r = cuts[j]->getZone()->relation(*cuts[k]->getZone());
+                holdsAll = j == k || r == Zone::Subset || r == Zone::Equal;
+            }
+            if (holdsAll) {
+                own.convexDisjunct = cutDisjuncts[k];
+                cover = Cover::kOne;
+            }
+        }
+        if (cuts.empty()) cover = Cover::kEmpty;
+    } catch (...) {
+        for (GlobalState* c : cuts) release(c);
+        cuts.clear();
+        cutDisjuncts.clear();
+        throw;
+    }
+    for (GlobalState* c : cuts) release(c);
+    cuts.clear();
+    cutDisjuncts.clear();
+    return cover;
 }
 
 bool RestrictedDelayFilter::putParts(GlobalState* s, GlobalState* u, bool delays,
