@@ -790,6 +790,10 @@ TEST_F(LivenessCheckerTest, RestrictedDelayAcrossTouchingCorners) {
          [](double x, double) { return x < 1 || x >= 5; }},
         {"both miss the delayed zone", either(lower(1, 5), lower(2, 5, true)),
          [](double x, double y) { return x >= 5 || y > 5; }},
+        {"the start lies in one closed under delay", either(both(lower(1, 1), upper(2, 3)), lower(2, 2)),
+         [](double x, double y) { return (x >= 1 && y <= 3) || y >= 2; }},
+        {"the start meets both, inside a difference", either(both(upper(1, 1), lower(2, 2)), bound(1, 2, -2)),
+         [](double x, double y) { return (x <= 1 && y >= 2) || x - y <= -2; }},
         {"the larger one touches the start's end", either(upper(1, 0), both(upper(1, 2, true), lower(2, 1))),
          [](double x, double y) { return x <= 0 || (x < 2 && y >= 1); }},
     };
