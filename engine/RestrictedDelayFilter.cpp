@@ -340,9 +340,11 @@ void RestrictedDelayFilter::putUnionParts(GlobalState* s, const Transition* cons
     } catch (const CannotEvaluateExpression& e) {
         warn(e);
     } catch (...) {
+        releaseCuts();
         if (u) release(u);
         throw;
     }
+    releaseCuts();
     if (!whole) {
         if (u) release(u);
         return;
@@ -388,29 +390,39 @@ RestrictedDelayFilter::Cover RestrictedDelayFilter::coverOf(GlobalState* u) {
         }
         if (cuts.empty()) cover = Cover::kEmpty;
     } catch (...) {
-        for (GlobalState* c : cuts) release(c);
-        cuts.clear();
-        cutDisjuncts.clear();
+        releaseCuts();
         throw;
     }
+    // The diagram way builds the formula's set from the cuts.
+    if (cover != Cover::kNone) releaseCuts();
+    return cover;
+}
+
+void RestrictedDelayFilter::releaseCuts() {
     for (GlobalState* c : cuts) release(c);
     cuts.clear();
     cutDisjuncts.clear();
-    return cover;
 }
 
 bool RestrictedDelayFilter::putParts(GlobalState* s, GlobalState* u, bool delays,
                                      const Transition* const* transitions) {
     const int d = u->getZone()->getDimension();
     const cdd within = u->getZone()->asCDD();
-    const cdd set = formulaSet(u, own);
+    cdd set(cdd_false);
+    if (cuts.empty()) {
+        set = formulaSet(u, own);
+    } else {
+        // coverOf's cuts: the holding disjuncts' sets on u, no deadlock atom among them.
+        for (GlobalState* c : cuts) set = diagramOr(set, c->getZone()->asCDD());
+        set = diagramReduce(set);
+    }
     const cdd outside = diagramReduce(diagramMinus(within, set));
     if (outside.edge() == cdd_false) return true;
     cdd reach = set;
     if (delays) {
         // Every delay from s within the invariants stays in u (a zone), so it stays in
         // the formula exactly when it avoids u minus the formula's set.
-        diagrams.split(outside, d, blocked);
+        diagrams.split(outside, d, blocked, false);
         const cdd start = diagramReduce(diagramAnd(s->getZone()->asCDD(), set));
         reach = diagramReduce(diagramAnd(diagrams.reachAvoiding(start, blocked, d), within));
     }

@@ -89,7 +89,9 @@ private:
     // atom among those holding): one covers u, one holds all the others (its index in
     // own.convexDisjunct), none meets u, or none of these.
     enum class Cover { kWhole, kOne, kEmpty, kNone };
+    // Leaves the cuts of u (cuts) for the diagram way when it finds none of these.
     Cover coverOf(GlobalState* u);
+    void releaseCuts();
     // The formula's set in s's discrete state as a diagram, delay restricted to it.
     void putUnionParts(GlobalState* s, const Transition* const* transitions);
     // The formula's parts of u's zone, by what scratch learnt of u's discrete state.
@@ -118,7 +120,8 @@ private:
     DiagramZones::Blocked blocked;
     AbstractTCTLExpression::StateList parts;
     AbstractTCTLExpression::StateList delayed;
-    // coverOf's cuts of u, one per holding disjunct that meets it.
+    // coverOf's cuts of u, one per holding disjunct that meets it, held while the diagram
+    // way runs.
     std::vector<GlobalState*> cuts;
     std::vector<std::size_t> cutDisjuncts;
 };
