@@ -74,7 +74,7 @@ cdd DiagramZones::along(const cdd& diagram, int d, Direction direction) {
     return diagramReduce(result);
 }
 
-void DiagramZones::split(const cdd& blocked, int d, Blocked& out) {
+void DiagramZones::split(const cdd& blocked, int d, Blocked& out, bool withPasts) {
     DbmScratch record(d);
     UnpackedRegion* zone = scratch(0, d);
     UnpackedRegion* copy = scratch(1, d);
@@ -87,6 +87,7 @@ void DiagramZones::split(const cdd& blocked, int d, Blocked& out) {
         zone->copyTo(copy);
         zone->sp();
         out.futures.push_back(zone->asCDD());
+        if (!withPasts) continue;
         copy->wp();
         out.pasts.push_back(copy->asCDD());
     }
@@ -103,6 +104,7 @@ void DiagramZones::split(const cdd& blocked, int d, Blocked& out) {
 // no care: a point is in b or not, and the diagrams keep strict and non-strict bounds.
 cdd DiagramZones::delayAvoiding(const cdd& diagram, const Blocked& blocked, int d, Direction direction) {
     const std::vector<cdd>& cones = direction == Direction::kForward ? blocked.futures : blocked.pasts;
+    if (cones.size() != blocked.zones.size()) throw Bug("Blocked set split without its pasts");
     DbmScratch record(d);
     UnpackedRegion* zone = scratch(1, d);
     cdd result(cdd_false);

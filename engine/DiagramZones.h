@@ -36,8 +36,9 @@ public:
     cdd along(const cdd& diagram, int dimension, Direction direction);
     cdd future(const cdd& diagram, int dimension) { return along(diagram, dimension, Direction::kForward); }
     cdd past(const cdd& diagram, int dimension) { return along(diagram, dimension, Direction::kBackward); }
-    // The zones of blocked with their futures and pasts.
-    void split(const cdd& blocked, int dimension, Blocked& out);
+    // The zones of blocked with their futures and (unless only forward delays are asked
+    // of it) their pasts.
+    void split(const cdd& blocked, int dimension, Blocked& out, bool withPasts = true);
     // Forward: the valuations that a delay from the diagram reaches without meeting the
     // blocked set. Backward: those from which a delay reaches the diagram without meeting it.
     cdd delayAvoiding(const cdd& diagram, const Blocked& blocked, int dimension, Direction direction);

@@ -327,33 +327,102 @@ void RestrictedDelayFilter::putUnionParts(GlobalState* s, const Transition* cons
     bool whole = false;
     for (int i = 0; i < n && !whole; ++i) whole = !own.flags[i] && discreteOnly[i];
     try {
+        Cover cover = Cover::kNone;
+        if (!whole && !useTree) cover = coverOf(u);
+        whole = whole || cover == Cover::kWhole;
+        if (cover == Cover::kOne || cover == Cover::kEmpty) {
+            release(u);
+            u = nullptr;
+            if (cover == Cover::kOne) putConvex(s, transitions);
+            return;
+        }
         if (!whole) whole = putParts(s, u, delays, transitions);
     } catch (const CannotEvaluateExpression& e) {
         warn(e);
     } catch (...) {
-        release(u);
+        releaseCuts();
+        if (u) release(u);
         throw;
     }
+    releaseCuts();
     if (!whole) {
-        release(u);
+        if (u) release(u);
         return;
     }
     Successor out{u, transitions};
     output->put(&out);
 }
 
+// The formula's set on u is the union of the holding disjuncts' sets on u. Where one of
+// them holds every other (or the others miss u), that union is the one disjunct's set, a
+// zone, and the convex way is exact: every delay from s within the invariants stays in u,
+// where the formula and the disjunct agree. Where that set is all of u, every such delay
+// stays in the formula and u is the answer; where no disjunct meets u, nothing is. All
+// are zone cuts and inclusions, no diagram.
+RestrictedDelayFilter::Cover RestrictedDelayFilter::coverOf(GlobalState* u) {
+    const std::vector<bool>& flags = own.flags;
+    for (std::size_t i = 0; i < disjuncts.size(); ++i)
+        if (!flags[i] && firstDeadlockAtom[i] < disjuncts[i].size()) return Cover::kNone;
+    Cover cover = Cover::kNone;
+    try {
+        for (std::size_t i = 0; i < disjuncts.size() && cover == Cover::kNone; ++i) {
+            if (flags[i]) continue;
+            GlobalState* c = newCopy(u);
+            cuts.push_back(c);
+            if (!applyClockAtoms(c, disjuncts[i])) {
+                cuts.pop_back();
+                release(c);
+                continue;
+            }
+            cutDisjuncts.push_back(i);
+            if (c->getZone()->relation(*u->getZone()) == Zone::Equal) cover = Cover::kWhole;
+        }
+        for (std::size_t k = 0; k < cuts.size() && cover == Cover::kNone; ++k) {
+            bool holdsAll = true;
+            for (std::size_t j = 0; j < cuts.size() && holdsAll; ++j) {
+                const int r = cuts[j]->getZone()->relation(*cuts[k]->getZone());
+                holdsAll = j == k || r == Zone::Subset || r == Zone::Equal;
+            }
+            if (holdsAll) {
+                own.convexDisjunct = cutDisjuncts[k];
+                cover = Cover::kOne;
+            }
+        }
+        if (cuts.empty()) cover = Cover::kEmpty;
+    } catch (...) {
+        releaseCuts();
+        throw;
+    }
+    // The diagram way builds the formula's set from the cuts.
+    if (cover != Cover::kNone) releaseCuts();
+    return cover;
+}
+
+void RestrictedDelayFilter::releaseCuts() {
+    for (GlobalState* c : cuts) release(c);
+    cuts.clear();
+    cutDisjuncts.clear();
+}
+
 bool RestrictedDelayFilter::putParts(GlobalState* s, GlobalState* u, bool delays,
                                      const Transition* const* transitions) {
     const int d = u->getZone()->getDimension();
     const cdd within = u->getZone()->asCDD();
-    const cdd set = formulaSet(u, own);
+    cdd set(cdd_false);
+    if (cuts.empty()) {
+        set = formulaSet(u, own);
+    } else {
+        // coverOf's cuts: the holding disjuncts' sets on u, no deadlock atom among them.
+        for (GlobalState* c : cuts) set = diagramOr(set, c->getZone()->asCDD());
+        set = diagramReduce(set);
+    }
     const cdd outside = diagramReduce(diagramMinus(within, set));
     if (outside.edge() == cdd_false) return true;
     cdd reach = set;
     if (delays) {
         // Every delay from s within the invariants stays in u (a zone), so it stays in
         // the formula exactly when it avoids u minus the formula's set.
-        diagrams.split(outside, d, blocked);
+        diagrams.split(outside, d, blocked, false);
         const cdd start = diagramReduce(diagramAnd(s->getZone()->asCDD(), set));
         reach = diagramReduce(diagramAnd(diagrams.reachAvoiding(start, blocked, d), within));
     }

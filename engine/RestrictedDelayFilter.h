@@ -85,6 +85,13 @@ private:
     void putDeadlockParts(GlobalState* a, std::size_t d, const Transition* const* transitions);
     // Replaces the states by their parts where the disjunct's deadlock atoms hold.
     void cutByDeadlockAtoms(std::size_t d, AbstractTCTLExpression::StateList& states);
+    // How the holding disjuncts' sets lie in u's zone (disjuncts held, no tree, no deadlock
+    // atom among those holding): one covers u, one holds all the others (its index in
+    // own.convexDisjunct), none meets u, or none of these.
+    enum class Cover { kWhole, kOne, kEmpty, kNone };
+    // Leaves the cuts of u (cuts) for the diagram way when it finds none of these.
+    Cover coverOf(GlobalState* u);
+    void releaseCuts();
     // The formula's set in s's discrete state as a diagram, delay restricted to it.
     void putUnionParts(GlobalState* s, const Transition* const* transitions);
     // The formula's parts of u's zone, by what scratch learnt of u's discrete state.
@@ -113,6 +120,10 @@ private:
     DiagramZones::Blocked blocked;
     AbstractTCTLExpression::StateList parts;
     AbstractTCTLExpression::StateList delayed;
+    // coverOf's cuts of u, one per holding disjunct that meets it, held while the diagram
+    // way runs.
+    std::vector<GlobalState*> cuts;
+    std::vector<std::size_t> cutDisjuncts;
 };
 
 #endif

@@ -780,6 +780,22 @@ TEST_F(LivenessCheckerTest, RestrictedDelayAcrossTouchingCorners) {
          [](double x, double y) { return x < 1 || (y >= 3 && x <= 2) || x > 2; }},
         {"a difference", either(upper(1, 1, true), bound(1, 2, -1)),
          [](double x, double y) { return x < 1 || x - y <= -1; }},
+        // Sets that are convex on the delayed zone: one disjunct covers it, one holds the
+        // other, one misses it, both miss it.
+        {"one covers the delayed zone", either(lower(1, 3, true), upper(2, 4)),
+         [](double x, double y) { return x > 3 || y <= 4; }},
+        {"one holds the other", either(both(upper(1, 1), lower(2, 1)), upper(1, 2)),
+         [](double x, double y) { return (x <= 1 && y >= 1) || x <= 2; }},
+        {"one misses the delayed zone", either(upper(1, 1, true), lower(1, 5)),
+         [](double x, double) { return x < 1 || x >= 5; }},
+        {"both miss the delayed zone", either(lower(1, 5), lower(2, 5, true)),
+         [](double x, double y) { return x >= 5 || y > 5; }},
+        {"the start lies in one closed under delay", either(both(lower(1, 1), upper(2, 3)), lower(2, 2)),
+         [](double x, double y) { return (x >= 1 && y <= 3) || y >= 2; }},
+        {"the start meets both, inside a difference", either(both(upper(1, 1), lower(2, 2)), bound(1, 2, -2)),
+         [](double x, double y) { return (x <= 1 && y >= 2) || x - y <= -2; }},
+        {"the larger one touches the start's end", either(upper(1, 0), both(upper(1, 2, true), lower(2, 1))),
+         [](double x, double y) { return x <= 0 || (x < 2 && y >= 1); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
