@@ -29,8 +29,7 @@ void CycleList::start(GlobalState* q, const Transition* const* transitions, Fron
     first.entry = nullptr;
     first.source = path->top() ? path->top()->step.state : nullptr;
     q->getZone()->copyTo(first.zone);
-    first.facts.clear(static_cast<std::size_t>(dimension));
-    rounds.addSteps(first.source, transitions, first.facts);
+    first.facts.assign(rounds.successorSteps());
     builtTop = path->top();
     below = builtTop;
     emptied = false;

@@ -111,15 +111,20 @@ void PathRounds::startSuccessor(GlobalState* q, const Transition* const* transit
 void PathRounds::prepare() {
     const std::size_t d = static_cast<std::size_t>(successor->getZone()->getDimension());
     GlobalState* source = top ? top->step.state : nullptr;
-    successorFacts.clear(d);
-    addSteps(source, successorTransitions, successorFacts);
+    steps.clear(d);
+    addSteps(source, successorTransitions, steps);
+    anySteps.assign(steps);
+    successorFacts.assign(steps);
     addZones(source, successorTransitions, successor, successorFacts);
     down.assign(successorFacts);
     next = top;
-    anySteps.clear(d);
-    addSteps(source, successorTransitions, anySteps);
     if (top) anySteps.add(pathSteps(top));
     prepared = true;
+}
+
+const RoundTimeTest& PathRounds::successorSteps() {
+    if (!prepared) prepare();
+    return steps;
 }
 
 const RoundTimeTest& PathRounds::pathSteps(const FrontStack::Entry* entry) {

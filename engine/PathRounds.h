@@ -35,9 +35,6 @@ public:
     // Forgets every kept entry (a new model or formula).
     void forget();
 
-    // What the transitions, taken from source, assign to clocks, added to sum; untold when
-    // the assignments cannot be replayed (or an update hook may change clocks).
-    void addSteps(GlobalState* source, const Transition* const* transitions, RoundTimeTest& sum);
     // The assignments of entry's own transitions (from the entry below).
     const RoundTimeTest& stepsOf(const FrontStack::Entry* entry);
 
@@ -46,6 +43,8 @@ public:
     // Whether the rounds of every cycle closing at entry (a path entry with q's discrete
     // part) run out of time, told from the coarse facts above.
     bool refutedAt(const FrontStack::Entry* entry);
+    // The assignments of the successor's own transitions (from the path's top).
+    const RoundTimeTest& successorSteps();
 
 private:
     struct Kept {
@@ -59,6 +58,9 @@ private:
     };
 
     Kept& kept(const FrontStack::Entry* entry);
+    // What the transitions, taken from source, assign to clocks, added to sum; untold when
+    // the assignments cannot be replayed (or an update hook may change clocks).
+    void addSteps(GlobalState* source, const Transition* const* transitions, RoundTimeTest& sum);
     // The successor's facts and the whole path's steps, on first use.
     void prepare();
     const RoundTimeTest& pathSteps(const FrontStack::Entry* entry);
@@ -79,7 +81,7 @@ private:
     bool prepared = false;
     const FrontStack::Entry* top = nullptr;
     const FrontStack::Entry* next = nullptr;
-    RoundTimeTest successorFacts;
+    RoundTimeTest steps, successorFacts;
     // The successor's steps and those of the whole path.
     RoundTimeTest anySteps;
     // Every cycle closing at an entry of at most this depth is refuted (0: none known).
