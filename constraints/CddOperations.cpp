@@ -242,6 +242,12 @@ Edge reduce(Edge e, _dbm_* zone, uint32_t depth) {
   return finishIntervalList(level, frame);
 }
 
+inline int32_t keptBound(int32_t raw) {
+  if (raw >= DBM_SMALLEST_EXACT) return raw;
+  dbm_note_loosened();
+  return DBM_SMALLEST_EXACT;
+}
+
 // The diagram of the zone, holding one protection (or SENTINEL).
 Edge fromDbm(_dbm_* zone) {
   if (dbm_is_empty(zone)) return FALSE_EDGE;
@@ -272,15 +278,17 @@ Edge fromDbm(_dbm_* zone) {
     }
     const uint32_t frame = pkg.stack.top;
     ref(current);  // the frame's protection
-    // Kept bounds are finite (the minimal set skips no bound).
-    const int32_t upper = upperKept ? boundary(dbm_get_raw(zone, i, j)) : CDD_NO_UPPER;
+    // Kept bounds are finite and at most DBM_LARGEST_EXACT (the minimal set drops those
+    // beyond); one below DBM_SMALLEST_EXACT, whose complement no interval holds, is
+    // loosened to it (x_j - x_i > 2^30 - 2) and noted.
+    const int32_t upper = upperKept ? keptBound(dbm_get_raw(zone, i, j)) : CDD_NO_UPPER;
     if (!lowerKept) {
       push(current, upper);
       push(FALSE_EDGE, CDD_NO_UPPER);
     } else {
-      const int32_t lower = negateBound(dbm_get_raw(zone, j, i));
+      const int32_t lower = negateBound(keptBound(dbm_get_raw(zone, j, i)));
       push(FALSE_EDGE, lower);
-      // Two loosened ends may meet; the upper one goes (the flag is raised already).
+      // Two loosened ends may meet; the upper one goes (the loosening is noted already).
       if (upper != CDD_NO_UPPER && lower < upper) {
         push(current, upper);
         push(FALSE_EDGE, CDD_NO_UPPER);

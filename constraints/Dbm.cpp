@@ -102,19 +102,25 @@ const int32_t* loadRow(const _dbm_* dbm, int row) {
   return buffer.data();
 }
 
+// Set by relax when a closure met a sum beyond the int32_t range; dbm_close then redoes
+// the closure in 64 bits.
+bool sumLeftRange = false;
+
 // slot := min(slot, via + step). A sum beyond the int32_t range matters only where it
-// is the tighter bound: one above the largest finite bound is lost where the slot has no
-// bound (it stays so), one below the range is stored saturated; both raise the overflow
-// flag. Where the slot is finite, a larger sum changes nothing and is no loss.
+// is the tighter bound: one above the largest finite bound where the slot has no bound,
+// one below the range anywhere. Such a sum is noted and stored saturated (a looser bound);
+// the closure is then redone in 64 bits. Where the slot is finite, a larger sum changes
+// nothing and is no loss.
 inline void relax(int32_t& slot, int32_t via, int32_t step) {
   if (via == DBM_INFINITY || step == DBM_INFINITY) return;
   const int64_t s = dbm_raw_sum_exact(via, step);
   if (s >= slot) {
-    if (slot == DBM_INFINITY) dbm_note_overflow();
+    if (slot == DBM_INFINITY) [[unlikely]]
+      sumLeftRange = true;
     return;
   }
-  if (s < INT32_MIN) {
-    dbm_note_overflow();
+  if (s < INT32_MIN) [[unlikely]] {
+    sumLeftRange = true;
     slot = INT32_MIN | (via & step & 1);
     return;
   }
@@ -260,8 +266,163 @@ void dbm_constrain_interval(_dbm_* dbm, int i, int j, int32_t lower, int32_t upp
   dbm_constrain(dbm, j, i, lower == DBM_NO_LOWER || negated >= INT32_MAX ? DBM_INFINITY : static_cast<int32_t>(negated));
 }
 
+namespace {
+
+// The closed form of a record in 64 bits, stored back with what the range cannot hold
+// clamped (DBM_CLAMPED). Every pivot: a clamped record is not closed, so the marked
+// clocks alone do not reach every path.
+void closeWide(_dbm_* dbm) {
+  const int d = dbm->dim;
+  thread_local std::vector<int64_t> scratch;
+  if (scratch.size() < boundCount(d)) scratch.resize(boundCount(d));
+  int64_t* w = scratch.data();
+  for (int i = 0; i < d; ++i)
+    for (int j = 0; j < d; ++j) {
+      const int32_t raw = dbm_get_raw(dbm, i, j);
+      w[static_cast<size_t>(i) * d + j] = raw == DBM_INFINITY ? DBM_WIDE_INFINITY : raw;
+    }
+  clearTouched(dbm);
+  dbm->closure = DBM_CLOSED;
+  dbm->status |= DBM_EMPTINESS_DECIDED;
+  if (!dbm_close_wide(w, d)) {
+    dbm->status |= DBM_EMPTY;
+    return;
+  }
+  for (int i = 0; i < d; ++i)
+    for (int j = 0; j < d; ++j) {
+      const int64_t v = w[static_cast<size_t>(i) * d + j];
+      int32_t raw;
+      if (v >= DBM_INFINITY) {
+        raw = DBM_INFINITY;
+        if (v != DBM_WIDE_INFINITY) dbm->status |= DBM_CLAMPED;
+      } else if (v < INT32_MIN) {
+        raw = INT32_MIN;
+        dbm->status |= DBM_CLAMPED;
+      } else {
+        raw = static_cast<int32_t>(v);
+      }
+      dbm_put_raw(dbm, i, j, raw);
+    }
+}
+
+}  // namespace
+
+bool dbm_close_wide(int64_t* w, int dim) {
+  const size_t d = static_cast<size_t>(dim);
+  for (size_t p = 0; p < d; ++p) {
+    const int64_t* row = w + p * d;
+    for (size_t i = 0; i < d; ++i) {
+      const int64_t ip = w[i * d + p];
+      if (ip == DBM_WIDE_INFINITY) continue;
+      int64_t* target = w + i * d;
+      for (size_t k = 0; k < d; ++k) {
+        if (row[k] == DBM_WIDE_INFINITY) continue;
+        const int64_t s = (ip & ~int64_t(1)) + (row[k] & ~int64_t(1)) + (ip & row[k] & 1);
+        if (s < target[k]) target[k] = s;
+      }
+      if (target[i] < DBM_LE_ZERO) return false;
+    }
+  }
+  return true;
+}
+
+bool dbm_minimal_wide(const int64_t* w, int dim, uint8_t* keep, int* scratch) {
+  const size_t d = static_cast<size_t>(dim);
+  auto exact = [](int64_t raw) { return raw >= DBM_SMALLEST_EXACT && raw <= DBM_LARGEST_EXACT; };
+  int* classOf = scratch;    // representative of each clock, -1 while unassigned
+  int* next = scratch + d;   // next member of the same class, -1 at the end
+  int* reps = next + d;
+  int repCount = 0;
+  bool loosened = false;
+  std::fill(classOf, classOf + 2 * d, -1);
+
+  // Zero-cycle classes: clocks whose differences with the representative are fixed.
+  for (int r = 0; r < dim; ++r) {
+    if (classOf[r] != -1) continue;
+    classOf[r] = r;
+    reps[repCount++] = r;
+    int last = r;
+    for (int i = r + 1; i < dim; ++i) {
+      if (classOf[i] != -1) continue;
+      const int64_t ir = w[i * d + r];
+      const int64_t ri = w[r * d + i];
+      if (ir == DBM_WIDE_INFINITY || ri == DBM_WIDE_INFINITY) continue;
+      if ((ir >> 1) != -(ri >> 1)) continue;
+      classOf[i] = r;
+      next[last] = i;
+      last = i;
+    }
+  }
+
+  // Bounds between representatives that no path through a third one implies.
+  for (int a = 0; a < repCount; ++a) {
+    const int u = reps[a];
+    for (int b = 0; b < repCount; ++b) {
+      const int v = reps[b];
+      if (u == v) continue;
+      const int64_t uv = w[u * d + v];
+      if (uv == DBM_WIDE_INFINITY) continue;
+      bool implied = false;
+      for (int c = 0; c < repCount && !implied; ++c) {
+        const int x = reps[c];
+        if (x == u || x == v) continue;
+        const int64_t ux = w[u * d + x];
+        const int64_t xv = w[x * d + v];
+        implied = exact(ux) && exact(xv) && (ux & ~int64_t(1)) + (xv & ~int64_t(1)) + (ux & xv & 1) <= uv;
+      }
+      if (implied) continue;
+      if (exact(uv)) {
+        keep[u * d + v] = 1;
+        continue;
+      }
+      // Beyond the range: one member pair's bound within it, if the classes have one.
+      bool found = false;
+      for (int i = u; i != -1 && !found; i = next[i])
+        for (int j = v; j != -1 && !found; j = next[j])
+          if (exact(w[i * d + j])) {
+            keep[i * d + j] = 1;
+            found = true;
+          }
+      if (found) continue;
+      if (uv < DBM_SMALLEST_EXACT) keep[u * d + v] = 1;
+      else loosened = true;
+    }
+  }
+
+  // The equalities of a class are kept as one cycle through its members, in index order.
+  for (int a = 0; a < repCount; ++a) {
+    const int r = reps[a];
+    if (next[r] == -1) continue;
+    int m = r;
+    while (next[m] != -1) {
+      keep[m * d + next[m]] = 1;
+      m = next[m];
+    }
+    keep[m * d + r] = 1;
+  }
+  return loosened;
+}
+
+namespace {
+
+void dbm_close_narrow(_dbm_* dbm);
+
+}  // namespace
+
 void dbm_close(_dbm_* dbm) {
   if (dbm->status & DBM_EMPTY) return;
+  if (dbm->status & DBM_CLAMPED) {
+    if (dbm->closure != DBM_CLOSED) closeWide(dbm);
+    return;
+  }
+  sumLeftRange = false;
+  dbm_close_narrow(dbm);
+  if (sumLeftRange && !(dbm->status & DBM_EMPTY)) closeWide(dbm);
+}
+
+namespace {
+
+void dbm_close_narrow(_dbm_* dbm) {
   const uint32_t recorded = touchedWords(dbm)[0];
   switch (dbm->closure) {
     case DBM_CLOSED:
@@ -288,6 +449,8 @@ void dbm_close(_dbm_* dbm) {
   }
 }
 
+}  // namespace
+
 int dbm_is_empty(_dbm_* dbm) {
   if (!(dbm->status & (DBM_EMPTY | DBM_EMPTINESS_DECIDED)) && dbm->closure != DBM_CLOSED) dbm_close(dbm);
   return dbm->status & DBM_EMPTY;
@@ -296,64 +459,25 @@ int dbm_is_empty(_dbm_* dbm) {
 void dbm_minimal_graph(_dbm_* dbm, int* matrix) {
   dbm_close(dbm);
   const int d = dbm->dim;
-  std::fill(matrix, matrix + boundCount(d), 0);
-
+  const size_t n = boundCount(d);
   // Reused between calls so that the search does not allocate per state.
+  thread_local std::vector<int64_t> wide;
+  thread_local std::vector<uint8_t> keep;
   thread_local std::vector<int> scratch;
+  if (wide.size() < n) wide.resize(n);
+  if (keep.size() < n) keep.resize(n);
   if (scratch.size() < 3 * static_cast<size_t>(d)) scratch.resize(3 * static_cast<size_t>(d));
-  int* classOf = scratch.data();  // representative of each clock, -1 while unassigned
-  int* next = classOf + d;        // next member of the same class, -1 at the end
-  int* reps = next + d;
-  int repCount = 0;
-  std::fill(classOf, classOf + 2 * static_cast<size_t>(d), -1);
-
-  for (int r = 0; r < d; ++r) {
-    if (classOf[r] != -1) continue;
-    classOf[r] = r;
-    reps[repCount++] = r;
-    int last = r;
-    for (int i = r + 1; i < d; ++i) {
-      if (classOf[i] != -1) continue;
-      const int32_t ir = dbm_get_raw(dbm, i, r);
-      const int32_t ri = dbm_get_raw(dbm, r, i);
-      if (ir == DBM_INFINITY || ri == DBM_INFINITY) continue;
-      if (dbm_raw_constant(ir) != -dbm_raw_constant(ri)) continue;
-      classOf[i] = r;
-      next[last] = i;
-      last = i;
+  for (int i = 0; i < d; ++i)
+    for (int j = 0; j < d; ++j) {
+      const int32_t raw = dbm_get_raw(dbm, i, j);
+      wide[static_cast<size_t>(i) * d + j] = raw == DBM_INFINITY ? DBM_WIDE_INFINITY : raw;
     }
-  }
-
-  for (int a = 0; a < repCount; ++a) {
-    const int u = reps[a];
-    for (int b = 0; b < repCount; ++b) {
-      const int v = reps[b];
-      if (u == v) continue;
-      const int32_t uv = dbm_get_raw(dbm, u, v);
-      if (uv == DBM_INFINITY) continue;
-      bool implied = false;
-      for (int c = 0; c < repCount && !implied; ++c) {
-        const int w = reps[c];
-        if (w == u || w == v) continue;
-        const int32_t uw = dbm_get_raw(dbm, u, w);
-        const int32_t wv = dbm_get_raw(dbm, w, v);
-        implied = uw != DBM_INFINITY && wv != DBM_INFINITY && dbm_raw_sum_exact(uw, wv) <= uv;
-      }
-      if (!implied) matrix[static_cast<size_t>(u) * d + v] = 1;
-    }
-  }
-
-  // The equalities of a class are kept as one cycle through its members.
-  for (int a = 0; a < repCount; ++a) {
-    const int r = reps[a];
-    if (next[r] == -1) continue;
-    int m = r;
-    while (next[m] != -1) {
-      matrix[static_cast<size_t>(m) * d + next[m]] = 1;
-      m = next[m];
-    }
-    matrix[static_cast<size_t>(m) * d + r] = 1;
-  }
+  // A clamped record implies bounds it cannot hold; its minimal set is that of its
+  // closed form.
+  if (dbm->status & DBM_CLAMPED) dbm_close_wide(wide.data(), d);
+  std::fill(keep.begin(), keep.begin() + static_cast<std::ptrdiff_t>(n), 0);
+  if (dbm_minimal_wide(wide.data(), d, keep.data(), scratch.data())) dbm_note_loosened();
+  for (size_t e = 0; e < n; ++e) matrix[e] = keep[e];
 }
 
 void dbm_up(_dbm_* dbm) {
@@ -380,6 +504,11 @@ void dbm_update_value(_dbm_* dbm, int clock, int32_t value) {
   for (int i = 1; i < dbm->dim; ++i) {
     dbm_put_raw(dbm, clock, i, shiftRaw(dbm_get_raw(dbm, 0, i), twice));
     dbm_put_raw(dbm, i, clock, shiftRaw(dbm_get_raw(dbm, i, 0), -twice));
+  }
+  // A clamped bound shifted by the value may fall back into the range: derive it again.
+  if ((dbm->status & DBM_CLAMPED) && value != 0) {
+    dbm_touch_all(dbm);
+    dbm_close(dbm);
   }
 }
 

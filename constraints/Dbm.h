@@ -28,6 +28,12 @@ inline constexpr int32_t DBM_SMALLEST_EXACT = 1 - DBM_LARGEST_EXACT;
 inline constexpr uint8_t DBM_EMPTY = 1;
 // The empty bit is known to be right without closing.
 inline constexpr uint8_t DBM_EMPTINESS_DECIDED = 2;
+// Some closure met sums beyond the int32_t range: it was done in 64 bits, and what the
+// range cannot hold was stored clamped (an upper bound as no bound, a lower one as
+// INT32_MIN). Every stored bound is the closed form's own or looser, and the bounds
+// within the range imply the rest, so the record holds exactly its valuations; but it is
+// not closed, so from then on it closes in 64 bits over every pivot.
+inline constexpr uint8_t DBM_CLAMPED = 4;
 
 // Closure states.
 inline constexpr uint8_t DBM_CLOSED = 0;
@@ -55,6 +61,16 @@ inline bool dbm_overflow_raised = false;
 inline void dbm_note_overflow() { dbm_overflow_raised = true; }
 inline bool dbm_overflowed() { return dbm_overflow_raised; }
 inline void dbm_clear_overflow() { dbm_overflow_raised = false; }
+
+// Raised when a diagram took a looser bound than the zone it was made from: a kept bound
+// below DBM_SMALLEST_EXACT, whose complement its intervals cannot hold, becomes
+// DBM_SMALLEST_EXACT (x_j - x_i > 2^30 - 2, beyond every constant a model compares with).
+// The diagram then holds the zone and valuations that differ from it only beyond every
+// constant. Cleared by its reader.
+inline bool dbm_loosened_raised = false;
+inline void dbm_note_loosened() { dbm_loosened_raised = true; }
+inline bool dbm_loosened() { return dbm_loosened_raised; }
+inline void dbm_clear_loosened() { dbm_loosened_raised = false; }
 
 // Raw bound constructors and arithmetic.
 constexpr int32_t dbm_raw_le(int32_t c) { return static_cast<int32_t>(2 * static_cast<int64_t>(c) + 1); }
@@ -118,8 +134,29 @@ void dbm_constrain_interval(_dbm_* dbm, int i, int j, int32_t lower, int32_t upp
 void dbm_close(_dbm_* dbm);
 int dbm_is_empty(_dbm_* dbm);
 // Closes, then writes the minimal constraint set into matrix (dim*dim ints, row-major,
-// entry u*dim+v for x_u - x_v): 1 kept, 0 dropped.
+// entry u*dim+v for x_u - x_v): 1 kept, 0 dropped. A clamped record is read through
+// its closed form in 64 bits (see dbm_minimal_wide); a bound above the range that the
+// set needs is dropped and dbm_note_loosened raised.
 void dbm_minimal_graph(_dbm_* dbm, int* matrix);
+
+// Matrices in 64 bits: dim*dim raw bounds, row-major, DBM_WIDE_INFINITY for no bound.
+// Sums of bounds within the int32_t range never leave it, so closures of matrices whose
+// sums pass the raw range are done here, and the records and zones store what their
+// range holds (see DBM_CLAMPED).
+inline constexpr int64_t DBM_WIDE_INFINITY = INT64_MAX;
+// Closes w over every pivot; false when it finds a negative cycle (w is then left part
+// closed).
+bool dbm_close_wide(int64_t* w, int dim);
+// The minimal constraint set of a closed, non-empty wide matrix: keep (dim*dim bytes,
+// row-major, cleared by the caller) gets 1 for each bound kept. A bound is dropped when a
+// path through a third zero-cycle class implies it, read only through bounds within the
+// range closed under complement [DBM_SMALLEST_EXACT, DBM_LARGEST_EXACT], so every bound
+// of that range stays implied by kept bounds of that range. Between two classes the bound
+// kept is one of their members' within that range where any is (members differ by fixed
+// amounts, so one gives them all); else a bound above the range is dropped and one below
+// it kept. scratch holds 3*dim ints. Returns whether a bound was dropped that nothing
+// kept implies (the kept set then holds more than the matrix).
+bool dbm_minimal_wide(const int64_t* w, int dim, uint8_t* keep, int* scratch);
 
 // Zone operations; each closes first and does nothing more on an empty record.
 void dbm_up(_dbm_* dbm);

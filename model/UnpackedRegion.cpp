@@ -181,7 +181,7 @@ namespace {
 // Whether clock k of a closed 64-bit matrix has no upper bound against any other clock.
 bool onlyLowerBounds(const int64_t* w, int k, int dim) {
     for (int j = 0; j < dim; ++j)
-        if (j != k && w[std::size_t(k) * dim + j] != INT64_MAX) return false;
+        if (j != k && w[std::size_t(k) * dim + j] != DBM_WIDE_INFINITY) return false;
     return true;
 }
 
@@ -190,36 +190,21 @@ bool onlyLowerBounds(const int64_t* w, int k, int dim) {
 void UnpackedRegion::closeExactly() {
     clearTouched();
     if (dim == 0) return;
-    // Raw bounds in 64 bits; kUnbounded stands for no bound and absorbs every sum.
-    constexpr int64_t kUnbounded = INT64_MAX;
     thread_local std::vector<int64_t> scratch;
     const std::size_t n = std::size_t(dim) * dim;
     if (scratch.size() < n) scratch.resize(n);
     int64_t* w = scratch.data();
     int32_t* m = bounds();
-    for (std::size_t e = 0; e < n; ++e) w[e] = m[e] == kNoBound ? kUnbounded : m[e];
-    for (int p = 0; p < dim; ++p) {
-        const int64_t* row = w + std::size_t(p) * dim;
-        for (int i = 0; i < dim; ++i) {
-            const int64_t ip = w[std::size_t(i) * dim + p];
-            if (ip == kUnbounded) continue;
-            int64_t* target = w + std::size_t(i) * dim;
-            for (int k = 0; k < dim; ++k) {
-                if (row[k] == kUnbounded) continue;
-                const int64_t s = ip + row[k] - ((ip | row[k]) & 1);
-                if (s < target[k]) target[k] = s;
-            }
-            if (target[i] < kLessEqualZero) {
-                m[std::size_t(i) * dim + i] = 0;  // empty: x_i - x_i < 0
-                return;
-            }
-        }
+    for (std::size_t e = 0; e < n; ++e) w[e] = m[e] == kNoBound ? DBM_WIDE_INFINITY : m[e];
+    if (!dbm_close_wide(w, dim)) {
+        m[0] = 0;  // empty: x_0 - x_0 < 0
+        return;
     }
     bool clamped = false;
     for (std::size_t e = 0; e < n; ++e) {
         const int64_t v = w[e];
         if (v > kLargestBound) {
-            if (v != kUnbounded) {
+            if (v != DBM_WIDE_INFINITY) {
                 OutOfRangeBounds::droppedUpper = true;
                 clamped = true;
             }
@@ -513,102 +498,28 @@ void UnpackedRegion::extrapolateActive(const int32_t* maxConstants) {
     if (changed) closeAll();
 }
 
-namespace {
-
-// Keeps the first bound within the range from a member of u's zero-cycle class to a member
-// of v's (each class chained through next from its representative, -1 ending it). Members
-// differ from their representative by fixed amounts, so one such bound gives them all.
-void keepMemberBound(const int32_t* m, int dim, const int* next, int u, int v, uint8_t* keep, int& kept) {
-    for (int i = u; i != -1; i = next[i])
-        for (int j = v; j != -1; j = next[j])
-            if (m[i * dim + j] <= kLargestBound) {
-                keep[i * dim + j] = 1;
-                ++kept;
-                return;
-            }
-}
-
-}  // namespace
-
 void UnpackedRegion::minimalGraph(MinimalGraph& graph) const {
     assert(!isTouched() && !isEmpty());
     const int32_t* m = bounds();
     graph.prepare(dim);
     uint8_t* keep = graph.keep;
-    int kept = 0;
-
-    // Zero-cycle classes: clocks whose differences with the class representative are fixed.
-    int classOf[ClockInfo::kMaxClocks + 1];
-    int next[ClockInfo::kMaxClocks + 1];
-    int reps[ClockInfo::kMaxClocks + 1];
-    int repCount = 0;
-    for (int i = 0; i < dim; ++i) classOf[i] = -1;
-    for (int r = 0; r < dim; ++r) {
-        if (classOf[r] != -1) continue;
-        classOf[r] = r;
-        reps[repCount++] = r;
-        int last = r;
-        for (int i = r + 1; i < dim; ++i) {
-            if (classOf[i] != -1) continue;
-            int32_t ir = m[i * dim + r], ri = m[r * dim + i];
-            if (ir == kNoBound || ri == kNoBound) continue;
-            if (rawConstant(ir) == -rawConstant(ri)) {
-                classOf[i] = r;
-                next[last] = i;
-                last = i;
-            }
-        }
-        next[last] = -1;
-    }
-
-    // Bounds between representatives that no path through a third one implies.
-    for (int a = 0; a < repCount; ++a) {
-        int u = reps[a];
-        for (int b = 0; b < repCount; ++b) {
-            int v = reps[b];
-            if (u == v) continue;
-            int32_t uv = m[u * dim + v];
-            if (uv > kLargestBound) {
-                // A closure that clamped a bound beyond the range may leave the
-                // representatives without the bound that members of their classes hold
-                // (x - y = 2^29 and y <= 2^29 store x <= 2^30 as no bound): keep one such.
-                if (next[u] != -1 || next[v] != -1) keepMemberBound(m, dim, next, u, v, keep, kept);
-                continue;
-            }
-            bool implied = false;
-            for (int c = 0; c < repCount && !implied; ++c) {
-                int w = reps[c];
-                if (w == u || w == v) continue;
-                int32_t uw = m[u * dim + w], wv = m[w * dim + v];
-                implied = uw <= kLargestBound && wv <= kLargestBound && rawSumExact(uw, wv) <= uv;
-            }
-            if (!implied) {
-                keep[u * dim + v] = 1;
-                ++kept;
-            }
-        }
-    }
-
-    // Each class is kept as the cycle representative -> members in order -> representative.
-    for (int a = 0; a < repCount; ++a) {
-        int r = reps[a];
-        if (next[r] == -1) continue;
-        int from = r;
-        for (int i = next[r]; i != -1; from = i, i = next[i]) {
-            keep[from * dim + i] = 1;
-            ++kept;
-        }
-        keep[from * dim + r] = 1;
-        ++kept;
-    }
+    const std::size_t n = std::size_t(dim) * dim;
+    thread_local std::vector<int64_t> wide;
+    if (wide.size() < n) wide.resize(n);
+    for (std::size_t e = 0; e < n; ++e) wide[e] = m[e] == kNoBound ? DBM_WIDE_INFINITY : m[e];
+    // A clamped matrix implies bounds it cannot hold (x - y = 2^29 and y <= 2^29 give
+    // x <= 2^30, stored as no bound): its minimal set is that of its closed form, which
+    // keeps a member's bound of a zero-cycle class wherever the representative's is beyond
+    // the range. The bounds kept are then the matrix's own.
+    if (OutOfRangeBounds::exactClosures) dbm_close_wide(wide.data(), dim);
+    int scratch[3 * (ClockInfo::kMaxClocks + 1)];
+    dbm_minimal_wide(wide.data(), dim, keep, scratch);
 
     // x_j >= 0 holds in every zone: it need not be stored.
-    for (int j = 1; j < dim; ++j) {
-        if (keep[j] && m[j] > 0) {
-            keep[j] = 0;
-            --kept;
-        }
-    }
+    for (int j = 1; j < dim; ++j)
+        if (keep[j] && m[j] > 0) keep[j] = 0;
+    int kept = 0;
+    for (std::size_t e = 0; e < n; ++e) kept += keep[e];
 
     graph.kept = kept;
     graph.dim = dim;
@@ -667,6 +578,9 @@ _dbm_* UnpackedRegion::asDBM(_dbm_* record) const {
             int32_t raw = m[i * dim + j];
             dbm_put_raw(record, i, j, raw > kLargestBound ? DBM_INFINITY : raw);
         }
+    // Once some matrix was clamped, this one may be: the record reads its closed form
+    // in 64 bits.
+    if (OutOfRangeBounds::exactClosures) record->status |= DBM_CLAMPED;
     return record;
 }
 
@@ -687,20 +601,10 @@ cdd UnpackedRegion::asCDD() const {
     DbmScratch record(dim);
     dbm_init(record.get());
     asDBM(record.get());
-    // A clock that nothing bounds from above ("#tau") may have lower bounds beyond what a
-    // diagram can take. They reach no other clock's bounds (no path runs through such a
-    // clock), so the diagram takes the loosest it can hold there: it keeps every
-    // valuation of the zone, and only that clock's bounds are looser.
-    const int32_t* m = bounds();
-    for (int k = 1; k < dim; ++k) {
-        bool lowerOnly = true;
-        for (int j = 0; j < dim && lowerOnly; ++j) lowerOnly = j == k || m[k * dim + j] == kNoBound;
-        if (!lowerOnly) continue;
-        for (int i = 0; i < dim; ++i)
-            if (m[i * dim + k] < DBM_SMALLEST_EXACT) {
-                dbm_put_raw(record.get(), i, k, DBM_SMALLEST_EXACT);
-                OutOfRangeBounds::diagramLoosened = true;
-            }
-    }
-    return cdd(DiagramError::check(cdd_from_dbm(record.get())));
+    // A bound below the range the diagram's intervals hold is kept looser (beyond every
+    // constant): a lower bound of "#tau", or of a client's state.
+    dbm_clear_loosened();
+    cdd result(DiagramError::check(cdd_from_dbm(record.get())));
+    if (dbm_loosened()) OutOfRangeBounds::diagramLoosened = true;
+    return result;
 }

@@ -65,6 +65,9 @@ int ModelChecker::timeCost(const GlobalState* state) {
     }
     // The lower bound of "#tau" is stored negated as the bound of 0 - "#tau"; the state's
     // own time counter is always 0. Unsigned so that no bound wraps instead of trapping.
+    // Beyond 2^30 - 2 the bound is no longer the time itself: closures clamp it, and
+    // the normalisation takes every time beyond 2^30 - 1 for one.
+    if (raw < kSmallestExactBound) return kTimeBeyondRange;
     return static_cast<int>(0u - static_cast<uint32_t>(rawConstant(raw)));
 }
 
@@ -187,7 +190,7 @@ void ModelChecker::check(const NormalisationInfo& queryInfo, AbstractJob& query,
     // differences every zone stays within the regions of the exact one. With them,
     // extrapolation itself is no such bound, and the clamped zone may hold valuations
     // that a difference constraint tells apart.
-    const bool untrusted = dbm_overflowed() || (lastHadDifferences && (OutOfRangeBounds::droppedUpper ||
+    const bool untrusted = dbm_overflowed() || outcome.costBeyondRange || (lastHadDifferences && (OutOfRangeBounds::droppedUpper ||
                                                                         OutOfRangeBounds::saturatedLower));
     if (untrusted) {
         // A saturated bound made some zone larger than it is: nothing found or missed
@@ -313,6 +316,7 @@ ModelChecker::Outcome ModelChecker::checkReachability(const Ref<AbstractTCTLExpr
     if (const GlobalState* found = sink->getState()) {
         outcome.found = true;
         outcome.first = found->recordIndex;
+        outcome.costBeyondRange = cost == &ModelChecker::timeCost && timeCost(found) == kTimeBeyondRange;
     }
     return outcome;
 }

@@ -48,6 +48,9 @@ public:
     static int depthCost(const GlobalState* state);
     // Cost for fastest traces: the least value of the hidden clock "#tau" in the zone.
     static int timeCost(const GlobalState* state);
+    // timeCost of a state whose elapsed time passed 2^30 - 2 (beyond it the bound is
+    // clamped or normalised): above every exact time, the same for all such states.
+    static constexpr int kTimeBeyondRange = (1 << 30) + 1;
     // The index of "#depth" in IntegerInfo that depthCost reads.
     static void setDepthVariable(int index);
 
@@ -58,6 +61,9 @@ private:
         bool undecided = false;
         int first = -1;
         int second = -1;
+        // The least-cost state found has an elapsed time beyond the range zones hold, so
+        // its cost told it from no other such state: it may not be the fastest.
+        bool costBeyondRange = false;
     };
 
     Ref<AbstractTCTLExpression> makeFormula(AbstractJob& job);

@@ -77,7 +77,7 @@ GlobalState* readClientState(ModelChecker& model) {
 // before its reply starts. Closures that clamp bounds beyond the range keep the zone's
 // valuations and raise nothing: their zones are shown as they are.
 void refuseSaturatedZones() {
-    if (dbm_overflowed() || OutOfRangeBounds::diagramLoosened)
+    if (dbm_overflowed())
         throw ProtocolError("%s", ModelChecker::kStateBoundOverflow);
 }
 

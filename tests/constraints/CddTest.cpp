@@ -312,6 +312,7 @@ TEST_F(CddTest, BoundsAtTheEndsOfTheRangeConvertExactlyOrRaiseTheFlag) {
         Record r(DIM);
         toDbm(z, r.get(), DIM);
         dbm_clear_overflow();
+        dbm_clear_loosened();
         cdd d = cdd_from_dbm(r.get());
         // The zones of the diagram and of its complement, as matrices.
         auto extractAll = [](const cdd& diagram) {
@@ -328,8 +329,11 @@ TEST_F(CddTest, BoundsAtTheEndsOfTheRangeConvertExactlyOrRaiseTheFlag) {
           return parts;
         };
         const auto inside = extractAll(d);
-        const bool flagged = dbm_overflowed();
+        // A bound the diagram cannot hold is loosened and noted; extraction must not
+        // need one.
+        const bool flagged = dbm_overflowed() || dbm_loosened();
         dbm_clear_overflow();
+        dbm_clear_loosened();
         if (!closesBeyondTheExactRange(z, DIM)) {
           EXPECT_FALSE(flagged);
         }

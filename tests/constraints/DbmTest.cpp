@@ -239,34 +239,73 @@ TEST(DbmTest, SaturationRaisesTheOverflowFlag) {
   dbm_clear_overflow();
 }
 
-// A closure raises the flag where a sum beyond the range would be the tighter bound (a
-// bound lost, or stored saturated), not where the slot holds a tighter bound already.
-TEST(DbmTest, ClosureRaisesTheFlagOnlyForBoundsItCannotHold) {
-  const int32_t big = dbm_raw_le(0x3ffffff0);
+// A closure whose sums pass the range where they would be the tighter bound closes in 64
+// bits and stores what the range cannot hold clamped (DBM_CLAMPED), raising no flag: the
+// record keeps exactly its valuations, checked at points around the clamped bound, and
+// its minimal set keeps bounds that imply the lost one. Where the slot is tighter already
+// nothing is clamped; a negative cycle beyond the range is empty.
+TEST(DbmTest, ClosuresBeyondTheRangeClampAndKeepTheValuations) {
+  const int64_t c = 0x3ffffff0;
+  const int32_t big = dbm_raw_le(int32_t(c));
   struct Case {
     const char* what;
     std::vector<std::pair<std::pair<int, int>, int32_t>> bounds;
-    bool overflows;
+    bool clamped;
+    bool empty;
+    // Points (x1, x2) with whether the zone holds them.
+    std::vector<std::pair<std::pair<int64_t, int64_t>, bool>> points;
   };
   const Case cases[] = {
-      {"x1 - x2 and x2 bounded: x1 <= 2^31 - 32 is lost", {{{1, 2}, big}, {{2, 0}, big}}, true},
-      {"the same with x1 <= 2^30 - 16 given", {{{1, 0}, big}, {{1, 2}, big}, {{2, 0}, big}}, false},
-      {"x1 - x2 and x2 bounded below: x1 >= 2^31 - 32 saturates",
-       {{{0, 2}, dbm_raw_le(-0x3ffffff0)}, {{2, 1}, dbm_raw_le(-0x3ffffff0)}}, true},
-      {"a negative cycle", {{{1, 2}, dbm_raw_le(-0x3ffffff0)}, {{2, 1}, dbm_raw_le(-0x3ffffff0)}}, false},
+      {"x1 - x2 and x2 bounded: x1 <= 2^31 - 32 is clamped",
+       {{{1, 2}, big}, {{2, 0}, big}},
+       true, false,
+       {{{2 * c, c}, true}, {{2 * c + 1, c}, false}, {{c + 1, 0}, false}, {{c, 0}, true}}},
+      {"the same with x1 <= 2^30 - 16 given", {{{1, 0}, big}, {{1, 2}, big}, {{2, 0}, big}}, false, false,
+       {{{c, c}, true}, {{c + 1, c}, false}}},
+      {"x1 - x2 and x2 bounded below: x1 >= 2^31 - 32 is clamped",
+       {{{0, 2}, dbm_raw_le(-int32_t(c))}, {{2, 1}, dbm_raw_le(-int32_t(c))}},
+       true, false,
+       {{{2 * c, c}, true}, {{2 * c - 1, c}, false}, {{2 * c, c - 1}, false}}},
+      {"a negative cycle", {{{1, 2}, dbm_raw_le(-int32_t(c))}, {{2, 1}, dbm_raw_le(-int32_t(c))}}, false, true, {}},
   };
-  for (const Case& c : cases) {
+  auto holds = [](_dbm_* dbm, int64_t x1, int64_t x2) {
+    const int64_t v[3] = {0, x1, x2};
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) {
+        const int32_t raw = dbm_get_raw(dbm, i, j);
+        if (raw == DBM_INFINITY) continue;
+        const int64_t diff = v[i] - v[j];
+        const int64_t k = dbm_raw_constant(raw);
+        if (dbm_raw_is_strict(raw) ? diff >= k : diff > k) return false;
+      }
+    return true;
+  };
+  for (const Case& t : cases) {
     for (bool oneByOne : {false, true}) {
-      SCOPED_TRACE(std::string(c.what) + (oneByOne ? ", closed after each" : ""));
+      SCOPED_TRACE(std::string(t.what) + (oneByOne ? ", closed after each" : ""));
       DbmPtr dbm = makeInit(3);
       dbm_clear_overflow();
-      for (const auto& [pair, raw] : c.bounds) {
+      for (const auto& [pair, raw] : t.bounds) {
         dbm_constrain(dbm.get(), pair.first, pair.second, raw);
         if (oneByOne) dbm_close(dbm.get());
       }
       dbm_close(dbm.get());
-      EXPECT_EQ(dbm_overflowed(), c.overflows);
-      dbm_clear_overflow();
+      EXPECT_FALSE(dbm_overflowed());
+      EXPECT_EQ(dbm_is_empty(dbm.get()) != 0, t.empty);
+      if (t.empty) continue;
+      EXPECT_EQ((dbm->status & DBM_CLAMPED) != 0, t.clamped);
+      for (const auto& [point, inside] : t.points)
+        EXPECT_EQ(holds(dbm.get(), point.first, point.second), inside) << point.first << " " << point.second;
+      // The minimal set alone gives the same points.
+      int keep[9];
+      dbm_minimal_graph(dbm.get(), keep);
+      DbmPtr kept = makeInit(3);
+      for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+          if (keep[i * 3 + j]) dbm_constrain(kept.get(), i, j, dbm_get_raw(dbm.get(), i, j));
+      dbm_close(kept.get());
+      for (const auto& [point, inside] : t.points)
+        EXPECT_EQ(holds(kept.get(), point.first, point.second), inside) << "minimal " << point.first << " " << point.second;
     }
   }
 }

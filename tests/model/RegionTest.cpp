@@ -10,6 +10,7 @@
 #include "model/Bug.h"
 #include "model/ClockInfo.h"
 #include "model/PackedRegion.h"
+#include "model/RawBound.h"
 #include "model/UnpackedRegion.h"
 #include "tests/model/ZoneOracle.h"
 
@@ -107,6 +108,60 @@ TEST_F(RegionTest, DiagramsRoundTrip) {
         for (UnpackedRegion* z : zones) Region::free(z);
     }
     EXPECT_TRUE(Region::fromCDD(cdd(cdd_false)).empty());
+}
+
+// Zones whose closed form passes the range: x - y = 2F with y <= 3F implies x <= 5F, and
+// x - y = 2F with y >= 3F implies x >= 5F, both beyond what a zone holds. The diagram, and
+// the zones read back from it, hold exactly the zone's points: x and y form one class, so
+// y's bound stands for x's. Points around the clamped bounds and around y's.
+TEST_F(RegionTest, DiagramsOfClampedZonesKeepTheirBounds) {
+    const int32_t f = 1 << 28;
+    struct Case {
+        const char* what;
+        bool upper;
+    };
+    for (const Case& c : {Case{"y <= 3F", true}, Case{"y >= 3F", false}}) {
+        SCOPED_TRACE(c.what);
+        OutOfRangeBounds::reset();
+        ZonePtr z(UnpackedRegion::create(3, true));
+        z->tighten(1, 2, 2 * f, false);
+        z->tighten(2, 1, -2 * f, false);
+        if (c.upper) z->tighten(2, 0, 3 * f, false);
+        else z->tighten(0, 2, -3 * f, false);
+        z->close();
+        ASSERT_TRUE(OutOfRangeBounds::exactClosures);
+        dbm_clear_loosened();
+        cdd d = z->asCDD();
+        EXPECT_FALSE(dbm_loosened());
+        std::vector<UnpackedRegion*> zones = Region::fromCDD(d);
+        for (UnpackedRegion* part : zones) part->close();
+        int inside = 0;
+        for (int64_t y : {int64_t(3) * f - 1, int64_t(3) * f, int64_t(3) * f + 1}) {
+            for (int64_t dx : {int64_t(-1), int64_t(0), int64_t(1)}) {
+                const int64_t x = y + 2 * f + dx;
+                const bool expected = dx == 0 && (c.upper ? y <= 3 * f : y >= 3 * f);
+                inside += expected;
+                const int64_t v[3] = {0, x, y};
+                auto holds = [&](const UnpackedRegion& r) {
+                    for (int i = 0; i < 3; ++i)
+                        for (int j = 0; j < 3; ++j) {
+                            const int32_t raw = r.get(i, j);
+                            if (i == j || raw == kNoBound) continue;
+                            const int64_t diff = v[i] - v[j], k = rawConstant(raw);
+                            if (rawIsStrict(raw) ? diff >= k : diff > k) return false;
+                        }
+                    return true;
+                };
+                EXPECT_EQ(holds(*z), expected) << x << " " << y;
+                bool found = false;
+                for (UnpackedRegion* part : zones) found |= !part->isEmpty() && holds(*part);
+                EXPECT_EQ(found, expected) << "diagram " << x << " " << y;
+            }
+        }
+        EXPECT_EQ(inside, 2);
+        for (UnpackedRegion* part : zones) Region::free(part);
+    }
+    OutOfRangeBounds::reset();
 }
 
 // One zone per path to true, depth first with the intervals in order: the path's

@@ -24,6 +24,8 @@ import sys
 import protocol_client
 from protocol_client import ServerError
 
+BEYOND_RANGE = "Clock bounds of this search are beyond the range zones can hold; no verdict."
+
 
 class Client(protocol_client.Client):
     def read_state(self):
@@ -148,7 +150,14 @@ def check_model(server, model, without):
             # Queries run in order and again in reverse, so that reuse meets each query
             # after a different predecessor.
             for expected, query in queries + queries[::-1]:
-                verdict, steps = client.model_check(query)
+                try:
+                    verdict, steps = client.model_check(query)
+                except ServerError as e:
+                    # A fastest trace whose time passes the range of zones cannot be
+                    # told from a slower one: such a search is refused, nothing else.
+                    if options["trace"] == 3 and str(e) == BEYOND_RANGE:
+                        continue
+                    raise
                 allowed = allowed_verdicts(expected, query, options["representation"])
                 if verdict not in allowed:
                     failures.append("%s %s: %s gives %s, expected %s" %
