@@ -5,9 +5,9 @@
 # verdict and the server's reply.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/scripts/deps.sh"
-# The server alone: the tests and benchmarks are not needed for a session.
-"$root/scripts/build.sh" release ostrel-server >/dev/null
+"$root/scripts/deps.sh" server
+# The server alone, configured without the tests and benchmarks: a session needs neither.
+"$root/scripts/build.sh" server ostrel-server >/dev/null
 server="$root/build/release/server/ostrel-server"
 if [ $# -eq 0 ]; then
   session="$root/examples/session.txt"

@@ -3,7 +3,7 @@
 # short time (OSTREL_FUZZ_SECONDS per target, default 60; 0 skips fuzzing).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/scripts/deps.sh"
+"$root/scripts/deps.sh" all
 status=0
 for config in release check; do
   "$root/scripts/build.sh" "$config"
