@@ -36,6 +36,7 @@ import argparse
 import itertools
 import os
 import random
+import re
 import sys
 import threading
 import time
@@ -786,8 +787,9 @@ def check_case(session, net, queries, scale, stats, verbose, only=None):
                     elif steps is not None:
                         stats.traces += 1
                         why = replay(session, steps)
+                        # Bit-state hashing may miss the fastest state: exact searches only.
                         if why is None and options["trace"] == 3 and q[0] in ("E<>", "A[]") \
-                                and not fclocked(q[1]):
+                                and options["representation"] in (0, 1) and not fclocked(q[1]):
                             spent = least_time(net, steps)
                             if spent is None:
                                 why = "the trace's steps cannot be followed in the model"
@@ -816,10 +818,15 @@ def time_text(t):
 
 
 def failure_kind(f):
-    a = f["answer"]
-    if a in ("T", "F", "M"):
-        return "verdict " + a
-    return a
+    """What went wrong, without the details that differ between option sets."""
+    why = re.sub(r"^step \d+: ", "", f["why"])
+    if why.startswith("answer not allowed") or why.startswith("the unscaled twin"):
+        return "answer " + f["answer"]
+    if why.startswith("printed"):
+        return "a printed step differs from getSuccessor's"
+    if why.startswith("fastest"):
+        return "a slower trace than the unscaled twin's under trace 3"
+    return why
 
 
 # ---------------------------------------------------------------------------------------
@@ -854,11 +861,67 @@ def variants(net, queries, qi):
                 m = net.copy()
                 m.locs[p][l][2] = m.locs[p][l][3] = False
                 yield m, [q]
+    compact = compacted(net, q)
+    if compact is not None:
+        yield compact
     for f in formula_variants(q[1]):
         yield net, [(q[0], f, q[2])]
     if q[2] is not None:
         for g in formula_variants(q[2]):
             yield net, [(q[0], q[1], g)]
+
+
+def compacted(net, q):
+    """The model and query without the locations that no edge touches (the initial ones
+    stay), the clocks, the variable and the channels that nothing uses; None when nothing
+    is unused."""
+    def atoms(f):
+        if f is None:
+            return []
+        if f[0] in ("and", "or"):
+            return [a for g in f[1] for a in atoms(g)]
+        if f[0] == "not":
+            return atoms(f[1])
+        return [f]
+    qatoms = atoms(q[1]) + atoms(q[2])
+    used_locs = [set([0]) | set(l for e in es for l in (e.src, e.dst)) |
+                 set(a[2] for a in qatoms if a[0] == "loc" and a[1] == p)
+                 for p, es in enumerate(net.edges)]
+    used_clocks = set(x for ls in net.locs for l in ls for x, _, _ in l[1])
+    used_clocks |= set(x for es in net.edges for e in es for x, _, _ in e.guard)
+    used_clocks |= set(x for es in net.edges for e in es for x, _ in e.resets)
+    used_clocks |= set(a[1] for a in qatoms if a[0] == "clk")
+    used_clocks = sorted(used_clocks) or [0]
+    uses_i = any(e.iguard or e.iupd for es in net.edges for e in es) or \
+        any(a[0] == "int" for a in qatoms)
+    chans = sorted(set(e.sync[0] for es in net.edges for e in es if e.sync))
+    if all(len(u) == len(ls) for u, ls in zip(used_locs, net.locs)) and \
+            len(used_clocks) == len(net.clocks) and (uses_i or not net.ivar) and \
+            chans == net.chans:
+        return None
+    cmap = {x: k for k, x in enumerate(used_clocks)}
+    lmaps = [{l: k for k, l in enumerate(sorted(u))} for u in used_locs]
+    m = Net([net.clocks[x] for x in used_clocks], net.ivar if uses_i else None, chans)
+    m.procs = list(net.procs)
+    m.locs = [[[l[0], [(cmap[x], op, c) for x, op, c in l[1]], l[2], l[3]]
+               for k, l in enumerate(ls) if k in lmaps[p]] for p, ls in enumerate(net.locs)]
+    m.edges = [[Edge(lmaps[p][e.src], lmaps[p][e.dst], [(cmap[x], op, c) for x, op, c in e.guard],
+                     e.iguard, e.sync, [(cmap[x], c) for x, c in e.resets], e.iupd)
+                for e in es] for p, es in enumerate(net.edges)]
+
+    def remap(f):
+        if f is None:
+            return None
+        if f[0] in ("and", "or"):
+            return (f[0], [remap(g) for g in f[1]])
+        if f[0] == "not":
+            return ("not", remap(f[1]))
+        if f[0] == "loc":
+            return ("loc", f[1], lmaps[f[1]][f[2]])
+        if f[0] == "clk":
+            return ("clk", cmap[f[1]], f[2], f[3])
+        return f
+    return m, [(q[0], remap(q[1]), remap(q[2]))]
 
 
 def formula_variants(f):
