@@ -11,7 +11,9 @@ loads: sums of two constants, which closed zones hold (x - y == 2F and y <= 3F g
 then pass 2^30, and of three pass 2^31.
 
 Each query is asked of both twins under every trace option (0..3), both orders and every
-representation. The unscaled twin's verdict under the initial options is the reference; under
+representation. The unscaled twin's verdict under the initial options is the reference (held
+against the liveness oracle's search over regions where the model has no integer variable and
+no synchronisation); under
 the exact representations (0, 1) both twins must give it, under bit-state hashing (2) and the
 convex hull (3) a verdict that the approximation allows next to it. The scaled twin may also
 answer the error "Clock bounds of this search are beyond the range zones can hold; no
@@ -43,6 +45,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
+import liveness_oracle  # noqa: E402
 import metamorphic  # noqa: E402
 from metamorphic import allowed_verdicts, found_verdict  # noqa: E402
 from protocol_client import ServerError  # noqa: E402
@@ -405,6 +408,48 @@ def fixed_cases():
 
 
 # ---------------------------------------------------------------------------------------
+# The region search of the liveness oracle, for the unscaled twins it can read: no integer
+# variable and no synchronisation (an edge that receives on a channel nobody sends on never
+# moves, and is left out).
+
+def oracle_verdict(net, q):
+    senders = set(e.sync[0] for es in net.edges for e in es if e.sync and e.sync[1] == "!")
+    if net.ivar or any(e.sync and e.sync[0] in senders for es in net.edges for e in es):
+        return None
+
+    def conv(f):
+        if f is None:
+            return None
+        if f[0] == "int":
+            raise ValueError
+        if f[0] == "clk":
+            return ("clk", f[1], -1, f[2], f[3])
+        if f[0] == "not":
+            return ("not", conv(f[1]))
+        if f[0] in ("and", "or"):
+            return (f[0], [conv(g) for g in f[1]])
+        return f
+    try:
+        f, g = conv(q[1]), conv(q[2])
+    except ValueError:
+        return None
+    m = liveness_oracle.Model(net.clocks)
+    for p, name in enumerate(net.procs):
+        m.add_process(name, [(l[0], [("clk", x, -1, op, c) for x, op, c in l[1]], l[2], l[3])
+                             for l in net.locs[p]])
+        m.edges += [(p, e.src, e.dst, [("clk", x, -1, op, c) for x, op, c in e.guard],
+                     tuple(e.resets)) for e in net.edges[p] if not e.sync]
+    kind = q[0]
+    if kind in ("E[]", "A<>", "-->"):
+        return liveness_oracle.expected(m, kind, f, g)
+    # E<> f: some reachable state satisfies f, and from every state some maximal run
+    # starts, so f --> false fails exactly then.
+    target = f if kind == "E<>" else ("not", f)
+    found = liveness_oracle.RegionOracle(m, [target]).leadsto_fails(target, ("or", []))
+    return ("T" if found else "F") if kind == "E<>" else ("F" if found else "T")
+
+
+# ---------------------------------------------------------------------------------------
 # The least time a trace's steps need, over exact zones (unbounded integers).
 
 INF = None
@@ -693,6 +738,7 @@ class Stats:
         self.timed = 0
         self.models = 0
         self.failed_models = 0
+        self.oracle = 0
 
 
 def answer_of(result):
@@ -769,6 +815,16 @@ def check_case(session, net, queries, scale, stats, verbose, only=None):
                         failures.append(dict(twin=twin, query=text, options=options,
                                              answer=answer, reference=None, document=document,
                                              why="the unscaled twin gives no verdict", index=i))
+                    elif only is None:
+                        oracle = oracle_verdict(net, q)
+                        if oracle is not None:
+                            stats.oracle += 1
+                            if oracle != answer:
+                                stats.wrong += 1
+                                failures.append(dict(twin=twin, query=text, options=options,
+                                                     answer=answer, reference=oracle,
+                                                     document=document, index=i,
+                                                     why="the region search gives %s" % oracle))
                 want = reference[i]
                 if want not in ("T", "F"):
                     return
@@ -1046,9 +1102,10 @@ def main():
     finally:
         session.close()
     print("%d models passed, %d failed; %d checks, %d scaled checks refused, %d wrong; "
-          "%d traces replayed, %d fastest traces timed (%.0f s)" %
+          "%d traces replayed, %d fastest traces timed, %d references held against the region "
+          "search (%.0f s)" %
           (stats.models - stats.failed_models, stats.failed_models, stats.checks, stats.refused,
-           stats.wrong, stats.traces, stats.timed, time.time() - started))
+           stats.wrong, stats.traces, stats.timed, stats.oracle, time.time() - started))
     return 1 if stats.failed_models else 0
 
 
