@@ -1,12 +1,15 @@
 T
 E<> i == 2
 .
-F
+T
 E<> i == 3
+.
+F
+E<> i == 4
 .
 T
 E<> deadlock
 .
 T
-A[] i <= 2
+A[] i <= 3
 .
