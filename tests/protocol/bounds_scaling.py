@@ -40,7 +40,6 @@ import os
 import random
 import re
 import sys
-import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -48,7 +47,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import liveness_oracle  # noqa: E402
 import metamorphic  # noqa: E402
 from metamorphic import allowed_verdicts, found_verdict  # noqa: E402
-from protocol_client import ServerError  # noqa: E402
+from protocol_client import ServerError, Watchdog  # noqa: E402
 
 LIMIT = 1073741822  # the largest clock constant a model may hold
 REFUSAL = "error: Clock bounds of this search are beyond the range zones can hold; no verdict."
@@ -569,66 +568,20 @@ def least_time(net, steps):
 # ---------------------------------------------------------------------------------------
 # The server.
 
-class Server(metamorphic.Client):
+class Server(metamorphic.Client, Watchdog):
     """The trace-reading client with a watchdog that kills the server when a query takes
     longer than its timeout."""
 
     def __init__(self, path):
         metamorphic.Client.__init__(self, path)
-        self.deadline = None
-        self.killed = False
-        self.lock = threading.Lock()
-        self.watchdog = threading.Thread(target=self.watch, daemon=True)
-        self.watchdog.start()
-
-    def watch(self):
-        while self.proc.poll() is None:
-            time.sleep(0.1)
-            with self.lock:
-                late = self.deadline is not None and time.time() > self.deadline
-            if late:
-                self.killed = True
-                self.proc.kill()
-
-    def armed(self, call, *args):
-        with self.lock:
-            self.deadline = time.time() + TIMEOUT
-        try:
-            return call(*args)
-        finally:
-            with self.lock:
-                self.deadline = None
+        self.start_watchdog(0.1)
 
     def query(self, query):
         """(answer, steps): a verdict or "error: message", and the trace's steps or None."""
-        self.send("modelCheck\n" + query + "\n.\n")
-        first = self.line()
-        if first == "error":
-            message = self.line()
-            self.expect(".")
-            return "error: " + message, None
-        if first != "ok":
-            raise ServerError("expected ok, got %r" % first)
-        verdict = self.line()
-        line = self.line()
-        if line == ".":
+        verdict = self.verdict(query)
+        if verdict.startswith("error: "):
             return verdict, None
-        count = int(line) + int(self.line())
-        steps = []
-        for _ in range(count):
-            state = self.read_state()
-            if state is None:
-                raise ServerError("trace of %d steps ended after %d" % (count, len(steps)))
-            transitions = []
-            while True:
-                line = self.line()
-                if line == ".":
-                    break
-                p, e = line.split()
-                transitions.append((int(p), int(e)))
-            steps.append((state, transitions))
-        self.expect(".")
-        return verdict, steps
+        return verdict, self.read_trace()
 
     def transitions_answered(self, state):
         """Whether getTransitions answers the state (None) or the error message it gives;
@@ -699,7 +652,7 @@ class Session:
         if self.server is None:
             self.start()
         try:
-            result = self.server.armed(getattr(self.server, method), *args)
+            result = self.server.armed(TIMEOUT, getattr(self.server, method), *args)
             if method == "query" and result[0].startswith("error: CAUGHT EXCEPTION"):
                 # Such a reply has ended the server before: say so with the answer.
                 try:

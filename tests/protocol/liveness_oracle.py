@@ -64,12 +64,10 @@ import os
 import random
 import re
 import sys
-import threading
-import time
 import xml.etree.ElementTree as ET
 from functools import lru_cache
 
-from protocol_client import Client, ServerError
+from protocol_client import Client, ServerError, Watchdog
 
 sys.setrecursionlimit(100000)
 
@@ -77,46 +75,24 @@ OPS = ("<", "<=", ">", ">=", "==")
 SESSIONS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "sessions")
 
 
-class Server(Client):
+class Server(Client, Watchdog):
     """The client with a watchdog: a query that takes longer than its timeout kills the
-    server (one thread per server, not one per query, which would cost more than a query)."""
+    server."""
 
     def __init__(self, path):
         Client.__init__(self, path)
-        self.deadline = None
-        self.lock = threading.Lock()
-        self.watchdog = threading.Thread(target=self.watch, daemon=True)
-        self.watchdog.start()
-
-    def watch(self):
-        while self.proc.poll() is None:
-            time.sleep(0.2)
-            with self.lock:
-                late = self.deadline is not None and time.time() > self.deadline
-            if late:
-                self.proc.kill()
+        self.start_watchdog(0.2)
 
     def check(self, query, timeout=20):
-        with self.lock:
-            self.deadline = time.time() + timeout
         try:
-            return self._check(query)
+            return self.armed(timeout, self._check, query)
         except ServerError:
             return "timeout"
-        finally:
-            with self.lock:
-                self.deadline = None
 
     def _check(self, query):
-        self.send("modelCheck\n" + query + "\n.\n")
-        first = self.line()
-        if first == "error":
-            message = self.line()
-            self.expect(".")
-            return "error: " + message
-        if first != "ok":
-            raise ServerError("expected ok, got %r" % first)
-        verdict = self.line()
+        verdict = self.verdict(query)
+        if verdict.startswith("error: "):
+            return verdict
         line = self.line()
         if line != ".":
             self.skip_trace(int(line) + int(self.line()))

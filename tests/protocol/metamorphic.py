@@ -71,10 +71,15 @@ class Client(protocol_client.Client):
         self.send("modelCheck\n" + query + "\n.\n")
         self.ok()
         verdict = self.line()
+        return verdict, self.read_trace()
+
+    def read_trace(self):
+        """The rest of a modelCheck reply after its verdict: the trace's steps, each a
+        state and the transitions from it, or None when the reply has no trace."""
         steps = []
         line = self.line()
         if line == ".":
-            return verdict, None
+            return None
         count = int(line) + int(self.line())
         for _ in range(count):
             state = self.read_state()
@@ -89,7 +94,7 @@ class Client(protocol_client.Client):
                 transitions.append((int(p), int(n)))
             steps.append((state, transitions))
         self.expect(".")
-        return verdict, steps
+        return steps
 
 
 def read_queries(path):

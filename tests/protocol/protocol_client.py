@@ -1,6 +1,8 @@
 """The client side of the server's protocol, shared by the protocol test scripts."""
 
 import subprocess
+import threading
+import time
 
 
 class ServerError(RuntimeError):
@@ -45,6 +47,19 @@ class Client:
         if line != "ok":
             raise ServerError("expected ok, got %r" % line)
 
+    def verdict(self, query):
+        """Sends a query and reads its verdict, or "error: message" for an error reply;
+        a trace after the verdict is left to the caller."""
+        self.send("modelCheck\n" + query + "\n.\n")
+        first = self.line()
+        if first == "error":
+            message = self.line()
+            self.expect(".")
+            return "error: " + message
+        if first != "ok":
+            raise ServerError("expected ok, got %r" % first)
+        return self.line()
+
     def set_options(self, options):
         self.send("setOptions\n" + "".join("%s %s\n" % kv for kv in options) + ".\n")
         self.ok()
@@ -69,3 +84,36 @@ class Client:
         while self.line() != ".":
             while self.line() != ".":
                 pass
+
+
+class Watchdog:
+    """Mixed into a client: a request that takes longer than the deadline set around it
+    kills the server (one thread per server, not one per request, which would cost more
+    than a request). killed tells afterwards whether it did."""
+
+    def start_watchdog(self, period):
+        self.deadline = None
+        self.killed = False
+        self.lock = threading.Lock()
+        self.period = period
+        self.watchdog = threading.Thread(target=self.watch, daemon=True)
+        self.watchdog.start()
+
+    def watch(self):
+        while self.proc.poll() is None:
+            time.sleep(self.period)
+            with self.lock:
+                late = self.deadline is not None and time.time() > self.deadline
+            if late:
+                self.killed = True
+                self.proc.kill()
+
+    def armed(self, timeout, call, *args):
+        """call(*args) with the deadline set timeout seconds ahead."""
+        with self.lock:
+            self.deadline = time.time() + timeout
+        try:
+            return call(*args)
+        finally:
+            with self.lock:
+                self.deadline = None
