@@ -639,9 +639,14 @@ class Server(metamorphic.Client):
         if first == "error":
             message = self.line()
             self.expect(".")
-        while self.line() != BANNER[0]:
-            pass
-        self.expect(".")
+        try:
+            while self.line() != BANNER[0]:
+                pass
+            self.expect(".")
+        except ServerError as e:
+            if message is None:
+                raise
+            raise ServerError("%r, then %s" % (message, e))
         return message
 
     def status(self):
@@ -710,6 +715,12 @@ class Session:
                     return (result[0] + " (then " + self.died() + ")", None)
             return result
         except (ServerError, OSError, ValueError) as e:
+            try:
+                self.server.proc.wait(timeout=1)
+            except Exception:
+                pass
+            if self.server.proc.poll() is not None and not self.server.killed:
+                return ("died", "%s (%s)" % (self.died(), e))
             if self.server.proc.poll() is None and not self.server.killed:
                 # A reply the client cannot read: end this server and report it.
                 self.server.proc.kill()
