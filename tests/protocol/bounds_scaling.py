@@ -29,6 +29,7 @@ implied bound passes the range, fastest traces past 2^30, a search that ended th
 refusals in models without clock differences), each with its unscaled twin.
 
 Usage: bounds_scaling.py SERVER [--models N] [--seed S] [--verbose] [--shrink] [--no-fixed]
+--verbose names each refused query with its options (twice: every check too).
 --shrink reduces each failing model greedily (edges, atoms, resets, locations, disjuncts) while
 the scaled twin keeps failing the same way under the option set that failed first, and prints
 the smaller model. The exit status is 1 on any failure.
@@ -843,6 +844,8 @@ def check_case(session, net, queries, scale, stats, verbose, only=None):
                 allowed = allowed_verdicts(want, text, options["representation"])
                 if answer == REFUSAL and twin == "scaled":
                     stats.refused += 1
+                    if verbose:
+                        print("  refused: %s under %s" % (text, " ".join("%s %s" % kv for kv in key)))
                     return
                 why = None
                 if answer not in allowed:
