@@ -405,6 +405,37 @@ def fixed_cases():
                   [("E[]", ("clk", Y, "<", 3), None), ("E<>", ("dead",), None),
                    ("A[]", ("not", ("dead",)), None), ("A<>", ("dead",), None)],
                   {3: 3, 4: 1073741821, 5: 1073741822}))
+
+    # Met by this test, shrunk: a reset of two clocks to different constants fixes their
+    # difference, and an upper bound on one then bounds the other by a sum past the range.
+    n = Net(["x", "y"]).add("P0", [("L0", [(Y, "<", 4)], ""), ("L1", [], "")],
+                            [("L0", "L1", dict(resets=[(X, 6), (Y, 0)]))])
+    cases.append(("fixed difference, deadlock after a delay", n,
+                  [("A<>", ("and", [("dead",), ("not", ("clk", Y, "<", 3))]), None)], 178956967))
+    n = Net(["x", "y"]).add("P0", [("L0", [], ""), ("L1", [], "")],
+                            [("L0", "L1", dict(resets=[(X, 2), (Y, 0)]))])
+    cases.append(("fixed difference, time diverging", n,
+                  [("E[]", ("or", [("not", ("or", [("dead",), loc(n, 0, "L0")])),
+                                   ("clk", Y, "<", 5)]), None)], 178956967))
+    n = Net(["y", "z"]).add("P0", [("L0", [], ""), ("L1", [(0, "<=", 5)], ""), ("L2", [], ""),
+                                   ("L3", [(1, "<=", 1)], "")],
+                            [("L1", "L2", dict(resets=[(0, 6), (1, 0)])), ("L2", "L3", {}),
+                             ("L0", "L1", {})])
+    cases.append(("fixed difference, leads to a deadlock", n,
+                  [("-->", loc(n, 0, "L1"), ("dead",))], 178956970))
+    n = Net(["x", "y"]).add("P0", [("L0", [(Y, "<", 5)], "")],
+                            [("L0", "L0", dict(resets=[(Y, 0), (X, 3)]))])
+    cases.append(("self-loop with a fixed difference", n,
+                  [("-->", ("dead",), ("clk", X, "<", 6)), ("E<>", ("dead",), None)], 178956970))
+    n = Net(["x", "y", "z"]).add(
+        "P0", [("L0", [], "u"), ("L1", [(Z, "<", 6)], ""), ("L2", [], "")],
+        [("L0", "L1", dict(resets=[(X, 2)])),
+         ("L1", "L2", dict(guard=[(Y, "<=", 6)], resets=[(Z, 0), (Y, 0)]))])
+    cases.append(("trace states past the range", n, [("E<>", loc(n, 0, "L2"), None)], 178956967))
+    n = Net(["x", "z"]).add("P0", [("L0", [], ""), ("L1", [(1, "<", 5)], "")],
+                            [("L0", "L1", dict(resets=[(X, 5)]))])
+    cases.append(("trace state with an implied bound past the range", n,
+                  [("E<>", loc(n, 0, "L1"), None)], 1 << 27))
     return cases
 
 
