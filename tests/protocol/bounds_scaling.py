@@ -13,9 +13,9 @@ then pass 2^30, and of three pass 2^31.
 Each query is asked of both twins under every trace option (0..3), both orders and every
 representation. The unscaled twin's verdict under the initial options is the reference (held
 against the liveness oracle's search over regions where the model has no integer variable and
-no synchronisation); under
-the exact representations (0, 1) both twins must give it, under bit-state hashing (2) and the
-convex hull (3) a verdict that the approximation allows next to it. The scaled twin may also
+no synchronisation); under the exact representations (0, 1) both twins must give it, under
+bit-state hashing (2) and the convex hull (3) a verdict that the approximation allows next to
+it. The scaled twin may also
 answer the error "Clock bounds of this search are beyond the range zones can hold; no
 verdict." (counted as refused). Anything else fails: another verdict, another error, the
 server ending, or a query that takes longer than its timeout. Every trace the server prints
@@ -26,7 +26,9 @@ times F: the time a trace's steps need at least is computed here over exact zone
 
 Before the random models come fixed cases: models of faults met before (a closed zone whose
 implied bound passes the range, fastest traces past 2^30, a search that ended the server,
-refusals in models without clock differences), each with its unscaled twin.
+refusals in models without clock differences, and the shrunk models this test found: fixed
+differences whose sums pass the range, trace states that getTransitions refused or ended the
+server on), each with its unscaled twin.
 
 Usage: bounds_scaling.py SERVER [--models N] [--seed S] [--verbose] [--shrink] [--no-fixed]
 --verbose names each refused query with its options (twice: every check too).
