@@ -13,9 +13,9 @@ then pass 2^30, and of three pass 2^31.
 Each query is asked of both twins under every trace option (0..3), both orders and every
 representation. The unscaled twin's verdict under the initial options is the reference (held
 against the liveness oracle's search over regions where the model has no integer variable and
-no synchronisation); under
-the exact representations (0, 1) both twins must give it, under bit-state hashing (2) and the
-convex hull (3) a verdict that the approximation allows next to it. The scaled twin may also
+no synchronisation); under the exact representations (0, 1) both twins must give it, under
+bit-state hashing (2) and the convex hull (3) a verdict that the approximation allows next to
+it. The scaled twin may also
 answer the error "Clock bounds of this search are beyond the range zones can hold; no
 verdict." (counted as refused). Anything else fails: another verdict, another error, the
 server ending, or a query that takes longer than its timeout. Every trace the server prints
@@ -26,9 +26,12 @@ times F: the time a trace's steps need at least is computed here over exact zone
 
 Before the random models come fixed cases: models of faults met before (a closed zone whose
 implied bound passes the range, fastest traces past 2^30, a search that ended the server,
-refusals in models without clock differences), each with its unscaled twin.
+refusals in models without clock differences, and the shrunk models this test found: fixed
+differences whose sums pass the range, trace states that getTransitions refused or ended the
+server on), each with its unscaled twin.
 
 Usage: bounds_scaling.py SERVER [--models N] [--seed S] [--verbose] [--shrink] [--no-fixed]
+--verbose names each refused query with its options (twice: every check too).
 --shrink reduces each failing model greedily (edges, atoms, resets, locations, disjuncts) while
 the scaled twin keeps failing the same way under the option set that failed first, and prints
 the smaller model. The exit status is 1 on any failure.
@@ -403,6 +406,37 @@ def fixed_cases():
                   [("E[]", ("clk", Y, "<", 3), None), ("E<>", ("dead",), None),
                    ("A[]", ("not", ("dead",)), None), ("A<>", ("dead",), None)],
                   {3: 3, 4: 1073741821, 5: 1073741822}))
+
+    # Met by this test, shrunk: a reset of two clocks to different constants fixes their
+    # difference, and an upper bound on one then bounds the other by a sum past the range.
+    n = Net(["x", "y"]).add("P0", [("L0", [(Y, "<", 4)], ""), ("L1", [], "")],
+                            [("L0", "L1", dict(resets=[(X, 6), (Y, 0)]))])
+    cases.append(("fixed difference, deadlock after a delay", n,
+                  [("A<>", ("and", [("dead",), ("not", ("clk", Y, "<", 3))]), None)], 178956967))
+    n = Net(["x", "y"]).add("P0", [("L0", [], ""), ("L1", [], "")],
+                            [("L0", "L1", dict(resets=[(X, 2), (Y, 0)]))])
+    cases.append(("fixed difference, time diverging", n,
+                  [("E[]", ("or", [("not", ("or", [("dead",), loc(n, 0, "L0")])),
+                                   ("clk", Y, "<", 5)]), None)], 178956967))
+    n = Net(["y", "z"]).add("P0", [("L0", [], ""), ("L1", [(0, "<=", 5)], ""), ("L2", [], ""),
+                                   ("L3", [(1, "<=", 1)], "")],
+                            [("L1", "L2", dict(resets=[(0, 6), (1, 0)])), ("L2", "L3", {}),
+                             ("L0", "L1", {})])
+    cases.append(("fixed difference, leads to a deadlock", n,
+                  [("-->", loc(n, 0, "L1"), ("dead",))], 178956970))
+    n = Net(["x", "y"]).add("P0", [("L0", [(Y, "<", 5)], "")],
+                            [("L0", "L0", dict(resets=[(Y, 0), (X, 3)]))])
+    cases.append(("self-loop with a fixed difference", n,
+                  [("-->", ("dead",), ("clk", X, "<", 6)), ("E<>", ("dead",), None)], 178956970))
+    n = Net(["x", "y", "z"]).add(
+        "P0", [("L0", [], "u"), ("L1", [(Z, "<", 6)], ""), ("L2", [], "")],
+        [("L0", "L1", dict(resets=[(X, 2)])),
+         ("L1", "L2", dict(guard=[(Y, "<=", 6)], resets=[(Z, 0), (Y, 0)]))])
+    cases.append(("trace states past the range", n, [("E<>", loc(n, 0, "L2"), None)], 178956967))
+    n = Net(["x", "z"]).add("P0", [("L0", [], ""), ("L1", [(1, "<", 5)], "")],
+                            [("L0", "L1", dict(resets=[(X, 5)]))])
+    cases.append(("trace state with an implied bound past the range", n,
+                  [("E<>", loc(n, 0, "L1"), None)], 1 << 27))
     return cases
 
 
@@ -592,9 +626,14 @@ class Server(metamorphic.Client, Watchdog):
         if first == "error":
             message = self.line()
             self.expect(".")
-        while self.line() != BANNER[0]:
-            pass
-        self.expect(".")
+        try:
+            while self.line() != BANNER[0]:
+                pass
+            self.expect(".")
+        except ServerError as e:
+            if message is None:
+                raise
+            raise ServerError("%r, then %s" % (message, e))
         return message
 
     def status(self):
@@ -663,6 +702,12 @@ class Session:
                     return (result[0] + " (then " + self.died() + ")", None)
             return result
         except (ServerError, OSError, ValueError) as e:
+            try:
+                self.server.proc.wait(timeout=1)
+            except Exception:
+                pass
+            if self.server.proc.poll() is not None and not self.server.killed:
+                return ("died", "%s (%s)" % (self.died(), e))
             if self.server.proc.poll() is None and not self.server.killed:
                 # A reply the client cannot read: end this server and report it.
                 self.server.proc.kill()
@@ -785,6 +830,8 @@ def check_case(session, net, queries, scale, stats, verbose, only=None):
                 allowed = allowed_verdicts(want, text, options["representation"])
                 if answer == REFUSAL and twin == "scaled":
                     stats.refused += 1
+                    if verbose:
+                        print("  refused: %s under %s" % (text, " ".join("%s %s" % kv for kv in key)))
                     return
                 why = None
                 if answer not in allowed:
