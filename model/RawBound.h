@@ -63,10 +63,14 @@ struct OutOfRangeBounds {
     static inline bool droppedUpper = false;
     // A lower bound beyond the range was stored as INT32_MIN.
     static inline bool saturatedLower = false;
-    // A diagram took a looser lower bound than a zone holds, for a clock that nothing
-    // bounds from above (UnpackedRegion::asCDD): no loss to a verdict, but the zones read
-    // back from it are looser than the state they came from.
+    // A diagram took a looser lower bound than a zone holds (UnpackedRegion::asCDD): the
+    // zones read back from it are looser than the state they came from, so the deadlock
+    // atom cuts them back to it.
     static inline bool diagramLoosened = false;
+    // ... and that bound lay on a path between clocks (not only below a clock that nothing
+    // bounds from above, "#tau"): valuations beyond every constant were added, which a
+    // difference constraint may tell apart.
+    static inline bool loosenedBetweenClocks = false;
     // Once a matrix was clamped, closures pivot on every clock in 64 bits: the marked
     // clocks alone no longer reach every path of a matrix that is not closed.
     static inline bool exactClosures = false;
@@ -75,6 +79,7 @@ struct OutOfRangeBounds {
         droppedUpper = false;
         saturatedLower = false;
         diagramLoosened = false;
+        loosenedBetweenClocks = false;
     }
     // A new model: no zone clamped before is left.
     static void reset() {

@@ -602,9 +602,25 @@ cdd UnpackedRegion::asCDD() const {
     dbm_init(record.get());
     asDBM(record.get());
     // A bound below the range the diagram's intervals hold is kept looser (beyond every
-    // constant): a lower bound of "#tau", or of a client's state.
+    // constant). A clock that nothing bounds from above ("#tau") lies on no path between
+    // other clocks, so its lower bounds reach no other bound: the record takes the
+    // loosest the diagram holds there, and only that clock's bounds are looser.
+    const int32_t* m = bounds();
+    for (int k = 1; k < dim; ++k) {
+        bool lowerOnly = true;
+        for (int j = 0; j < dim && lowerOnly; ++j) lowerOnly = j == k || m[k * dim + j] == kNoBound;
+        if (!lowerOnly) continue;
+        for (int i = 0; i < dim; ++i)
+            if (m[i * dim + k] < DBM_SMALLEST_EXACT) {
+                dbm_put_raw(record.get(), i, k, DBM_SMALLEST_EXACT);
+                OutOfRangeBounds::diagramLoosened = true;
+            }
+    }
     dbm_clear_loosened();
     cdd result(DiagramError::check(cdd_from_dbm(record.get())));
-    if (dbm_loosened()) OutOfRangeBounds::diagramLoosened = true;
+    if (dbm_loosened()) {
+        OutOfRangeBounds::diagramLoosened = true;
+        OutOfRangeBounds::loosenedBetweenClocks = true;
+    }
     return result;
 }

@@ -189,9 +189,11 @@ void ModelChecker::check(const NormalisationInfo& queryInfo, AbstractJob& query,
     // least as far (every maximal constant lies within the range), so without clock
     // differences every zone stays within the regions of the exact one. With them,
     // extrapolation itself is no such bound, and the clamped zone may hold valuations
-    // that a difference constraint tells apart.
-    const bool untrusted = dbm_overflowed() || outcome.costBeyondRange || (lastHadDifferences && (OutOfRangeBounds::droppedUpper ||
-                                                                        OutOfRangeBounds::saturatedLower));
+    // that a difference constraint tells apart; so may a diagram that took a looser bound
+    // between clocks (in a search that happens only below a clamped bound).
+    const bool untrusted = dbm_overflowed() || outcome.costBeyondRange ||
+                           (lastHadDifferences && (OutOfRangeBounds::droppedUpper || OutOfRangeBounds::saturatedLower ||
+                                                   OutOfRangeBounds::loosenedBetweenClocks));
     if (untrusted) {
         // A saturated bound made some zone larger than it is: nothing found or missed
         // in it can be trusted, nor can the list for a later query.
