@@ -389,16 +389,33 @@ bool dbm_minimal_wide(const int64_t* w, int dim, uint8_t* keep, int* scratch) {
     }
   }
 
-  // The equalities of a class are kept as one cycle through its members, in index order.
+  // The equalities of a class are kept as one cycle through its members, in index order,
+  // where each of its bounds is within the range. A class whose members spread wider
+  // than the range (x - y = y - z = 2^30 - 2) has a step of that cycle beyond it; it is
+  // kept as a chain in order of the members' offsets instead, both ways: the class's zero
+  // cycle of loadable bounds crosses every gap between neighbours, so each step is within
+  // the range.
+  int* chain = reps + d;
   for (int a = 0; a < repCount; ++a) {
     const int r = reps[a];
     if (next[r] == -1) continue;
+    bool inRange = true;
     int m = r;
-    while (next[m] != -1) {
-      keep[m * d + next[m]] = 1;
-      m = next[m];
+    for (; next[m] != -1; m = next[m]) inRange = inRange && exact(w[m * d + next[m]]);
+    inRange = inRange && exact(w[m * d + r]);
+    if (inRange) {
+      for (m = r; next[m] != -1; m = next[m]) keep[m * d + next[m]] = 1;
+      keep[m * d + r] = 1;
+      continue;
     }
-    keep[m * d + r] = 1;
+    int n = 0;
+    for (m = r; m != -1; m = next[m]) chain[n++] = m;
+    // x_m - x_r is fixed: the offset of m.
+    std::sort(chain, chain + n, [&](int p, int q) { return w[p * d + r] < w[q * d + r]; });
+    for (int k = 0; k + 1 < n; ++k) {
+      keep[chain[k] * d + chain[k + 1]] = 1;
+      keep[chain[k + 1] * d + chain[k]] = 1;
+    }
   }
   return loosened;
 }
@@ -466,7 +483,7 @@ void dbm_minimal_graph(_dbm_* dbm, int* matrix) {
   thread_local std::vector<int> scratch;
   if (wide.size() < n) wide.resize(n);
   if (keep.size() < n) keep.resize(n);
-  if (scratch.size() < 3 * static_cast<size_t>(d)) scratch.resize(3 * static_cast<size_t>(d));
+  if (scratch.size() < 4 * static_cast<size_t>(d)) scratch.resize(4 * static_cast<size_t>(d));
   for (int i = 0; i < d; ++i)
     for (int j = 0; j < d; ++j) {
       const int32_t raw = dbm_get_raw(dbm, i, j);

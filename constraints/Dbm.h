@@ -154,7 +154,9 @@ bool dbm_close_wide(int64_t* w, int dim);
 // of that range stays implied by kept bounds of that range. Between two classes the bound
 // kept is one of their members' within that range where any is (members differ by fixed
 // amounts, so one gives them all); else a bound above the range is dropped and one below
-// it kept. scratch holds 3*dim ints. Returns whether a bound was dropped that nothing
+// it kept. A zero-cycle class is kept as a cycle of its members, or where a step of
+// that cycle is beyond the range, as a chain of neighbours by offset. scratch holds
+// 4*dim ints. Returns whether a bound was dropped that nothing
 // kept implies (the kept set then holds more than the matrix).
 bool dbm_minimal_wide(const int64_t* w, int dim, uint8_t* keep, int* scratch);
 

@@ -512,7 +512,7 @@ void UnpackedRegion::minimalGraph(MinimalGraph& graph) const {
     // keeps a member's bound of a zero-cycle class wherever the representative's is beyond
     // the range. The bounds kept are then the matrix's own.
     if (OutOfRangeBounds::exactClosures) dbm_close_wide(wide.data(), dim);
-    int scratch[3 * (ClockInfo::kMaxClocks + 1)];
+    int scratch[4 * (ClockInfo::kMaxClocks + 1)];
     dbm_minimal_wide(wide.data(), dim, keep, scratch);
 
     // x_j >= 0 holds in every zone: it need not be stored.

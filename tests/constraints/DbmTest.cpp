@@ -310,6 +310,53 @@ TEST(DbmTest, ClosuresBeyondTheRangeClampAndKeepTheValuations) {
   }
 }
 
+// Clocks whose fixed differences spread wider than the range: x - y = y - z = 2^30 - 2,
+// so x - z = 2^31 - 4, clamped. Their class cannot be kept as one cycle (its closing step
+// is beyond the range); the minimal set keeps it as a chain of neighbours, and it alone
+// gives the record's points again.
+TEST(DbmTest, MinimalSetOfAClassWiderThanTheRange) {
+  const int64_t c = (int64_t(1) << 30) - 2;
+  DbmPtr dbm = makeInit(4);
+  dbm_constrain(dbm.get(), 1, 2, dbm_raw_le(int32_t(c)));
+  dbm_constrain(dbm.get(), 2, 1, dbm_raw_le(-int32_t(c)));
+  dbm_constrain(dbm.get(), 2, 3, dbm_raw_le(int32_t(c)));
+  dbm_constrain(dbm.get(), 3, 2, dbm_raw_le(-int32_t(c)));
+  dbm_constrain(dbm.get(), 3, 0, dbm_raw_le(5));
+  dbm_close(dbm.get());
+  ASSERT_FALSE(dbm_is_empty(dbm.get()));
+  EXPECT_NE(dbm->status & DBM_CLAMPED, 0);
+  int keep[16];
+  dbm_minimal_graph(dbm.get(), keep);
+  DbmPtr kept = makeInit(4);
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j)
+      if (keep[i * 4 + j]) {
+        const int32_t raw = dbm_get_raw(dbm.get(), i, j);
+        EXPECT_TRUE(raw >= DBM_SMALLEST_EXACT && raw <= DBM_LARGEST_EXACT) << i << " " << j;
+        dbm_constrain(kept.get(), i, j, raw);
+      }
+  dbm_close(kept.get());
+  auto holds = [](_dbm_* d, int64_t x, int64_t y, int64_t z) {
+    const int64_t v[4] = {0, x, y, z};
+    for (int i = 0; i < 4; ++i)
+      for (int j = 0; j < 4; ++j) {
+        const int32_t raw = dbm_get_raw(d, i, j);
+        if (i == j || raw == DBM_INFINITY) continue;
+        const int64_t diff = v[i] - v[j], k = dbm_raw_constant(raw);
+        if (dbm_raw_is_strict(raw) ? diff >= k : diff > k) return false;
+      }
+    return true;
+  };
+  for (int64_t t : {0, 3, 5, 6})
+    for (int64_t dx : {-1, 0, 1})
+      for (int64_t dy : {-1, 0, 1}) {
+        const int64_t x = 2 * c + t + dx, y = c + t + dy, z = t;
+        const bool inside = t <= 5 && dx == 0 && dy == 0;
+        EXPECT_EQ(holds(dbm.get(), x, y, z), inside) << t << " " << dx << " " << dy;
+        EXPECT_EQ(holds(kept.get(), x, y, z), inside) << "minimal " << t << " " << dx << " " << dy;
+      }
+}
+
 // ---------------------------------------------------------------------------------------
 // Constraining and the closure-state machine.
 
