@@ -214,6 +214,80 @@ bool closeForOperation(_dbm_* dbm) {
   return !(dbm->status & DBM_EMPTY);
 }
 
+// The sum of two finite raw bounds of a wide matrix.
+inline int64_t wideSum(int64_t a, int64_t b) { return (a & ~int64_t(1)) + (b & ~int64_t(1)) + (a & b & 1); }
+
+// The record's bounds as a wide row-major matrix.
+void toWide(const _dbm_* dbm, int64_t* w) {
+  const int d = dbm->dim;
+  for (int i = 0; i < d; ++i)
+    for (int j = 0; j < d; ++j) {
+      const int32_t raw = dbm_get_raw(dbm, i, j);
+      w[static_cast<size_t>(i) * d + j] = raw == DBM_INFINITY ? DBM_WIDE_INFINITY : raw;
+    }
+}
+
+// The closed form of a record in 64 bits, stored back with what the range cannot hold
+// clamped (DBM_CLAMPED). Every pivot: a clamped record is not closed, so the marked
+// clocks alone do not reach every path.
+void closeWide(_dbm_* dbm) {
+  const int d = dbm->dim;
+  thread_local std::vector<int64_t> scratch;
+  if (scratch.size() < boundCount(d)) scratch.resize(boundCount(d));
+  int64_t* w = scratch.data();
+  toWide(dbm, w);
+  clearTouched(dbm);
+  dbm->closure = DBM_CLOSED;
+  dbm->status |= DBM_EMPTINESS_DECIDED;
+  if (!dbm_close_wide(w, d)) {
+    dbm->status |= DBM_EMPTY;
+    return;
+  }
+  for (int i = 0; i < d; ++i)
+    for (int j = 0; j < d; ++j) {
+      const int64_t v = w[static_cast<size_t>(i) * d + j];
+      int32_t raw;
+      if (v >= DBM_INFINITY) {
+        raw = DBM_INFINITY;
+        if (v != DBM_WIDE_INFINITY) dbm->status |= DBM_CLAMPED;
+      } else if (v < INT32_MIN) {
+        raw = INT32_MIN;
+        dbm->status |= DBM_CLAMPED;
+      } else {
+        raw = static_cast<int32_t>(v);
+      }
+      dbm_put_raw(dbm, i, j, raw);
+    }
+}
+
+// The closure by the record's closure state: only what changed since it was closed.
+void closeNarrow(_dbm_* dbm) {
+  const uint32_t recorded = touchedWords(dbm)[0];
+  switch (dbm->closure) {
+    case DBM_CLOSED:
+      return;
+    case DBM_ONE_BOUND:
+      // dbm_constrain already tested the only cycle one new bound can close.
+      closeOneBound(dbm, pairFirst(recorded), pairSecond(recorded));
+      dbm->closure = DBM_CLOSED;
+      return;
+    case DBM_ONE_PAIR:
+      closeOnePair(dbm, pairFirst(recorded), pairSecond(recorded));
+      dbm->closure = DBM_CLOSED;
+      return;
+    default:
+      if (!closeMarked(dbm)) {
+        // The closure state stays as it is; the empty bit stops all further work.
+        dbm->status |= DBM_EMPTY;
+        return;
+      }
+      dbm->closure = DBM_CLOSED;
+      dbm->status |= DBM_EMPTINESS_DECIDED;
+      clearTouched(dbm);
+      return;
+  }
+}
+
 }  // namespace
 
 size_t dbm_size(int dim) {
@@ -266,46 +340,6 @@ void dbm_constrain_interval(_dbm_* dbm, int i, int j, int32_t lower, int32_t upp
   dbm_constrain(dbm, j, i, lower == DBM_NO_LOWER || negated >= INT32_MAX ? DBM_INFINITY : static_cast<int32_t>(negated));
 }
 
-namespace {
-
-// The closed form of a record in 64 bits, stored back with what the range cannot hold
-// clamped (DBM_CLAMPED). Every pivot: a clamped record is not closed, so the marked
-// clocks alone do not reach every path.
-void closeWide(_dbm_* dbm) {
-  const int d = dbm->dim;
-  thread_local std::vector<int64_t> scratch;
-  if (scratch.size() < boundCount(d)) scratch.resize(boundCount(d));
-  int64_t* w = scratch.data();
-  for (int i = 0; i < d; ++i)
-    for (int j = 0; j < d; ++j) {
-      const int32_t raw = dbm_get_raw(dbm, i, j);
-      w[static_cast<size_t>(i) * d + j] = raw == DBM_INFINITY ? DBM_WIDE_INFINITY : raw;
-    }
-  clearTouched(dbm);
-  dbm->closure = DBM_CLOSED;
-  dbm->status |= DBM_EMPTINESS_DECIDED;
-  if (!dbm_close_wide(w, d)) {
-    dbm->status |= DBM_EMPTY;
-    return;
-  }
-  for (int i = 0; i < d; ++i)
-    for (int j = 0; j < d; ++j) {
-      const int64_t v = w[static_cast<size_t>(i) * d + j];
-      int32_t raw;
-      if (v >= DBM_INFINITY) {
-        raw = DBM_INFINITY;
-        if (v != DBM_WIDE_INFINITY) dbm->status |= DBM_CLAMPED;
-      } else if (v < INT32_MIN) {
-        raw = INT32_MIN;
-        dbm->status |= DBM_CLAMPED;
-      } else {
-        raw = static_cast<int32_t>(v);
-      }
-      dbm_put_raw(dbm, i, j, raw);
-    }
-}
-
-}  // namespace
 
 bool dbm_close_wide(int64_t* w, int dim) {
   const size_t d = static_cast<size_t>(dim);
@@ -317,7 +351,7 @@ bool dbm_close_wide(int64_t* w, int dim) {
       int64_t* target = w + i * d;
       for (size_t k = 0; k < d; ++k) {
         if (row[k] == DBM_WIDE_INFINITY) continue;
-        const int64_t s = (ip & ~int64_t(1)) + (row[k] & ~int64_t(1)) + (ip & row[k] & 1);
+        const int64_t s = wideSum(ip, row[k]);
         if (s < target[k]) target[k] = s;
       }
       if (target[i] < DBM_LE_ZERO) return false;
@@ -368,7 +402,7 @@ bool dbm_minimal_wide(const int64_t* w, int dim, uint8_t* keep, int* scratch) {
         if (x == u || x == v) continue;
         const int64_t ux = w[u * d + x];
         const int64_t xv = w[x * d + v];
-        implied = exact(ux) && exact(xv) && (ux & ~int64_t(1)) + (xv & ~int64_t(1)) + (ux & xv & 1) <= uv;
+        implied = exact(ux) && exact(xv) && wideSum(ux, xv) <= uv;
       }
       if (implied) continue;
       if (exact(uv)) {
@@ -420,12 +454,6 @@ bool dbm_minimal_wide(const int64_t* w, int dim, uint8_t* keep, int* scratch) {
   return loosened;
 }
 
-namespace {
-
-void dbm_close_narrow(_dbm_* dbm);
-
-}  // namespace
-
 void dbm_close(_dbm_* dbm) {
   if (dbm->status & DBM_EMPTY) return;
   if (dbm->status & DBM_CLAMPED) {
@@ -433,40 +461,9 @@ void dbm_close(_dbm_* dbm) {
     return;
   }
   sumLeftRange = false;
-  dbm_close_narrow(dbm);
+  closeNarrow(dbm);
   if (sumLeftRange && !(dbm->status & DBM_EMPTY)) closeWide(dbm);
 }
-
-namespace {
-
-void dbm_close_narrow(_dbm_* dbm) {
-  const uint32_t recorded = touchedWords(dbm)[0];
-  switch (dbm->closure) {
-    case DBM_CLOSED:
-      return;
-    case DBM_ONE_BOUND:
-      // dbm_constrain already tested the only cycle one new bound can close.
-      closeOneBound(dbm, pairFirst(recorded), pairSecond(recorded));
-      dbm->closure = DBM_CLOSED;
-      return;
-    case DBM_ONE_PAIR:
-      closeOnePair(dbm, pairFirst(recorded), pairSecond(recorded));
-      dbm->closure = DBM_CLOSED;
-      return;
-    default:
-      if (!closeMarked(dbm)) {
-        // The closure state stays as it is; the empty bit stops all further work.
-        dbm->status |= DBM_EMPTY;
-        return;
-      }
-      dbm->closure = DBM_CLOSED;
-      dbm->status |= DBM_EMPTINESS_DECIDED;
-      clearTouched(dbm);
-      return;
-  }
-}
-
-}  // namespace
 
 int dbm_is_empty(_dbm_* dbm) {
   if (!(dbm->status & (DBM_EMPTY | DBM_EMPTINESS_DECIDED)) && dbm->closure != DBM_CLOSED) dbm_close(dbm);
@@ -484,11 +481,7 @@ void dbm_minimal_graph(_dbm_* dbm, int* matrix) {
   if (wide.size() < n) wide.resize(n);
   if (keep.size() < n) keep.resize(n);
   if (scratch.size() < 4 * static_cast<size_t>(d)) scratch.resize(4 * static_cast<size_t>(d));
-  for (int i = 0; i < d; ++i)
-    for (int j = 0; j < d; ++j) {
-      const int32_t raw = dbm_get_raw(dbm, i, j);
-      wide[static_cast<size_t>(i) * d + j] = raw == DBM_INFINITY ? DBM_WIDE_INFINITY : raw;
-    }
+  toWide(dbm, wide.data());
   // A clamped record implies bounds it cannot hold; its minimal set is that of its
   // closed form.
   if (dbm->status & DBM_CLAMPED) dbm_close_wide(wide.data(), d);
