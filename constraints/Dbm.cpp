@@ -102,15 +102,15 @@ const int32_t* loadRow(const _dbm_* dbm, int row) {
   return buffer.data();
 }
 
-// Set by relax when a closure met a sum beyond the int32_t range; dbm_close then redoes
-// the closure in 64 bits.
+// Set by relax when a closure met a sum beyond the range; dbm_close then redoes the
+// closure in 64 bits. Read and cleared by dbm_close alone.
 bool sumLeftRange = false;
 
-// slot := min(slot, via + step). A sum beyond the int32_t range matters only where it
-// is the tighter bound: one above the largest finite bound where the slot has no bound,
-// one below the range anywhere. Such a sum is noted and stored saturated (a looser bound);
-// the closure is then redone in 64 bits. Where the slot is finite, a larger sum changes
-// nothing and is no loss.
+// slot := min(slot, via + step). A sum beyond the range matters only where it is the
+// tighter bound: one above the range where the slot has no bound, one below it anywhere.
+// Such a sum is noted and not stored (the slot keeps a looser bound the record implies);
+// the closure is then redone in 64 bits and clamped, and finds any empty record the
+// sum would have shown. Where the slot is finite, a larger sum changes nothing.
 inline void relax(int32_t& slot, int32_t via, int32_t step) {
   if (via == DBM_INFINITY || step == DBM_INFINITY) return;
   const int64_t s = dbm_raw_sum_exact(via, step);
@@ -119,9 +119,8 @@ inline void relax(int32_t& slot, int32_t via, int32_t step) {
       sumLeftRange = true;
     return;
   }
-  if (s < INT32_MIN) [[unlikely]] {
+  if (!dbm_within_range(s)) [[unlikely]] {
     sumLeftRange = true;
-    slot = INT32_MIN | (via & step & 1);
     return;
   }
   slot = static_cast<int32_t>(s);
@@ -236,6 +235,13 @@ void closeWide(_dbm_* dbm) {
   if (scratch.size() < boundCount(d)) scratch.resize(boundCount(d));
   int64_t* w = scratch.data();
   toWide(dbm, w);
+  // Closures keep every bound within the range; a record given one beyond it by hand
+  // holds more than it was given once that bound is clamped.
+  for (size_t e = 0; e < boundCount(d); ++e)
+    if (w[e] != DBM_WIDE_INFINITY && !dbm_within_range(w[e])) [[unlikely]] {
+      dbm_note_overflow();
+      break;
+    }
   clearTouched(dbm);
   dbm->closure = DBM_CLOSED;
   dbm->status |= DBM_EMPTINESS_DECIDED;
@@ -243,20 +249,11 @@ void closeWide(_dbm_* dbm) {
     dbm->status |= DBM_EMPTY;
     return;
   }
+  if (dbm_clamp_wide(w, d)) dbm->status |= DBM_CLAMPED;
   for (int i = 0; i < d; ++i)
     for (int j = 0; j < d; ++j) {
       const int64_t v = w[static_cast<size_t>(i) * d + j];
-      int32_t raw;
-      if (v >= DBM_INFINITY) {
-        raw = DBM_INFINITY;
-        if (v != DBM_WIDE_INFINITY) dbm->status |= DBM_CLAMPED;
-      } else if (v < INT32_MIN) {
-        raw = INT32_MIN;
-        dbm->status |= DBM_CLAMPED;
-      } else {
-        raw = static_cast<int32_t>(v);
-      }
-      dbm_put_raw(dbm, i, j, raw);
+      dbm_put_raw(dbm, i, j, v == DBM_WIDE_INFINITY ? DBM_INFINITY : static_cast<int32_t>(v));
     }
 }
 
@@ -358,6 +355,26 @@ bool dbm_close_wide(int64_t* w, int dim) {
     }
   }
   return true;
+}
+
+int dbm_clamp_wide(int64_t* w, int dim) {
+  const size_t d = static_cast<size_t>(dim);
+  int clamped = 0;
+  for (size_t i = 0; i < d; ++i)
+    for (size_t j = 0; j < d; ++j) {
+      int64_t& v = w[i * d + j];
+      if (v > DBM_LARGEST_EXACT) {
+        if (v != DBM_WIDE_INFINITY) clamped |= DBM_CLAMPED_UPPER;
+        v = DBM_WIDE_INFINITY;
+      } else if (v < DBM_SMALLEST_EXACT) {
+        // A clock bounded from above by nothing is on no path between two other clocks.
+        bool unbounded = true;
+        for (size_t k = 0; k < d && unbounded; ++k) unbounded = k == j || w[j * d + k] == DBM_WIDE_INFINITY;
+        clamped |= unbounded ? DBM_CLAMPED_UNBOUNDED : DBM_CLAMPED_LOWER;
+        v = DBM_SMALLEST_EXACT;
+      }
+    }
+  return clamped;
 }
 
 bool dbm_minimal_wide(const int64_t* w, int dim, uint8_t* keep, int* scratch) {

@@ -17,22 +17,24 @@ inline constexpr int32_t DBM_INFINITY = INT32_MAX;
 inline constexpr int32_t DBM_NO_LOWER = -INT32_MAX;
 // x_i - x_j <= 0.
 inline constexpr int32_t DBM_LE_ZERO = 1;
-// The bounds whose complement (1 - raw) is a bound of the same range: constants within
-// +-(2^30 - 2), strict or not. Diagrams take their interval boundaries from this range
-// only; a record may hold bounds beyond it (sums), but a diagram made from one that
-// needs such a bound or its complement raises the overflow flag (cdd_from_dbm).
+// The range of bounds: those whose complement (1 - raw) is a bound of the same range,
+// constants within +-(2^30 - 2), strict or not. Every matrix, record or zone, holds only
+// bounds of this range or no bound, so a diagram holds every bound of any matrix and its
+// complement. A closure that derives a bound beyond it clamps that bound back: above the
+// range to no bound, below it to DBM_SMALLEST_EXACT (x_j - x_i > 2^30 - 2). Both are
+// looser than the exact bound and lie beyond every constant a model compares with.
 inline constexpr int32_t DBM_LARGEST_EXACT = 0x7ffffffd;
 inline constexpr int32_t DBM_SMALLEST_EXACT = 1 - DBM_LARGEST_EXACT;
+constexpr bool dbm_within_range(int64_t raw) { return raw >= DBM_SMALLEST_EXACT && raw <= DBM_LARGEST_EXACT; }
 
 // Status bits.
 inline constexpr uint8_t DBM_EMPTY = 1;
 // The empty bit is known to be right without closing.
 inline constexpr uint8_t DBM_EMPTINESS_DECIDED = 2;
-// Some closure met sums beyond the int32_t range: it was done in 64 bits, and what the
-// range cannot hold was stored clamped (an upper bound as no bound, a lower one as
-// INT32_MIN). Every stored bound is the closed form's own or looser, and the bounds
-// within the range imply the rest, so the record holds exactly its valuations; but it is
-// not closed, so from then on it closes in 64 bits over every pivot.
+// Some closure met a bound beyond the range and clamped it back (dbm_clamp_wide). Every
+// stored bound is the closed form's own or looser, and each looser one lies beyond every
+// constant; but the record is not closed (the clamped bound no longer takes part in its
+// paths), so from then on it closes in 64 bits over every pivot.
 inline constexpr uint8_t DBM_CLAMPED = 4;
 
 // Closure states.
@@ -147,6 +149,18 @@ inline constexpr int64_t DBM_WIDE_INFINITY = INT64_MAX;
 // Closes w over every pivot; false when it finds a negative cycle (w is then left part
 // closed).
 bool dbm_close_wide(int64_t* w, int dim);
+
+// What dbm_clamp_wide changed: an upper bound above the range became no bound, a lower
+// bound below it DBM_SMALLEST_EXACT, on a clock that some other clock is bounded against
+// from above (it lies on paths between clocks), or on a clock bounded from above by
+// nothing ("#tau": its lower bounds reach no other bound).
+inline constexpr int DBM_CLAMPED_UPPER = 1;
+inline constexpr int DBM_CLAMPED_LOWER = 2;
+inline constexpr int DBM_CLAMPED_UNBOUNDED = 4;
+// Brings every bound of a closed wide matrix into the range (see DBM_LARGEST_EXACT), in
+// place: the one clamp of every closure. Returns the DBM_CLAMPED_ bits of what it changed.
+int dbm_clamp_wide(int64_t* w, int dim);
+
 // The minimal constraint set of a closed, non-empty wide matrix: keep (dim*dim bytes,
 // row-major, cleared by the caller) gets 1 for each bound kept. A bound is dropped when a
 // path through a third zero-cycle class implies it, read only through bounds within the

@@ -38,10 +38,6 @@ void replaceByDiagramZones(AbstractTCTLExpression::StateList& states,
     GlobalState* s = *at;
     DbmScratch record(s->getZone()->getDimension());
     cdd rest(DiagramError::check(diagram.edge()));
-    // A diagram made from a zone with a bound below what its intervals hold took a
-    // looser one (dbm_note_loosened); whether a valuation is deadlocked is its own
-    // property, so cutting each zone back to the state's gives the state's part exactly.
-    const bool cut = OutOfRangeBounds::diagramLoosened;
     while (rest.edge() != cdd_false) {
         GlobalState* part = s->copyDiscreteInto(allocator->allocate());
         bool taken = false;
@@ -54,14 +50,6 @@ void replaceByDiagramZones(AbstractTCTLExpression::StateList& states,
         if (!taken) {
             allocator->deallocate(part);
             return;
-        }
-        if (cut && !s->getZone()->isPacked()) {
-            UnpackedRegion* zone = part->getUnpackedZone();
-            zone->intersect(*s->getUnpackedZone());
-            if (zone->isEmpty()) {
-                allocator->deallocate(part);
-                continue;
-            }
         }
         states.insert(at, part);
     }

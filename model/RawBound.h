@@ -11,23 +11,20 @@
 
 constexpr int32_t kNoBound = 0x7ffffffe;
 constexpr int32_t kLessEqualZero = 1;
-// Largest finite raw bound.
-constexpr int32_t kLargestBound = 0x7ffffffd;
-// The smallest bound whose complement (1 - raw) is finite: bounds from here to
-// kLargestBound, constants within +-(2^30 - 2), complement each other exactly. A zone
-// holds tighter bounds too (down to INT32_MIN, from sums or from a client), exactly, but
-// a diagram cannot be made from a zone that needs one (the overflow flag is raised).
-constexpr int32_t kSmallestExactBound = 1 - kLargestBound;
-static_assert(kLargestBound == DBM_LARGEST_EXACT && kSmallestExactBound == DBM_SMALLEST_EXACT);
+// The range of bounds (DBM_LARGEST_EXACT): every bound a zone holds lies within it or is
+// kNoBound; closures clamp what passes it.
+constexpr int32_t kLargestBound = DBM_LARGEST_EXACT;
+constexpr int32_t kSmallestBound = DBM_SMALLEST_EXACT;
+static_assert(kNoBound == kLargestBound + 1);
 
-// The raw bound of x_i - x_j < c (strict) or <= c. Constants beyond the raw range
-// saturate (too large is no bound, too small the tightest bound) and raise the overflow
+// The raw bound of x_i - x_j < c (strict) or <= c. Constants beyond the range saturate
+// (too large is no bound, too small the range's smallest bound) and raise the overflow
 // flag of the constraint library: the zone is then no longer exact.
 constexpr int32_t rawBound(int32_t c, bool strict) {
     int64_t raw = 2 * int64_t(c) + (strict ? 0 : 1);
-    if (raw > kLargestBound || raw < INT32_MIN) {
+    if (!dbm_within_range(raw)) {
         dbm_note_overflow();
-        return raw > kLargestBound ? kNoBound : INT32_MIN;
+        return raw > kLargestBound ? kNoBound : kSmallestBound;
     }
     return static_cast<int32_t>(raw);
 }
@@ -35,13 +32,13 @@ constexpr int32_t rawConstant(int32_t raw) { return raw >> 1; }
 constexpr bool rawIsStrict(int32_t raw) { return (raw & 1) == 0; }
 
 // Sum of two finite raw bounds: the constants add, and the sum is non-strict only when both
-// are. Saturates: a sum beyond the largest finite bound is no bound, one below the int
-// range is the smallest int; both raise the overflow flag.
+// are. Saturates: a sum beyond the range is no bound above it and the range's smallest
+// bound below it; both raise the overflow flag.
 constexpr int32_t rawSum(int32_t a, int32_t b) {
     int64_t s = int64_t(a) + int64_t(b) - int64_t((a | b) & 1);
-    if (s > kLargestBound || s < INT32_MIN) {
+    if (!dbm_within_range(s)) {
         dbm_note_overflow();
-        return s > kLargestBound ? kNoBound : INT32_MIN;
+        return s > kLargestBound ? kNoBound : kSmallestBound;
     }
     return static_cast<int32_t>(s);
 }
@@ -49,63 +46,54 @@ constexpr int32_t rawSum(int32_t a, int32_t b) {
 // The sum of two finite raw bounds in 64 bits, never saturated: for comparisons.
 constexpr int64_t rawSumExact(int32_t a, int32_t b) { return int64_t(a) + int64_t(b) - int64_t((a | b) & 1); }
 
-// Bounds beyond the raw range in closures. A closure that meets a sum beyond the range
-// redoes itself in 64 bits (UnpackedRegion::closeExactly) and clamps what the range cannot
-// hold: an upper bound above the largest one becomes no bound, a lower bound below the
-// int range INT32_MIN (x_j - x_i > 2^30). The matrix still holds exactly the zone's
-// valuations, but it is not closed: later steps may lose what a clamped bound implied,
-// always valuations in which some clock is beyond every constant of the model. The notes
-// say what happened; the driver decides what it can trust.
+// Bounds beyond the range in closures. A closure that meets a sum beyond the range redoes
+// itself in 64 bits (UnpackedRegion::closeExactly) and clamps what passes the range
+// (dbm_clamp_wide): an upper bound above it becomes no bound, a lower bound below it
+// x_j - x_i > 2^30 - 2. Each clamped bound is looser than the exact one and lies beyond
+// every constant of the model, so the zone lies between the exact zone and its
+// extrapolation at 2^30 - 2; but it is no longer closed.
+//
+// The notes belong to one scope: a search, or one simulation request. Whoever starts the
+// scope calls beginScope; whoever decides what to trust of it reads the notes before the
+// next scope begins. Zones of one scope never meet zones of another: a search that clamped
+// leaves no list for a later one to reuse.
 struct OutOfRangeBounds {
-    // Set by tightenBySum: this closure met a sum beyond the range.
-    static inline bool sumLeftRange = false;
-    // An upper bound beyond the range was stored as no bound.
-    static inline bool droppedUpper = false;
-    // A lower bound beyond the range was stored as INT32_MIN.
-    static inline bool saturatedLower = false;
-    // A diagram took a looser lower bound than a zone holds (UnpackedRegion::asCDD): the
-    // zones read back from it are looser than the state they came from, so the deadlock
-    // atom cuts them back to it.
-    static inline bool diagramLoosened = false;
-    // ... and that bound lay on a path between clocks (not only below a clock that nothing
-    // bounds from above, "#tau"): valuations beyond every constant were added, which a
-    // difference constraint may tell apart.
-    static inline bool loosenedBetweenClocks = false;
-    // Once a matrix was clamped, closures pivot on every clock in 64 bits: the marked
-    // clocks alone no longer reach every path of a matrix that is not closed.
-    static inline bool exactClosures = false;
+    // Some zone of this scope was clamped. From then on every closure of the scope pivots
+    // on every clock in 64 bits: the marked clocks alone no longer reach every path of a
+    // matrix that is not closed.
+    static inline bool clamped = false;
+    // A clamped bound lay on a path between clocks (anything but a lower bound of a clock
+    // that nothing bounds from above, such as "#tau"): the zone holds valuations beyond
+    // every constant that a difference constraint may tell apart.
+    static inline bool clampedBetweenClocks = false;
 
-    static void clearNotes() {
-        droppedUpper = false;
-        saturatedLower = false;
-        diagramLoosened = false;
-        loosenedBetweenClocks = false;
+    static void beginScope() {
+        clamped = false;
+        clampedBetweenClocks = false;
     }
-    // A new model: no zone clamped before is left.
-    static void reset() {
-        clearNotes();
-        exactClosures = false;
+    // Called by closeExactly with what dbm_clamp_wide reported.
+    static void note(int clampedBits) {
+        if (clampedBits == 0) return;
+        clamped = true;
+        if (clampedBits & (DBM_CLAMPED_UPPER | DBM_CLAMPED_LOWER)) clampedBetweenClocks = true;
     }
 };
 
-// slot := min(slot, a + b) for finite a and b, as the closures do. Where the sum is the
-// tighter bound and beyond the raw range (above the largest bound where the slot has no
-// bound, below the int range elsewhere) the closure notes it and is redone exactly. On a
-// diagonal entry a sum below the range is a negative cycle like any other: the zone is
-// empty, exactly.
-inline void tightenBySum(int32_t& slot, int32_t a, int32_t b, bool diagonal) {
+// slot := min(slot, a + b) for finite a and b, as the closures do. Returns whether the
+// sum is the tighter bound and beyond the range (above it where the slot has no bound,
+// below it elsewhere): the closure is then redone exactly. Such a sum below the range is
+// stored as the int range allows (a bound the zone implies, clamped by the redone
+// closure). On a diagonal entry a sum below the range is a negative cycle like any other:
+// the zone is empty, exactly.
+[[nodiscard]] inline bool tightenBySum(int32_t& slot, int32_t a, int32_t b, bool diagonal) {
     const int64_t s = rawSumExact(a, b);
-    if (s >= slot) {
-        if (slot == kNoBound) [[unlikely]]
-            OutOfRangeBounds::sumLeftRange = true;
-        return;
-    }
-    if (s < INT32_MIN) [[unlikely]] {
-        if (!diagonal) OutOfRangeBounds::sumLeftRange = true;
-        slot = INT32_MIN;
-        return;
+    if (s >= slot) return slot == kNoBound;
+    if (s < kSmallestBound) [[unlikely]] {
+        slot = s < INT32_MIN ? INT32_MIN : static_cast<int32_t>(s);
+        return !diagonal;
     }
     slot = static_cast<int32_t>(s);
+    return false;
 }
 
 #endif

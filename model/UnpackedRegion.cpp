@@ -23,11 +23,11 @@ bool isReference(int clock) { return ClockInfo::isReference(clock); }
 
 const char* clockName(int clock) { return clock < ClockInfo::size() ? ClockInfo::getName(clock) : "?"; }
 
-// -2m as a raw bound (x_i - x_j < -m), clamped into the int range.
+// -2m as a raw bound (x_i - x_j < -m); maximal constants lie within the range.
 int32_t strictlyBelowMinus(int32_t m) {
     int64_t raw = -2 * int64_t(m);
     if (raw > kLargestBound) return kNoBound;
-    if (raw < INT32_MIN) return INT32_MIN;
+    if (raw < kSmallestBound) return kSmallestBound;
     return static_cast<int32_t>(raw);
 }
 
@@ -157,6 +157,9 @@ bool UnpackedRegion::tighten(int i, int j, int c, bool strict) {
 bool UnpackedRegion::tightenRaw(int i, int j, int raw) {
     int32_t* m = bounds();
     if (raw >= m[i * dim + j]) return true;
+    // A bound below the range (a client's or a test's): the next closure clamps it.
+    if (raw < kSmallestBound) [[unlikely]]
+        OutOfRangeBounds::clamped = true;
     m[i * dim + j] = raw;
     touch(i);
     touch(j);
@@ -166,26 +169,13 @@ bool UnpackedRegion::tightenRaw(int i, int j, int raw) {
 
 void UnpackedRegion::close() {
     if (!isTouched()) return;
-    if (OutOfRangeBounds::exactClosures) {
+    if (OutOfRangeBounds::clamped) {
         closeExactly();
         return;
     }
-    OutOfRangeBounds::sumLeftRange = false;
-    closeTouched();
     // An empty zone found on the way is empty: every sum stored is a bound of the zone.
-    if (OutOfRangeBounds::sumLeftRange && !isEmpty()) closeExactly();
+    if (closeTouched() && !isEmpty()) closeExactly();
 }
-
-namespace {
-
-// Whether clock k of a closed 64-bit matrix has no upper bound against any other clock.
-bool onlyLowerBounds(const int64_t* w, int k, int dim) {
-    for (int j = 0; j < dim; ++j)
-        if (j != k && w[std::size_t(k) * dim + j] != DBM_WIDE_INFINITY) return false;
-    return true;
-}
-
-}  // namespace
 
 void UnpackedRegion::closeExactly() {
     clearTouched();
@@ -200,29 +190,20 @@ void UnpackedRegion::closeExactly() {
         m[0] = 0;  // empty: x_0 - x_0 < 0
         return;
     }
-    bool clamped = false;
-    for (std::size_t e = 0; e < n; ++e) {
-        const int64_t v = w[e];
-        if (v > kLargestBound) {
-            if (v != DBM_WIDE_INFINITY) {
-                OutOfRangeBounds::droppedUpper = true;
-                clamped = true;
-            }
-            m[e] = kNoBound;
-        } else if (v < INT32_MIN) {
-            // A clock bounded from above by nothing ("#tau") is on no path between two
-            // other clocks: its lower bounds reach no other bound, whatever they are.
-            if (!onlyLowerBounds(w, int(e % std::size_t(dim)), dim)) OutOfRangeBounds::saturatedLower = true;
-            clamped = true;
-            m[e] = INT32_MIN;
-        } else {
-            m[e] = static_cast<int32_t>(v);
-        }
-    }
-    if (clamped) OutOfRangeBounds::exactClosures = true;
+    OutOfRangeBounds::note(dbm_clamp_wide(w, dim));
+    for (std::size_t e = 0; e < n; ++e) m[e] = w[e] == DBM_WIDE_INFINITY ? kNoBound : static_cast<int32_t>(w[e]);
 }
 
-bool UnpackedRegion::relaxThrough(int p) {
+int UnpackedRegion::clampedBits() const {
+    if (dim == 0) return 0;
+    const std::size_t n = std::size_t(dim) * dim;
+    std::vector<int64_t> w(n);
+    const int32_t* m = bounds();
+    for (std::size_t e = 0; e < n; ++e) w[e] = m[e] == kNoBound ? DBM_WIDE_INFINITY : m[e];
+    return dbm_close_wide(w.data(), dim) ? dbm_clamp_wide(w.data(), dim) : 0;
+}
+
+bool UnpackedRegion::relaxThrough(int p, bool& sumLeftRange) {
     int32_t* m = bounds();
     const int32_t* row = m + p * dim;
     for (int j = 0; j < dim; ++j) {
@@ -232,14 +213,16 @@ bool UnpackedRegion::relaxThrough(int p) {
         for (int k = 0; k < dim; ++k) {
             int32_t pk = row[k];
             if (pk == kNoBound) continue;
-            tightenBySum(target[k], jp, pk, k == j);
+            if (tightenBySum(target[k], jp, pk, k == j)) [[unlikely]]
+                sumLeftRange = true;
         }
         if (target[j] < kLessEqualZero) return false;
     }
     return true;
 }
 
-void UnpackedRegion::closeTouched() {
+bool UnpackedRegion::closeTouched() {
+    bool sumLeftRange = false;
     uint32_t* t = touched();
     int32_t* m = bounds();
     uint32_t word = 0;
@@ -259,24 +242,26 @@ void UnpackedRegion::closeTouched() {
             for (int k = 0; k < dim; ++k) {
                 int32_t ik = row[k];
                 if (ik == kNoBound) continue;
-                tightenBySum(target[k], ji, ik, k == j);
+                if (tightenBySum(target[k], ji, ik, k == j)) [[unlikely]]
+                    sumLeftRange = true;
             }
             // Empty: stop; the touched words of later clocks stay set.
-            if (target[j] < kLessEqualZero) return;
+            if (target[j] < kLessEqualZero) return sumLeftRange;
         }
     }
+    return sumLeftRange;
 }
 
 void UnpackedRegion::closeAll() {
-    if (OutOfRangeBounds::exactClosures) {
+    if (OutOfRangeBounds::clamped) {
         closeExactly();
         return;
     }
     clearTouched();
-    OutOfRangeBounds::sumLeftRange = false;
+    bool sumLeftRange = false;
     for (int p = 0; p < dim; ++p)
-        if (!relaxThrough(p)) return;
-    if (OutOfRangeBounds::sumLeftRange) closeExactly();
+        if (!relaxThrough(p, sumLeftRange)) return;
+    if (sumLeftRange) closeExactly();
 }
 
 void UnpackedRegion::sp() {
@@ -378,7 +363,7 @@ void UnpackedRegion::reset(int clock, int32_t value) {
     }
     // A clamped bound shifted by the value may fall back into the range (x_i <= 2^30,
     // stored as no bound, gives x_i - x <= 2^29 after x := 2^29): derive it again.
-    if (OutOfRangeBounds::exactClosures && value != 0) closeExactly();
+    if (OutOfRangeBounds::clamped && value != 0) closeExactly();
 }
 
 void UnpackedRegion::freeClock(int clock) {
@@ -511,7 +496,7 @@ void UnpackedRegion::minimalGraph(MinimalGraph& graph) const {
     // x <= 2^30, stored as no bound): its minimal set is that of its closed form, which
     // keeps a member's bound of a zero-cycle class wherever the representative's is beyond
     // the range. The bounds kept are then the matrix's own.
-    if (OutOfRangeBounds::exactClosures) dbm_close_wide(wide.data(), dim);
+    if (OutOfRangeBounds::clamped) dbm_close_wide(wide.data(), dim);
     int scratch[4 * (ClockInfo::kMaxClocks + 1)];
     dbm_minimal_wide(wide.data(), dim, keep, scratch);
 
@@ -576,11 +561,11 @@ _dbm_* UnpackedRegion::asDBM(_dbm_* record) const {
     for (int i = 0; i < dim; ++i)
         for (int j = 0; j < dim; ++j) {
             int32_t raw = m[i * dim + j];
-            dbm_put_raw(record, i, j, raw > kLargestBound ? DBM_INFINITY : raw);
+            dbm_put_raw(record, i, j, raw == kNoBound ? DBM_INFINITY : raw);
         }
-    // Once some matrix was clamped, this one may be: the record reads its closed form
-    // in 64 bits.
-    if (OutOfRangeBounds::exactClosures) record->status |= DBM_CLAMPED;
+    // Once some matrix of the scope was clamped, this one may be: the record reads its
+    // closed form in 64 bits.
+    if (OutOfRangeBounds::clamped) record->status |= DBM_CLAMPED;
     return record;
 }
 
@@ -590,9 +575,14 @@ void UnpackedRegion::fromDBM(const _dbm_* record) {
     for (int i = 0; i < dim; ++i)
         for (int j = 0; j < dim; ++j) {
             int32_t raw = dbm_get_raw(record, i, j);
-            // The record's largest finite bound is this encoding's no bound.
-            if (raw == kNoBound) dbm_note_overflow();
-            m[i * dim + j] = raw == DBM_INFINITY ? kNoBound : raw;
+            if (raw == DBM_INFINITY) {
+                raw = kNoBound;
+            } else if (!dbm_within_range(raw)) {
+                // Closures keep records within the range: this one was built otherwise.
+                dbm_note_overflow();
+                raw = raw > kLargestBound ? kNoBound : kSmallestBound;
+            }
+            m[i * dim + j] = raw;
         }
     touchAll();
 }
@@ -601,26 +591,6 @@ cdd UnpackedRegion::asCDD() const {
     DbmScratch record(dim);
     dbm_init(record.get());
     asDBM(record.get());
-    // A bound below the range the diagram's intervals hold is kept looser (beyond every
-    // constant). A clock that nothing bounds from above ("#tau") lies on no path between
-    // other clocks, so its lower bounds reach no other bound: the record takes the
-    // loosest the diagram holds there, and only that clock's bounds are looser.
-    const int32_t* m = bounds();
-    for (int k = 1; k < dim; ++k) {
-        bool lowerOnly = true;
-        for (int j = 0; j < dim && lowerOnly; ++j) lowerOnly = j == k || m[k * dim + j] == kNoBound;
-        if (!lowerOnly) continue;
-        for (int i = 0; i < dim; ++i)
-            if (m[i * dim + k] < DBM_SMALLEST_EXACT) {
-                dbm_put_raw(record.get(), i, k, DBM_SMALLEST_EXACT);
-                OutOfRangeBounds::diagramLoosened = true;
-            }
-    }
-    dbm_clear_loosened();
-    cdd result(DiagramError::check(cdd_from_dbm(record.get())));
-    if (dbm_loosened()) {
-        OutOfRangeBounds::diagramLoosened = true;
-        OutOfRangeBounds::loosenedBetweenClocks = true;
-    }
-    return result;
+    // Every bound of a zone lies within the range, so the diagram holds the zone exactly.
+    return cdd(DiagramError::check(cdd_from_dbm(record.get())));
 }

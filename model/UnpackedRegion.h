@@ -99,13 +99,17 @@ public:
     void extrapolateActive(const int32_t* maxConstants);
     static constexpr int32_t kInactiveClock = int32_t(0xc0000001);
 
-    // Shortest-path closure with the marked clocks as pivots; clears the marks.
-    void closeTouched();
+    // Shortest-path closure with the marked clocks as pivots; clears the marks. Returns
+    // whether a sum left the range (the closure must then be redone exactly).
+    bool closeTouched();
     // Shortest-path closure with every clock as pivot; clears the marks.
     void closeAll();
     // Shortest-path closure in 64 bits with every clock as pivot, then bounds beyond the
-    // raw range clamped (OutOfRangeBounds); clears the marks.
+    // range clamped and noted (OutOfRangeBounds); clears the marks.
     void closeExactly();
+    // What closeExactly would clamp in this closed zone (DBM_CLAMPED_ bits, 0 for an empty
+    // one): for a scope that takes in a zone of another.
+    int clampedBits() const;
 
     // Fills graph with the minimal constraint set of this closed, non-empty zone. The
     // graph points into this zone's bounds.
@@ -129,7 +133,7 @@ private:
     }
     void clearTouched();
     // Relaxation through pivot p; false when a diagonal entry dropped below <= 0.
-    bool relaxThrough(int p);
+    bool relaxThrough(int p, bool& sumLeftRange);
 
     int32_t dim;
 };

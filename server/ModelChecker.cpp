@@ -67,14 +67,13 @@ int ModelChecker::timeCost(const GlobalState* state) {
     // own time counter is always 0. Unsigned so that no bound wraps instead of trapping.
     // Beyond 2^30 - 2 the bound is no longer the time itself: closures clamp it, and
     // the normalisation takes every time beyond 2^30 - 1 for one.
-    if (raw < kSmallestExactBound) return kTimeBeyondRange;
+    if (raw <= kSmallestBound) return kTimeBeyondRange;
     return static_cast<int>(0u - static_cast<uint32_t>(rawConstant(raw)));
 }
 
 ModelChecker::ModelChecker(KIVO::TimedAutomataSystem* document, const ModelCheckerOptions& options)
     : OstrelSystem(document, options.trace == 3, options.trace == 2), options(options) {
-    // Zones of an earlier model are gone: closures start on the fast path again.
-    OutOfRangeBounds::reset();
+    OutOfRangeBounds::beginScope();
     Warnings::setEnabled(options.warnings());
     ReductionMode::set(options.reduction);
     PackedRegion::setExactRelation(options.exactRelation);
@@ -152,9 +151,10 @@ void ModelChecker::check(const NormalisationInfo& queryInfo, AbstractJob& query,
     bool underApprox = false;
     try {
         prepare(initial, queryInfo);
-        // A reused list never overflowed: a run that did drops its pipeline below.
+        // A reused list never overflowed nor clamped: a run that did drops its pipeline
+        // below, so every note read after the run is this search's own.
         dbm_clear_overflow();
-        OutOfRangeBounds::clearNotes();
+        OutOfRangeBounds::beginScope();
         underApprox = options.representation == 2;
         const bool diffReset = lastHadDifferences && ClockAssign::hasNonZeroReset();
         approx = options.representation == 3 || diffReset;
@@ -189,17 +189,18 @@ void ModelChecker::check(const NormalisationInfo& queryInfo, AbstractJob& query,
     // least as far (every maximal constant lies within the range), so without clock
     // differences every zone stays within the regions of the exact one. With them,
     // extrapolation itself is no such bound, and the clamped zone may hold valuations
-    // that a difference constraint tells apart; so may a diagram that took a looser bound
-    // between clocks (in a search that happens only below a clamped bound).
+    // that a difference constraint tells apart.
     const bool untrusted = dbm_overflowed() || outcome.costBeyondRange ||
-                           (lastHadDifferences && (OutOfRangeBounds::droppedUpper || OutOfRangeBounds::saturatedLower ||
-                                                   OutOfRangeBounds::loosenedBetweenClocks));
+                           (lastHadDifferences && OutOfRangeBounds::clampedBetweenClocks);
     if (untrusted) {
         // A saturated bound made some zone larger than it is: nothing found or missed
         // in it can be trusted, nor can the list for a later query.
         dropPipeline();
         query.error(kBoundOverflow);
     }
+    // Clamped zones are not closed, and only closures that know it handle them: the list
+    // of this search is not left to a later one, whose closures start on the fast path.
+    if (OutOfRangeBounds::clamped) dropPipeline();
 
     // The liveness searches treat a merged convex hull as passed without exploring it, so
     // under that representation they can miss a witness: finding none proves nothing.

@@ -37,11 +37,10 @@ int readClockIndex(InputReader& in, int clocks) {
     return clock;
 }
 
-// The zone's raw bound of a protocol bound (bit 0 flipped). Every raw value up to
-// kLargestBound is a finite bound that the zone holds exactly, down to INT32_MIN, and
-// 0x7ffffffe (sent as 2147483647) is no bound. 0x7fffffff (sent as 2147483646) would be
-// x_i - x_j <= 1073741823, a finite bound beyond the largest one: it is stored as no
-// bound and raises the overflow flag, so the command refuses the state. Two cuts leave
+// The zone's raw bound of a protocol bound (bit 0 flipped); 0x7ffffffe (sent as
+// 2147483647) is no bound. Any other value is the client's bound, within the range or
+// not: readInto closes the client's bounds in 64 bits before it clamps what lies beyond
+// the range, so that no bound within the range that they imply is lost. Two cuts leave
 // the valuations as they are: a diagonal entry looser than <= 0 (a matrix no zone
 // operation expects) and a bound of row 0 looser than x_j >= 0 (clocks are never
 // negative; the minimal form drops such a bound, so the zone would not survive a round
@@ -49,10 +48,6 @@ int readClockIndex(InputReader& in, int clocks) {
 int32_t clientBound(int i, int j, int32_t b) {
     const int32_t raw = b ^ 1;
     if ((i == j || i == 0) && raw > kLessEqualZero) return kLessEqualZero;
-    if (raw > kNoBound) {
-        dbm_note_overflow();
-        return kNoBound;
-    }
     return raw;
 }
 
@@ -62,6 +57,7 @@ void readInto(InputReader& in, const System& system, GlobalState* state) {
     for (int i = 0; i < clocks; ++i)
         for (int j = 0; j < clocks; ++j) zone->set(i, j, i == 0 || i == j ? kLessEqualZero : kNoBound);
     zone->touchAll();
+    bool beyondRange = false;
 
     // Hidden variables are never sent; they start from their initial values.
     int32_t* values = state->getValuation()->values();
@@ -84,12 +80,17 @@ void readInto(InputReader& in, const System& system, GlobalState* state) {
         if (i >= clocks) throw ProtocolError("State inconsistent with current system");
         int j = readClockIndex(in, clocks);
         int32_t b = parseInt(in.readRequestLine());
-        zone->set(i, j, clientBound(i, j, b));
+        const int32_t raw = clientBound(i, j, b);
+        beyondRange = beyondRange || (raw != kNoBound && !dbm_within_range(raw));
+        zone->set(i, j, raw);
         zone->touch(i);
         zone->touch(j);
         expectDotLine(in, "No terminating . after constraint");
     }
-    zone->close();
+    if (beyondRange)
+        zone->closeExactly();
+    else
+        zone->close();
 
     for (int v = 0, n = IntegerInfo::nonHiddenCount(); v < n; ++v) values[v] = parseInt(in.readRequestLine());
     expectDotLine(in, "No terminating . after integer assignment");
@@ -147,6 +148,10 @@ void printTrace(std::ostream& out, const Ref<Trace>& first, const Ref<Trace>& se
     out << (first ? first->length() : 0) << '\n' << (second ? second->length() : 0) << '\n';
     Ref<Trace> steps = second ? (first ? concatTraces(first, second) : second) : first;
     if (steps) {
+        // The replay is a scope of its own, which takes the start state in: a client's
+        // start state may have been clamped when it was read.
+        OutOfRangeBounds::beginScope();
+        OutOfRangeBounds::note(start->getUnpackedZone()->clampedBits());
         // The replay copies the start state; the copy's block is its own.
         TraceSimulation simulation(steps, system, allocator, const_cast<GlobalState*>(start));
         while (!simulation.atEnd()) {

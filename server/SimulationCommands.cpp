@@ -81,9 +81,10 @@ void refuseSaturatedZones() {
         throw ProtocolError("%s", ModelChecker::kStateBoundOverflow);
 }
 
+// Each simulation request is a scope of its own for the notes of clamped bounds.
 void clearBoundNotes() {
     dbm_clear_overflow();
-    OutOfRangeBounds::clearNotes();
+    OutOfRangeBounds::beginScope();
 }
 
 bool mayDelay(System& system, GlobalState* state) {

@@ -66,7 +66,7 @@ void closeBeyondTheRange(benchmark::State& state) {
         z->close();
         benchmark::DoNotOptimize(z->getBounds());
     }
-    OutOfRangeBounds::reset();
+    OutOfRangeBounds::beginScope();
     Region::free(z);
     Region::free(source);
 }

@@ -310,9 +310,10 @@ TEST_F(CddTest, BoundsAtTheEndsOfTheRangeConvertExactlyOrRaiseTheFlag) {
         Zone z{beside};
         z.constraints.push_back({i, j, raw});
         Record r(DIM);
-        toDbm(z, r.get(), DIM);
         dbm_clear_overflow();
         dbm_clear_loosened();
+        // A bound beyond the range is noted already as the record takes it.
+        toDbm(z, r.get(), DIM);
         cdd d = cdd_from_dbm(r.get());
         // The zones of the diagram and of its complement, as matrices.
         auto extractAll = [](const cdd& diagram) {

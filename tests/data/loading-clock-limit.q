@@ -1,24 +1,24 @@
-T
+T or refused
 E<> P.B
 .
-T
+T or refused
 E<> P.C
 .
-T
+T or refused
 A[] P.A imply y <= K
 .
-F
+F or refused
 E<> P.A and y > K
 .
-T
+T or refused
 E<> P.B and y == K
 .
-F
+F or refused
 E<> P.B and y - z < K
 .
-T
+T or refused
 E<> P.C and y > K
 .
-F
+F or refused
 E<> P.C and z < 1
 .

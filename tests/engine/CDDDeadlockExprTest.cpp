@@ -406,7 +406,7 @@ TEST_F(DeadlockTest, ZonesAgreeWithEnabledness) {
 // and around 2^30.
 TEST_F(DeadlockTest, BoundsAtTheEndsOfTheRangeAreExactOrRaiseTheFlag) {
     const int32_t raws[] = {INT32_MIN,           INT32_MIN + 1,           INT32_MIN + 2,
-                            INT32_MIN + 3,       kSmallestExactBound,     kSmallestExactBound + 1,
+                            INT32_MIN + 3,       kSmallestBound,          kSmallestBound + 1,
                             rawBound(-1 << 29, true), rawBound(1 << 29, false), kLargestBound - 1,
                             kLargestBound};
     const std::pair<int, int> sides[] = {{1, 0}, {0, 1}, {1, 2}, {2, 1}};
@@ -426,19 +426,17 @@ TEST_F(DeadlockTest, BoundsAtTheEndsOfTheRangeAreExactOrRaiseTheFlag) {
                     Ref<System> s = build(models[model]);
                     useAllocator(*s);
                     fixture::State st({0});
+                    OutOfRangeBounds::beginScope();
                     st.zone()->tightenRaw(i, j, raw);
                     st.zone()->close();
                     Ref<AbstractTCTLExpression> deadlock(new CDDDeadlockExpr(s));
                     AbstractTCTLExpression::StateList dead{compact(st)};
                     dbm_clear_overflow();
-                    OutOfRangeBounds::clearNotes();
                     deadlock->constrain(dead, allocator.get());
-                    // A diagram that took a looser bound for a clock bounded only from
-                    // below says so too: its zones are then looser than the state.
-                    const bool flagged = dbm_overflowed() || OutOfRangeBounds::diagramLoosened;
+                    const bool flagged = dbm_overflowed();
                     dbm_clear_overflow();
-                    OutOfRangeBounds::clearNotes();
-                    if ((i == 0 || j == 0) && raw >= kSmallestExactBound) {
+                    OutOfRangeBounds::beginScope();
+                    if ((i == 0 || j == 0) && raw >= kSmallestBound) {
                         EXPECT_FALSE(flagged);
                     }
                     if (!flagged) {

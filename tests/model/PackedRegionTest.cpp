@@ -256,8 +256,8 @@ TEST_F(PackedRegionTest, PrintsEveryKeptBound) {
     PackedPtr huge(zone(2, {{1, 0, 0x3ffffffe, false}})->pack());
     EXPECT_EQ(printed(*huge), "x<=1073741822, ");
     ZonePtr z = fresh(2);
-    z->set(1, 0, rawBound(-0x3fffffff, false));  // filled by hand: the printer shows what is kept
-    z->set(0, 1, rawBound(-0x3fffffff, true));
+    z->set(1, 0, INT32_MIN + 3);  // filled by hand, beyond the range: the printer shows what is kept
+    z->set(0, 1, INT32_MIN + 2);
     MinimalGraph g;
     z->minimalGraph(g);
     PackedPtr tight(PackedRegion::create(g));

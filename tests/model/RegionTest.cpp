@@ -122,14 +122,14 @@ TEST_F(RegionTest, DiagramsOfClampedZonesKeepTheirBounds) {
     };
     for (const Case& c : {Case{"y <= 3F", true}, Case{"y >= 3F", false}}) {
         SCOPED_TRACE(c.what);
-        OutOfRangeBounds::reset();
+        OutOfRangeBounds::beginScope();
         ZonePtr z(UnpackedRegion::create(3, true));
         z->tighten(1, 2, 2 * f, false);
         z->tighten(2, 1, -2 * f, false);
         if (c.upper) z->tighten(2, 0, 3 * f, false);
         else z->tighten(0, 2, -3 * f, false);
         z->close();
-        ASSERT_TRUE(OutOfRangeBounds::exactClosures);
+        ASSERT_TRUE(OutOfRangeBounds::clamped);
         dbm_clear_loosened();
         cdd d = z->asCDD();
         EXPECT_FALSE(dbm_loosened());
@@ -161,7 +161,7 @@ TEST_F(RegionTest, DiagramsOfClampedZonesKeepTheirBounds) {
         EXPECT_EQ(inside, 2);
         for (UnpackedRegion* part : zones) Region::free(part);
     }
-    OutOfRangeBounds::reset();
+    OutOfRangeBounds::beginScope();
 }
 
 // One zone per path to true, depth first with the intervals in order: the path's

@@ -173,11 +173,11 @@ TEST_F(UnpackedRegionTest, ArithmeticNearTheLimitsSaturates) {
     z->reset(2, -0x3ffffff0);
     EXPECT_FALSE(z->isEmpty());
     EXPECT_EQ(rawSum(kLargestBound, kLargestBound), kNoBound);
-    EXPECT_EQ(rawSum(INT32_MIN, INT32_MIN), INT32_MIN);
+    EXPECT_EQ(rawSum(INT32_MIN, INT32_MIN), kSmallestBound);
     EXPECT_EQ(rawBound(0x3ffffffe, false), kLargestBound);
     EXPECT_EQ(rawBound(0x40000000, false), kNoBound);
-    EXPECT_EQ(rawBound(-0x40000000, true), INT32_MIN);
-    EXPECT_EQ(rawBound(-0x50000000, false), INT32_MIN);
+    EXPECT_EQ(rawBound(-0x40000000, true), kSmallestBound);
+    EXPECT_EQ(rawBound(-0x50000000, false), kSmallestBound);
     // A huge guard constant loosens nothing and empties nothing.
     ZonePtr g = fresh(2);
     EXPECT_TRUE(g->tighten(1, 0, 0x60000000, false));
@@ -185,13 +185,15 @@ TEST_F(UnpackedRegionTest, ArithmeticNearTheLimitsSaturates) {
 }
 
 // Only a bound the encoding cannot take at all (a constant or a reset sum beyond the
-// range, a record bound that reads as no bound) raises the overflow flag. A closure whose
-// sums leave the range is redone exactly and notes what it clamped: an upper bound as no
-// bound, a lower bound as INT32_MIN.
+// range, a record bound beyond it) raises the overflow flag. A closure whose sums leave
+// the range is redone exactly, clamps them and notes it: between clocks unless the bound
+// is a lower bound of a clock that nothing bounds from above. The edge of the range on
+// both sides: a lower bound of exactly 2^30 - 1 or 2^30 fits the int range but not the
+// range, and a strict upper bound of 2^30 - 1 is the encoding's no bound.
 TEST_F(UnpackedRegionTest, BoundsBeyondTheRangeAreNotedByKind) {
     struct Case {
         const char* what;
-        bool overflows, dropsUpper, saturatesLower;
+        bool overflows, clamped, betweenClocks;
         void (*run)(UnpackedRegion&);
     };
     const Case cases[] = {
@@ -202,7 +204,7 @@ TEST_F(UnpackedRegionTest, BoundsBeyondTheRangeAreNotedByKind) {
              z.close();
              z.reset(2, 0x3ffffffe);
          }},
-        {"a sum above the range", false, true, false,
+        {"a sum above the range", false, true, true,
          [](UnpackedRegion& z) {
              z.tighten(1, 0, 0x3ffffff0, false);
              z.tighten(2, 1, 0x3ffffff0, false);
@@ -222,14 +224,56 @@ TEST_F(UnpackedRegionTest, BoundsBeyondTheRangeAreNotedByKind) {
              z.close();
              if (!z.isEmpty()) ADD_FAILURE() << "the cycle is negative";
          }},
-        {"a sum below the range", false, false, true,
+        {"a strict sum of exactly 2^30 - 1", false, true, true,
+         [](UnpackedRegion& z) {
+             z.tighten(1, 2, 715827882, true);
+             z.tighten(2, 0, 357913941, false);
+             z.close();
+             if (z.get(1, 0) != kNoBound) ADD_FAILURE() << "x < 2^30 - 1 is beyond the range";
+         }},
+        {"a sum of exactly 2^30 - 2", false, false, false,
+         [](UnpackedRegion& z) {
+             z.tighten(1, 2, 715827882, false);
+             z.tighten(2, 0, 357913940, false);
+             z.close();
+             if (z.get(1, 0) != kLargestBound) ADD_FAILURE() << "x <= 2^30 - 2 is within the range";
+         }},
+        {"a lower bound of exactly 2^30 between clocks", false, true, true,
+         [](UnpackedRegion& z) {
+             z.tighten(0, 1, -0x20000000, false);
+             z.tighten(1, 2, -0x20000000, false);
+             z.tighten(2, 1, 0x30000000, false);
+             z.close();
+             if (z.get(0, 2) != kSmallestBound) ADD_FAILURE() << "y >= 2^30 is clamped to y > 2^30 - 2";
+         }},
+        {"a lower bound of exactly 2^30 - 1 on a clock bounded only from below", false, true, false,
+         [](UnpackedRegion& z) {
+             z.tighten(0, 1, -0x20000000, false);
+             z.tighten(1, 2, -0x1fffffff, false);
+             z.close();
+         }},
+        {"a lower bound of exactly 2^30 - 2", false, false, false,
+         [](UnpackedRegion& z) {
+             z.tighten(0, 1, -0x20000000, false);
+             z.tighten(1, 2, -0x1ffffffe, false);
+             z.tighten(2, 1, 0x30000000, false);
+             z.close();
+         }},
+        {"a client's bound below the range, closed", false, true, true,
+         [](UnpackedRegion& z) {
+             z.tightenRaw(0, 1, INT32_MIN + 1);
+             z.tighten(1, 2, 5, false);
+             z.close();
+             if (z.get(0, 1) != kSmallestBound) ADD_FAILURE() << "clamped to the range";
+         }},
+        {"a sum below the range", false, true, true,
          [](UnpackedRegion& z) {
              z.tighten(0, 1, -0x3ffffff0, false);
              z.tighten(1, 2, -0x3ffffff0, false);
              z.tighten(2, 1, 0x3ffffff0, false);  // y is bounded from above by x
              z.close();
          }},
-        {"a sum below the range on a clock bounded only from below", false, false, false,
+        {"a sum below the range on a clock bounded only from below", false, true, false,
          [](UnpackedRegion& z) {
              z.tighten(0, 1, -0x3ffffff0, false);
              z.tighten(1, 2, -0x3ffffff0, false);
@@ -244,29 +288,34 @@ TEST_F(UnpackedRegionTest, BoundsBeyondTheRangeAreNotedByKind) {
              z.close();
              z.reset(2, -0x3ffffff0);  // x - y <= 2 * 0x3ffffff0
          }},
-        {"a record bound this encoding reads as no bound", false, false, false,
+        {"a record bound beyond the range", false, false, false,
          [](UnpackedRegion& z) {
              DbmScratch record(z.getDimension());
              dbm_init(record.get());
              z.asDBM(record.get());
              dbm_clear_overflow();
-             dbm_put_raw(record.get(), 1, 0, kNoBound);
-             z.fromDBM(record.get());
-             if (!dbm_overflowed()) ADD_FAILURE() << "fromDBM kept quiet";
-             dbm_clear_overflow();
+             for (int32_t raw : {kNoBound, INT32_MIN + 3}) {
+                 dbm_put_raw(record.get(), 1, 0, raw);
+                 z.fromDBM(record.get());
+                 if (!dbm_overflowed()) ADD_FAILURE() << "fromDBM kept quiet";
+                 dbm_clear_overflow();
+             }
          }},
     };
     for (const Case& c : cases) {
         ZonePtr z = fresh(3);
         dbm_clear_overflow();
-        OutOfRangeBounds::reset();
+        OutOfRangeBounds::beginScope();
         c.run(*z);
         EXPECT_EQ(dbm_overflowed(), c.overflows) << c.what;
-        EXPECT_EQ(OutOfRangeBounds::droppedUpper, c.dropsUpper) << c.what;
-        EXPECT_EQ(OutOfRangeBounds::saturatedLower, c.saturatesLower) << c.what;
+        EXPECT_EQ(OutOfRangeBounds::clamped, c.clamped) << c.what;
+        EXPECT_EQ(OutOfRangeBounds::clampedBetweenClocks, c.betweenClocks) << c.what;
+        for (int e = 0; e < 9; ++e)
+            if (z->getBounds()[e] != kNoBound && !dbm_within_range(z->getBounds()[e]) && !z->isEmpty())
+                ADD_FAILURE() << c.what << ": entry " << e << " lies beyond the range";
     }
     dbm_clear_overflow();
-    OutOfRangeBounds::reset();
+    OutOfRangeBounds::beginScope();
 }
 
 namespace wide {
@@ -289,7 +338,7 @@ bool close(Matrix64& m, int d) {
 
 int32_t clamp(int64_t v) {
     if (v > kLargestBound) return kNoBound;
-    return v < INT32_MIN ? INT32_MIN : int32_t(v);
+    return v < kSmallestBound ? kSmallestBound : int32_t(v);
 }
 
 // x_i - x_j = diff (in halves, so strictness shows) meets the raw bound.
@@ -310,7 +359,8 @@ bool holds(const M& m, int d, const std::vector<int64_t>& p) {
 
 // Zones over constants near the end of the range, whose closures need bounds beyond it.
 // The closed zone must equal the exact closure (in 64 bits) with what lies beyond the range
-// clamped, and hold exactly the points the constraints allow: each clock's value drawn
+// clamped, hold every point the constraints allow, and add only points in which two
+// clocks lie more than 2^30 - 2 apart (beyond every constant): each clock's value drawn
 // from the constants it meets, their sums and their neighbours, where every bound of the
 // zone changes its answer.
 TEST_F(UnpackedRegionTest, ClosureBeyondTheRangeKeepsExactlyTheZone) {
@@ -333,7 +383,7 @@ TEST_F(UnpackedRegionTest, ClosureBeyondTheRangeKeepsExactlyTheZone) {
             ref[i * d + j] = std::min<int64_t>(ref[i * d + j], raw);
             values.push_back(std::abs(int64_t(c)));
         }
-        OutOfRangeBounds::reset();
+        OutOfRangeBounds::beginScope();
         dbm_clear_overflow();
         z->close();
         const bool nonEmpty = wide::close(ref, d);
@@ -345,9 +395,9 @@ TEST_F(UnpackedRegionTest, ClosureBeyondTheRangeKeepsExactlyTheZone) {
         for (int e = 0; e < d * d; ++e) {
             ASSERT_EQ(z->getBounds()[e], wide::clamp(ref[e])) << round << " entry " << e;
             upper |= ref[e] != wide::kOpen && ref[e] > kLargestBound;
-            lower |= ref[e] < INT32_MIN;
+            lower |= ref[e] < kSmallestBound;
         }
-        EXPECT_EQ(OutOfRangeBounds::droppedUpper, upper);
+        EXPECT_EQ(OutOfRangeBounds::clamped, upper || lower);
         clampedUpper += upper;
         clampedLower += lower;
 
@@ -362,14 +412,22 @@ TEST_F(UnpackedRegionTest, ClosureBeyondTheRangeKeepsExactlyTheZone) {
         std::uniform_int_distribution<std::size_t> at(0, axis.size() - 1);
         for (int sample = 0; sample < 400; ++sample) {
             for (int k = 1; k < d; ++k) p[k] = axis[at(rng)];
-            ASSERT_EQ(wide::holds(z->getBounds(), d, p), wide::holds(ref, d, p)) << round;
+            const bool exact = wide::holds(ref, d, p);
+            const bool held = wide::holds(z->getBounds(), d, p);
+            ASSERT_TRUE(held || !exact) << round;
+            if (held && !exact) {
+                bool beyond = false;
+                for (int i = 0; i < d; ++i)
+                    for (int j = 0; j < d; ++j) beyond |= p[i] - p[j] > 2 * int64_t(kLargestBound >> 1);
+                ASSERT_TRUE(beyond) << round;
+            }
         }
     }
     // The table must reach both kinds of clamping, or it tests the fast path only.
     EXPECT_GT(clampedUpper, 50);
     EXPECT_GT(clampedLower, 50);
     EXPECT_GT(tested, 500);
-    OutOfRangeBounds::reset();
+    OutOfRangeBounds::beginScope();
 }
 
 // x - y = 2^29 and y <= 2^29 imply x <= 2^30, which the range cannot hold. The zone keeps
@@ -377,15 +435,15 @@ TEST_F(UnpackedRegionTest, ClosureBeyondTheRangeKeepsExactlyTheZone) {
 // by 2^29 again), what its minimal form prints and reads back, and its delay stay exact.
 TEST_F(UnpackedRegionTest, ZoneWithABoundBeyondTheRangeStaysExact) {
     const int32_t k = 0x20000000;
-    OutOfRangeBounds::reset();
+    OutOfRangeBounds::beginScope();
     ZonePtr z = fresh(4);
     z->tighten(1, 2, k, false);
     z->tighten(2, 1, -k, false);
     z->tighten(2, 0, k, false);
     z->close();
     EXPECT_EQ(z->get(1, 0), kNoBound);
-    EXPECT_TRUE(OutOfRangeBounds::droppedUpper);
-    EXPECT_TRUE(OutOfRangeBounds::exactClosures);
+    EXPECT_TRUE(OutOfRangeBounds::clamped);
+    EXPECT_TRUE(OutOfRangeBounds::clampedBetweenClocks);
 
     // Minimal form: x and y form one class; y <= 2^29 must survive it.
     MinimalGraph graph;
@@ -409,7 +467,7 @@ TEST_F(UnpackedRegionTest, ZoneWithABoundBeyondTheRangeStaysExact) {
     delayed->tighten(2, 0, k, false);  // the invariant again
     delayed->close();
     EXPECT_EQ(oracle::matrixOf(*delayed), oracle::matrixOf(*z));
-    OutOfRangeBounds::reset();
+    OutOfRangeBounds::beginScope();
 }
 
 TEST_F(UnpackedRegionTest, DelayAndPastByPointSampling) {

@@ -154,13 +154,17 @@ def check_model(server, model, without):
             client.load(document)
             # Queries run in order and again in reverse, so that reuse meets each query
             # after a different predecessor.
-            for expected, query in queries + queries[::-1]:
+            for written, query in queries + queries[::-1]:
+                expected = written.split(" or refused")[0]
+                refusable = expected != written
                 try:
                     verdict, steps = client.model_check(query)
                 except ServerError as e:
                     # A fastest trace whose time passes the range of zones cannot be
                     # told from a slower one: such a search is refused, nothing else.
-                    if options["trace"] == 3 and str(e) == BEYOND_RANGE:
+                    # So is a search with clock differences whose zones pass the range,
+                    # where the .q file says so ("T or refused").
+                    if str(e) == BEYOND_RANGE and (options["trace"] == 3 or refusable):
                         continue
                     raise
                 allowed = allowed_verdicts(expected, query, options["representation"])

@@ -179,15 +179,25 @@ TEST_F(ProtocolTest, ClientBoundsAreClampedAndEmptyZonesAccepted) {
     EXPECT_FALSE(dbm_overflowed());
     allocator->deallocate(s);
 
-    // 2147483646 has the raw value 0x7fffffff: x <= 1073741823, finite, but beyond the
-    // largest bound. It is read as no bound and raises the flag, so the state is refused.
-    // The smallest ints are bounds a zone holds: they are read as they are.
+    // 2147483646 has the raw value 0x7fffffff: x <= 1073741823, beyond the range; the
+    // smallest int is y >= 2^30, below it. Both are clamped back to the range (no bound,
+    // y > 2^30 - 2) after the client's bounds are closed, and noted, not refused.
+    OutOfRangeBounds::beginScope();
     s = read("0\n0\n.\n1\n0\n2147483646\n.\n0\n2\n-2147483648\n.\n.\n0\n0\n.\n");
     EXPECT_EQ(s->getUnpackedZone()->get(1, 0), kNoBound);
-    EXPECT_EQ(s->getUnpackedZone()->get(0, 2), INT32_MIN + 1);
-    EXPECT_TRUE(dbm_overflowed());
-    dbm_clear_overflow();
+    EXPECT_EQ(s->getUnpackedZone()->get(0, 2), kSmallestBound);
+    EXPECT_FALSE(dbm_overflowed());
+    EXPECT_TRUE(OutOfRangeBounds::clamped);
     allocator->deallocate(s);
+
+    // Closed before it is clamped: y >= 2^30 - 1 and y - x < 2^30 - 3 give x > 2, which
+    // a clamp of y first (y > 2^30 - 2) would lose.
+    OutOfRangeBounds::beginScope();
+    s = read("0\n0\n.\n0\n2\n-2147483646\n.\n2\n1\n2147483643\n.\n.\n0\n0\n.\n");
+    EXPECT_EQ(s->getUnpackedZone()->get(0, 1), rawBound(-2, true));
+    EXPECT_EQ(s->getUnpackedZone()->get(0, 2), kSmallestBound);
+    allocator->deallocate(s);
+    OutOfRangeBounds::beginScope();
 
     // x <= 3 and x >= 5: empty, but read.
     s = read("0\n0\n.\n1\n0\n6\n.\n0\n1\n-10\n.\n.\n0\n0\n.\n");
