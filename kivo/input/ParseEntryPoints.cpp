@@ -43,7 +43,8 @@ namespace KIVO
 
         // CDATA sections arrive as text; nothing is fetched over the network. Entities
         // are not substituted and no DTD is loaded (those options stay off).
-        constexpr int bufferOptions = XML_PARSE_NOCDATA | XML_PARSE_NONET;
+        // Big lines: node lines past 65535 would otherwise be reported as 65535.
+        constexpr int bufferOptions = XML_PARSE_NOCDATA | XML_PARSE_NONET | XML_PARSE_BIG_LINES;
         constexpr int fileOptions = bufferOptions | XML_PARSE_NOBLANKS;
 
         int32_t readDocument(xmlTextReaderPtr reader, ParserBuilder* builder, ErrorHandler* errors, bool newSyntax)

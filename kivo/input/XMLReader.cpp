@@ -100,10 +100,30 @@ namespace KIVO
         xmlFreeTextReader(reader);
     }
 
+    // The line is that of the node the reader stands on, or of libxml2's own error: the
+    // parser's line runs ahead of the node by what it has already buffered (often to the
+    // end of the document). Only at the end of the document is the parser's line taken.
     void XMLReader::fail(const std::string& reason)
     {
-        int line = xmlTextReaderGetParserLineNumber(reader);
-        throw MalformedDocumentException(reason, path.get(), line > 0 ? line : 0);
+        long line = 0;
+        if (xmlNodePtr node = started > 0 ? xmlTextReaderCurrentNode(reader) : nullptr) {
+            line = xmlGetLineNo(node);
+        }
+        if (line <= 0) {
+            line = xmlTextReaderGetParserLineNumber(reader);
+        }
+        throw MalformedDocumentException(reason, path.get(), line > 0 ? static_cast<int32_t>(line) : 0);
+    }
+
+    // libxml2 refused the document: its error knows the line, the reader's node does not.
+    void XMLReader::failXml()
+    {
+        const xmlError* error = xmlGetLastError();
+        int line = error != nullptr ? error->line : 0;
+        if (line <= 0) {
+            line = xmlTextReaderGetParserLineNumber(reader);
+        }
+        throw MalformedDocumentException(lastXmlError(), path.get(), line > 0 ? line : 0);
     }
 
     int XMLReader::nodeType() const
@@ -155,7 +175,7 @@ namespace KIVO
         }
         int moved = xmlTextReaderRead(reader);
         if (moved < 0) {
-            fail(lastXmlError());
+            failXml();
         }
         if (moved == 0) {
             fail("Unexpected end of document");
@@ -284,7 +304,7 @@ namespace KIVO
     void XMLReader::nta()
     {
         if (started < 0) {
-            fail(lastXmlError());
+            failXml();
         }
         if (started == 0) {
             fail("Unexpected end of document");

@@ -54,6 +54,7 @@ namespace KIVO
 
     private:
         [[noreturn]] void fail(const std::string& reason);
+        [[noreturn]] void failXml();
         void step();
         void advance();
         bool find(int32_t tag, bool skipEmpty);
