@@ -40,10 +40,10 @@ void DifferenceConstraints::add(int32_t i, int32_t j, int64_t lo, int64_t hi) {
                                    return std::make_pair(p.i, p.j) < key;
                                });
     if (at == pairs.end() || at->i != i || at->j != j) at = pairs.insert(at, Pair{i, j, {}});
-    // Bounds below the int range all become the smallest int, which is even.
-    if (lo < INT32_MIN) {
-        addRun(at->runs[0], INT32_MIN, INT32_MIN);
-        lo += ((int64_t(INT32_MIN) - lo + 1) / 2) * 2;
+    // Bounds below the range all become its smallest bound, which is even (strict).
+    if (lo < kSmallestBound) {
+        addRun(at->runs[0], kSmallestBound, kSmallestBound);
+        lo += ((int64_t(kSmallestBound) - lo + 1) / 2) * 2;
         if (lo > hi) return;
     }
     addRun(at->runs[parity], static_cast<int32_t>(lo), static_cast<int32_t>(hi));

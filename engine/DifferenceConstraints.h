@@ -33,8 +33,8 @@ public:
     };
 
     // Adds (i, j, r) for every raw r = lo, lo + 2, ..., hi (lo and hi of equal parity; an
-    // empty range when lo > hi). Bounds above the largest finite raw bound constrain
-    // nothing and are dropped; bounds below the int range become the smallest int.
+    // empty range when lo > hi). Bounds above the range constrain nothing and are
+    // dropped; bounds below it become its smallest bound (as closures clamp them).
     void add(int32_t i, int32_t j, int64_t lo, int64_t hi);
 
     bool empty() const { return pairs.empty(); }

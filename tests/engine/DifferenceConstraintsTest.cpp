@@ -17,7 +17,7 @@ namespace {
 void addNaive(std::set<Zone::Constraint>& set, int32_t i, int32_t j, int64_t lo, int64_t hi) {
     for (int64_t r = lo; r <= hi; r += 2) {
         if (r > kLargestBound) continue;
-        set.insert(Zone::Constraint{i, j, static_cast<int32_t>(std::max<int64_t>(r, INT32_MIN))});
+        set.insert(Zone::Constraint{i, j, static_cast<int32_t>(std::max<int64_t>(r, kSmallestBound))});
     }
 }
 
@@ -39,8 +39,8 @@ TEST(DifferenceConstraintsTest, RunsMergeAndClipLikeSingleConstraints) {
         {"empty range", {{1, 2, 5, 3}}},
         {"above the largest bound", {{1, 2, int64_t(kLargestBound) - 4, int64_t(kLargestBound) + 6},
                                      {1, 2, int64_t(kLargestBound) - 5, int64_t(kLargestBound) + 5}}},
-        {"below the int range", {{1, 2, int64_t(INT32_MIN) - 7, int64_t(INT32_MIN) + 5},
-                                 {1, 2, int64_t(INT32_MIN) - 6, int64_t(INT32_MIN) + 2}}},
+        {"below the range", {{1, 2, int64_t(INT32_MIN) - 7, int64_t(kSmallestBound) + 5},
+                             {1, 2, int64_t(INT32_MIN) - 6, int64_t(kSmallestBound) + 2}}},
         {"only below the int range", {{1, 2, int64_t(INT32_MIN) - 9, int64_t(INT32_MIN) - 3}}},
     };
     for (const auto& [what, adds] : cases) {
@@ -107,9 +107,9 @@ TEST(DifferenceConstraintsTest, TheWholeIntRangeStaysSmall) {
     set.add(1, 2, 2 * int64_t(INT32_MIN) + 1, 2 * int64_t(INT32_MAX) + 1);
     ASSERT_EQ(set.getPairs().size(), 1u);
     const DifferenceConstraints::Pair& pair = set.getPairs()[0];
-    EXPECT_EQ(pair.runs[0], (std::vector<DifferenceConstraints::Run>{{INT32_MIN, INT32_MIN}}));
-    EXPECT_EQ(pair.runs[1], (std::vector<DifferenceConstraints::Run>{{INT32_MIN + 1, kLargestBound}}));
-    EXPECT_EQ(set.size(), int64_t(1) << 31);
+    EXPECT_EQ(pair.runs[0], (std::vector<DifferenceConstraints::Run>{{kSmallestBound, kSmallestBound}}));
+    EXPECT_EQ(pair.runs[1], (std::vector<DifferenceConstraints::Run>{{kSmallestBound + 1, kLargestBound}}));
+    EXPECT_EQ(set.size(), (int64_t(1) << 31) - 2);
 }
 
 }  // namespace
