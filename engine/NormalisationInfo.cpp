@@ -84,16 +84,20 @@ void NormalisationInfo::visitClockExpr(ClockExpr* atom) {
         raise(xlo, xhi, cmax);
         return;
     }
-    // One constraint per clock pair and value of the bound.
+    // One constraint per clock pair and value of the bound: each value where they are
+    // known, else every value of the range.
+    const std::vector<int32_t>& values = atom->getBoundValues();
     if (cmax >= 0) {
         raise(xlo, xhi, cmax);
         const int64_t s = strict ? 0 : 1;
-        insert(xlo, xhi, ylo, yhi, 2 * clo + s, 2 * chi + s);
+        if (values.empty()) insert(xlo, xhi, ylo, yhi, 2 * clo + s, 2 * chi + s);
+        for (int64_t v : values) insert(xlo, xhi, ylo, yhi, 2 * v + s, 2 * v + s);
     }
     if (cmin <= 0) {
         raise(ylo, yhi, -cmin);
         const int64_t s = strict ? 1 : 0;
-        insert(ylo, yhi, xlo, xhi, -2 * chi + s, -2 * clo + s);
+        if (values.empty()) insert(ylo, yhi, xlo, xhi, -2 * chi + s, -2 * clo + s);
+        for (int64_t v : values) insert(ylo, yhi, xlo, xhi, -2 * v + s, -2 * v + s);
     }
 }
 

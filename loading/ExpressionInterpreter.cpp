@@ -1,5 +1,6 @@
 #include "loading/ExpressionInterpreter.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <limits>
 
@@ -30,6 +31,27 @@ constexpr OpcodeShape kShapes[ExpressionInterpreter::kOpcodeCount] = {
 constexpr int32_t kIntMin = std::numeric_limits<int32_t>::min();
 
 int32_t wrap(uint32_t v) { return static_cast<int32_t>(v); }
+
+// The values of a state and nothing else: the code valuesOverDomains evaluates reads only
+// those.
+class ValuesOnly : public PublicState {
+public:
+    explicit ValuesOnly(std::vector<int32_t>& cells) : cells(cells) {}
+    int32_t* getVariables() override { return cells.data(); }
+    bool constrain(int32_t, int32_t, int32_t) override { throw Bug("Values only: no zone"); }
+    void reset(int32_t, int32_t) override { throw Bug("Values only: no zone"); }
+    int32_t getCounterA() override { throw Bug("Values only: no counter"); }
+    void setCounterA(int32_t) override { throw Bug("Values only: no counter"); }
+    int32_t getCost() override { throw Bug("Values only: no cost"); }
+    void setCounterB(int32_t) override { throw Bug("Values only: no counter"); }
+    int32_t getCounterB() override { throw Bug("Values only: no counter"); }
+    void addCost(int32_t) override { throw Bug("Values only: no cost"); }
+    int32_t getLocation(int32_t) override { throw Bug("Values only: no locations"); }
+    GlobalState* getGlobalState() override { throw Bug("Values only: no state"); }
+
+private:
+    std::vector<int32_t>& cells;
+};
 
 }  // namespace
 
@@ -300,6 +322,67 @@ void ExpressionInterpreter::eval(PublicState* state, int32_t* out) {
         ++pc;
     }
     *out = *top;
+}
+
+bool ExpressionInterpreter::valuesOverDomains(std::vector<int32_t>& values, int64_t limit) {
+    values.clear();
+    if (depth < 0) return false;
+    const int32_t size = codeSize();
+    std::vector<bool> jumpedTo(static_cast<std::size_t>(size) + 1, false);
+    for (int32_t pc = 0; pc < size; pc += 1 + kShapes[code[static_cast<std::size_t>(pc)] & 0xff].operands)
+        if ((code[static_cast<std::size_t>(pc)] & 0xff) == JZ)
+            jumpedTo[static_cast<std::size_t>(pc + 1 + (code[static_cast<std::size_t>(pc)] >> 8))] = true;
+    // The variables read: a load of a fixed place is the push of its index right before
+    // it, with no jump landing in between (there the top could come from elsewhere).
+    std::vector<int32_t> read;
+    int32_t previous = -1;
+    for (int32_t pc = 0; pc < size; previous = pc, pc += 1 + kShapes[code[static_cast<std::size_t>(pc)] & 0xff].operands) {
+        const int32_t op = code[static_cast<std::size_t>(pc)] & 0xff;
+        if (op == ASSIGN || op == CALL || op == LOCATION || op == CONSTRAINT || op == INDEX) return false;
+        if (op != LOAD) continue;
+        if (previous < 0 || (code[static_cast<std::size_t>(previous)] & 0xff) != PUSH ||
+            jumpedTo[static_cast<std::size_t>(pc)])
+            return false;
+        const int32_t index = code[static_cast<std::size_t>(previous) + 1];
+        if (index & kConstantBit) continue;
+        if (index < 0 || index >= IntegerInfo::size()) return false;
+        read.push_back(index);
+    }
+    std::sort(read.begin(), read.end());
+    read.erase(std::unique(read.begin(), read.end()), read.end());
+    int64_t combinations = 1;
+    for (int32_t index : read) {
+        const IntegerInfo::Entry& v = IntegerInfo::get(index);
+        combinations *= int64_t(v.upper) - v.lower + 1;
+        if (combinations <= 0 || combinations > limit) return false;
+    }
+    std::vector<int32_t> cells(static_cast<std::size_t>(IntegerInfo::size()), 0);
+    for (int32_t index : read) cells[static_cast<std::size_t>(index)] = IntegerInfo::get(index).lower;
+    ValuesOnly state(cells);
+    for (;;) {
+        int32_t v;
+        try {
+            eval(&state, &v);
+        } catch (const CannotEvaluateExpression&) {
+            values.clear();
+            return false;
+        }
+        values.push_back(v);
+        std::size_t k = 0;
+        for (; k < read.size(); ++k) {
+            int32_t& cell = cells[static_cast<std::size_t>(read[k])];
+            const IntegerInfo::Entry& domain = IntegerInfo::get(read[k]);
+            if (cell < domain.upper) {
+                ++cell;
+                break;
+            }
+            cell = domain.lower;
+        }
+        if (k == read.size()) break;
+    }
+    std::sort(values.begin(), values.end());
+    values.erase(std::unique(values.begin(), values.end()), values.end());
+    return true;
 }
 
 void ExpressionInterpreter::dump() const {

@@ -106,6 +106,13 @@ public:
     // The deepest stack of finished code, -1 before finish.
     int32_t getStackDepth() const { return depth; }
 
+    // Every value finished code gives while the variables it reads range over their
+    // domains, sorted and each once, found by evaluating it for every combination of
+    // them. False, with values cleared, where the code reads anything but variables and
+    // constants at fixed indices (an element, a field, a location, an embedded
+    // expression), assigns, has more than `limit` combinations, or fails on one.
+    bool valuesOverDomains(std::vector<int32_t>& values, int64_t limit);
+
     // Every word as a decimal number on its own line on standard output (a debugging aid).
     void dump() const;
 

@@ -2,12 +2,14 @@
 
 #include "engine/CDDDeadlockExpr.h"
 #include "loading/BytecodeCompiler.h"
+#include "loading/ExpressionInterpreter.h"
 #include "loading/LinearTerms.h"
 #include "loading/SharedConstants.h"
 #include "model/AndExpr.h"
 #include "model/Bug.h"
 #include "model/ClockExpr.h"
 #include "model/Constant.h"
+#include "model/IntegerOps.h"
 #include "model/OrExpr.h"
 #include "model/Product.h"
 #include "model/TCTLExpressionAdaptor.h"
@@ -76,18 +78,31 @@ Ref<AbstractTCTLExpression> InternalExpressionBuilder::makeClockExpr(const expre
     const Expression::Bounds bound = k->getRange();
     BytecodeCompiler::checkClockConstant(bound.first, bound.second, "bound",
                                          comparison.getPosition().first_line);
-    auto atom = [](Ref<Expression> first, Ref<Expression> second, Ref<Expression> bound, bool strict) {
-        return Ref<AbstractTCTLExpression>(new ClockExpr(first, second, bound, strict));
+    // A bound over variables of small domains gets its values: its range alone would split
+    // zones at every integer in it (j * 1024 over int[0,1] at 1025 places, not 2).
+    std::vector<int32_t> values, negatedValues;
+    if (auto* code = dynamic_cast<ExpressionInterpreter*>(k.get()))
+        code->valuesOverDomains(values, kBoundValuations);
+    for (auto v = values.rbegin(); v != values.rend(); ++v) negatedValues.push_back(IntegerOps::neg(*v));
+    auto atom = [&](Ref<Expression> first, Ref<Expression> second, bool strict) {
+        Ref<ClockExpr> made(new ClockExpr(first, second, k, strict));
+        made->setBoundValues(values);
+        return Ref<AbstractTCTLExpression>(made);
     };
-    auto negated = [&] { return Ref<Expression>(new Product(new Constant(-1), k)); };
+    // first - second bounded by -k.
+    auto negatedAtom = [&](Ref<Expression> first, Ref<Expression> second, bool strict) {
+        Ref<ClockExpr> made(new ClockExpr(first, second, new Product(new Constant(-1), k), strict));
+        made->setBoundValues(negatedValues);
+        return Ref<AbstractTCTLExpression>(made);
+    };
     switch (kind) {
-        case opLess: return atom(x, y, k, true);
-        case opLessEqual: return atom(x, y, k, false);
+        case opLess: return atom(x, y, true);
+        case opLessEqual: return atom(x, y, false);
         case opEqual:
-            return Ref<AbstractTCTLExpression>(new AndExpr(atom(x, y, k, false), atom(y, x, negated(), false)));
+            return Ref<AbstractTCTLExpression>(new AndExpr(atom(x, y, false), negatedAtom(y, x, false)));
         case opNotEqual:
-            return Ref<AbstractTCTLExpression>(new OrExpr(atom(x, y, k, true), atom(y, x, negated(), true)));
-        case opGreaterEqual: return atom(y, x, negated(), false);
-        default: return atom(y, x, negated(), true);
+            return Ref<AbstractTCTLExpression>(new OrExpr(atom(x, y, true), negatedAtom(y, x, true)));
+        case opGreaterEqual: return negatedAtom(y, x, false);
+        default: return negatedAtom(y, x, true);
     }
 }

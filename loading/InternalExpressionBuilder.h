@@ -24,6 +24,9 @@ public:
     // The literals 0 and 1 give the shared constants, other literals a new Constant.
     Ref<Expression> buildExpression(const KIVO::expression_t& e) override;
     Ref<AbstractTCTLExpression> buildFormula(const KIVO::expression_t& e) override;
+    // The most combinations of variable values over which a clock bound is evaluated to
+    // find the values it takes; a bound over more is taken as its whole range.
+    static constexpr int64_t kBoundValuations = 4096;
     // A comparison over clocks as x - y ~ c atoms (x != c as a disjunction of two).
     Ref<AbstractTCTLExpression> makeClockExpr(const KIVO::expression_t& comparison);
 

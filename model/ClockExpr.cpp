@@ -49,7 +49,10 @@ void ClockExpr::accept(TCTLVisitor* visitor) { visitor->visitClockExpr(this); }
 
 Ref<AbstractTCTLExpression> ClockExpr::negate() {
     Ref<Expression> negated(new Product(new Constant(-1), bound));
-    return Ref<AbstractTCTLExpression>(new ClockExpr(second, first, negated, !strict));
+    Ref<ClockExpr> atom(new ClockExpr(second, first, negated, !strict));
+    for (auto v = boundValues.rbegin(); v != boundValues.rend(); ++v)
+        atom->boundValues.push_back(IntegerOps::neg(*v));
+    return atom;
 }
 
 bool ClockExpr::evaluate(PublicState* state) {

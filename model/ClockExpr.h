@@ -1,6 +1,10 @@
 #ifndef OSTREL_MODEL_CLOCK_EXPR_H
 #define OSTREL_MODEL_CLOCK_EXPR_H
 
+#include <cstdint>
+#include <utility>
+#include <vector>
+
 #include "model/AbstractTCTLExpression.h"
 #include "model/Expression.h"
 
@@ -36,12 +40,19 @@ public:
     const Ref<Expression>& getSecond() const { return second; }
     const Ref<Expression>& getBound() const { return bound; }
     bool isStrict() const { return strict; }
+    // Every value the bound can take, sorted, where loading found fewer than its range
+    // holds (j * 64 over int[0,1] is 0 or 64, not the 65 values of [0, 64]); empty: any
+    // value of the range. The normalisation splits zones at each one, so the range alone
+    // would cost states in proportion to the constants.
+    void setBoundValues(std::vector<int32_t> values) { boundValues = std::move(values); }
+    const std::vector<int32_t>& getBoundValues() const { return boundValues; }
 
 private:
     Ref<Expression> first;
     Ref<Expression> second;
     Ref<Expression> bound;
     bool strict;
+    std::vector<int32_t> boundValues;
 };
 
 #endif

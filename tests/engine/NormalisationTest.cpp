@@ -31,6 +31,12 @@ Ref<AbstractTCTLExpression> atom(Ref<Expression> x, Ref<Expression> y, Ref<Expre
 Ref<AbstractTCTLExpression> atom(int x, int y, int c, bool strict = false) {
     return atom(constant(x), constant(y), constant(c), strict);
 }
+// x - y bounded by a value of the range [lo, hi] that loading found to take only these.
+Ref<AbstractTCTLExpression> atomOver(int x, int y, int lo, int hi, std::vector<int32_t> values, bool strict = false) {
+    Ref<ClockExpr> c(new ClockExpr(constant(x), constant(y), new Probe(lo, lo, hi), strict));
+    c->setBoundValues(std::move(values));
+    return c;
+}
 
 class NormalisationTest : public ModelTest {
 protected:
@@ -61,6 +67,14 @@ TEST_F(NormalisationTest, ClockConstraintsRaiseMaximaAndCollectDifferences) {
         {"x <= INT_MAX", atom(1, 0, INT_MAX), {kInf, kInf, kOff}, {}},
         {"x >= -INT_MIN", atom(0, 1, INT_MIN), {kInf, kInf, kOff}, {}},
         {"[x,y] <= 4", atom(new Probe(1, 1, 2), constant(0), constant(4), false), {kInf, 4, 4}, {}},
+        // Known values constrain at those alone: 2 bounds each way, not 65; the maxima
+        // stay those of the range.
+        {"x - y <= {0, 64}", atomOver(1, 2, 0, 64, {0, 64}), {kInf, 64, 0},
+         {{1, 2, 1}, {1, 2, 129}, {2, 1, -128}, {2, 1, 0}}},
+        {"x - y < {-3, 5}", atomOver(1, 2, -3, 5, {-3, 5}, true), {kInf, 5, 3},
+         {{1, 2, -6}, {1, 2, 10}, {2, 1, -9}, {2, 1, 7}}},
+        {"x - y <= {-6, -4} of [-6, 0]", atomOver(1, 2, -6, 0, {-6, -4}), {kInf, 0, 6},
+         {{1, 2, -11}, {1, 2, -7}, {2, 1, 8}, {2, 1, 12}}},
         // x - x is 0 everywhere: no clock is paired with itself.
         {"[x,y] - [x,y] <= 1", atom(new Probe(1, 1, 2), new Probe(1, 1, 2), constant(1), false), {kInf, 1, 1},
          {{1, 2, 3}, {2, 1, 3}}},

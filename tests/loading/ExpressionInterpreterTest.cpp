@@ -161,6 +161,44 @@ TEST_F(ExpressionInterpreterTest, AssignmentWritesOnlyValuesInRange) {
     EXPECT_EQ(s->getVariables()[1], 1);
 }
 
+// The values over the domains (a in [-5, 5], b in [0, 1]) need every variable the code
+// reads: a load whose place is computed, or that a jump reaches with another top, could
+// read one the scan does not see, so such code has no values (its range stands).
+TEST_F(ExpressionInterpreterTest, ValuesOverDomainsNeedEveryPlaceRead) {
+    using Values = std::vector<int32_t>;
+    struct Row {
+        const char* what;
+        std::vector<int32_t> words;
+        int64_t limit;
+        bool known;
+        Values values;
+    };
+    const int32_t k = I::kConstantBit;
+    const std::vector<Row> rows = {
+        {"a + K", {I::PUSH, 0, I::LOAD, I::PUSH, k, I::LOAD, I::ADD}, 11, true, {37, 38, 39, 40, 41, 42, 43, 44, 45, 46, 47}},
+        {"a * b", {I::PUSH, 0, I::LOAD, I::PUSH, 1, I::LOAD, I::MUL}, 22, true, {-5, -4, -3, -2, -1, 0, 1, 2, 3, 4, 5}},
+        {"a * b, 21 combinations at most", {I::PUSH, 0, I::LOAD, I::PUSH, 1, I::LOAD, I::MUL}, 21, false, {}},
+        {"a * a, one variable", {I::PUSH, 0, I::LOAD, I::PUSH, 0, I::LOAD, I::MUL}, 11, true, {0, 1, 4, 9, 16, 25}},
+        {"L", {I::PUSH, k + 1, I::LOAD}, 1, true, {-7}},
+        // b == 0 jumps onto the second load with top 0: it reads a there.
+        {"b ? b : a", {I::PUSH, 1, I::LOAD, jz(3), I::POP, I::PUSH, 1, I::LOAD}, 100, false, {}},
+        {"the place 0 + 1", {I::PUSH, 0, I::PUSH, 1, I::ADD, I::LOAD}, 100, false, {}},
+        {"an assignment", {I::PUSH, 0, I::PUSH, 1, I::ASSIGN}, 100, false, {}},
+        {"100 / a, a = 0 fails", {I::PUSH, 100, I::PUSH, 0, I::LOAD, I::DIV}, 100, false, {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        Values values = {99};
+        EXPECT_EQ(code(row.words)->valuesOverDomains(values, row.limit), row.known);
+        EXPECT_EQ(values, row.values);
+    }
+    Ref<ExpressionInterpreter> unfinished(new ExpressionInterpreter());
+    unfinished->emit(I::PUSH);
+    unfinished->emit(1);
+    Values values;
+    EXPECT_FALSE(unfinished->valuesOverDomains(values, 100));
+}
+
 TEST_F(ExpressionInterpreterTest, CallPushesZeroUnlessTheExpressionWrites) {
     GlobalState* s = state();
     s->getZone()->tighten(0, 1, -4, false);  // x >= 4

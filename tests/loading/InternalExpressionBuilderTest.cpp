@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -291,6 +293,79 @@ TEST_F(InternalExpressionBuilderTest, GuardsSplitIntoIntegerAndClockParts) {
     builder().buildExpression(integerPart)->eval(s, &out);
     EXPECT_EQ(out, 1);
     EXPECT_TRUE(builder().buildFormula(clockPart)->evaluate(s));
+}
+
+// The normalisation splits zones at every value a difference bound can take; a bound over
+// variables of small domains gets its values, found by evaluating the compiled bound over
+// every combination of them, so that j * 1024 over int[0,1] splits at 0 and 1024, not at
+// every integer of [0, 1024]. Whatever reads more than variables at fixed places, or fails
+// on one combination, or has too many, keeps its range (no values). The oracle evaluates
+// each row's formula over the domains by hand.
+TEST_F(InternalExpressionBuilderTest, DifferenceBoundsOverSmallDomainsCarryTheirValues) {
+    symbol_t b = boolVar("b");
+    symbol_t wide = intVar("wide", 0, 100000);
+    symbol_t a = intArray("a", 3, 0, 4);
+    symbol_t n = constant("N", 1024);
+    using Values = std::vector<int32_t>;
+    // Values over i in [0, 10], j in [-5, 5], b in [0, 1].
+    auto over = [](std::function<int32_t(int32_t, int32_t, int32_t)> f) {
+        std::set<int32_t> seen;
+        for (int32_t vi = 0; vi <= 10; ++vi)
+            for (int32_t vj = -5; vj <= 5; ++vj)
+                for (int32_t vb = 0; vb <= 1; ++vb) seen.insert(f(vi, vj, vb));
+        return Values(seen.begin(), seen.end());
+    };
+    struct Row {
+        const char* what;
+        expression_t bound;
+        Values values;
+    };
+    const std::vector<Row> rows = {
+        {"j * N", bin(opMultiply, id(j), id(n)), over([](int32_t, int32_t vj, int32_t) { return vj * 1024; })},
+        {"i + 16 * j", bin(opAdd, id(i), bin(opMultiply, num(16), id(j))),
+         over([](int32_t vi, int32_t vj, int32_t) { return vi + 16 * vj; })},
+        {"b ? 100 : i", ite(id(b), num(100), id(i)), over([](int32_t vi, int32_t, int32_t vb) { return vb ? 100 : vi; })},
+        {"min(i, 3) * -7", bin(opMultiply, bin(opMinimum, id(i), num(3)), num(-7)),
+         over([](int32_t vi, int32_t, int32_t) { return std::min(vi, 3) * -7; })},
+        {"i * i", bin(opMultiply, id(i), id(i)), over([](int32_t vi, int32_t, int32_t) { return vi * vi; })},
+        // Read at a computed place: the range.
+        {"a[i % 3]", index(id(a), bin(opModulo, id(i), num(3))), {}},
+        // Fails where j is 0: the range.
+        {"100 / j", bin(opDivide, num(100), id(j)), {}},
+        // 100001 combinations: the range.
+        {"wide * 2", bin(opMultiply, id(wide), num(2)), {}},
+        {"i * 2 + wide", bin(opAdd, bin(opMultiply, id(i), num(2)), id(wide)), {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        // x - y <= c, x - y == c (c and its negation), x - y > c (the negation alone).
+        const expression_t difference = bin(opSubtract, id(x), id(y), type_t::kindGuard);
+        Ref<AbstractTCTLExpression> formulas[3] = {
+            builder().buildFormula(cmp(opLessEqual, difference, row.bound)),
+            builder().buildFormula(cmp(opEqual, difference, row.bound)),
+            builder().buildFormula(cmp(opGreater, difference, row.bound)),
+        };
+        ClockExpr* atMost = as<ClockExpr>(formulas[0]);
+        ASSERT_NE(atMost, nullptr);
+        EXPECT_EQ(atMost->getBoundValues(), row.values);
+        Values negated;
+        for (auto v = row.values.rbegin(); v != row.values.rend(); ++v) negated.push_back(-*v);
+        AndExpr* equal = as<AndExpr>(formulas[1]);
+        ASSERT_NE(equal, nullptr);
+        ClockExpr* left = as<ClockExpr>(equal->getLeft());
+        ClockExpr* right = as<ClockExpr>(equal->getRight());
+        ASSERT_TRUE(left != nullptr && right != nullptr);
+        EXPECT_EQ(left->getBoundValues(), row.values);
+        EXPECT_EQ(right->getBoundValues(), negated);
+        ClockExpr* above = as<ClockExpr>(formulas[2]);
+        ASSERT_NE(above, nullptr);
+        EXPECT_EQ(above->getBoundValues(), negated);
+        // Negating the formula negates the values with the bound.
+        Ref<AbstractTCTLExpression> negation = atMost->negate();
+        ClockExpr* flipped = as<ClockExpr>(negation);
+        ASSERT_NE(flipped, nullptr);
+        EXPECT_EQ(flipped->getBoundValues(), negated);
+    }
 }
 
 }  // namespace

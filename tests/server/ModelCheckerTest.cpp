@@ -47,10 +47,11 @@ public:
 
 class ModelCheckerTest : public ::testing::Test {
 protected:
-    void load(const std::string& model, const ModelCheckerOptions& options) {
+    void load(const std::string& model, const ModelCheckerOptions& options) { loadText(readData(model), options); }
+    void loadText(const std::string& text, const ModelCheckerOptions& options) {
         document = std::make_unique<KIVO::TimedAutomataSystem>();
         KIVO::ErrorHandler errors;
-        KIVO::parseXMLBuffer(readData(model).c_str(), &errors, document.get(), false);
+        KIVO::parseXMLBuffer(text.c_str(), &errors, document.get(), false);
         ASSERT_FALSE(errors.hasErrors()) << errors.getErrors().front().message;
         checker = Ref<ModelChecker>(new ModelChecker(document.get(), options));
     }
@@ -207,6 +208,52 @@ TEST_F(ModelCheckerTest, CostSearchesExploreAsBreadthFirstInEitherOrder) {
         EXPECT_EQ(explored(query, 1, 0, 3), 58);
         EXPECT_NE(explored(query, 2, 1, 3), explored(query, 2, 0, 3));
     }
+}
+
+// Every clock constant of the model times F, the query's too: the zone graph is the
+// unscaled one with its bounds scaled, so as many states are explored at every F. The
+// query's bound j * F takes two values; split at every integer of its range [0, F], the
+// zones made about 6 F states.
+std::string scaledModel(int f) {
+    auto c = [f](int k) { return std::to_string(k * f); };
+    auto edge = [](const char* from, const char* to, const std::string& guard, const std::string& assign) {
+        return std::string("<transition><source ref=\"") + from + "\"/><target ref=\"" + to +
+               "\"/><label kind=\"guard\">" + guard + "</label><label kind=\"assignment\">" + assign +
+               "</label></transition>";
+    };
+    return "<nta><declaration>clock x; int[-1,3] i; int[0,1] j; int[-1,3] k;</declaration>"
+           "<template><name>P0</name>"
+           "<location id=\"a\"><name>L0</name><label kind=\"invariant\">x &lt;= " + c(786432) + "</label></location>"
+           "<location id=\"b\"><name>L1</name></location>"
+           "<location id=\"c\"><name>L2</name><urgent/></location><init ref=\"a\"/>" +
+           edge("a", "b", "x == " + c(1) + " &amp;&amp; k != 2", "x := 0") + edge("b", "a", "", "x := " + c(1)) +
+           edge("c", "a", "x &lt;= (i + 0) * " + c(1) + " &amp;&amp; k &gt;= (-1)", "") +
+           "</template><template><name>P1</name><declaration>clock y;</declaration>"
+           "<location id=\"a\"><name>L0</name><label kind=\"invariant\">x - y &lt; " + c(262144) + "</label></location>"
+           "<location id=\"b\"><name>L1</name><label kind=\"invariant\">x &lt;= " + c(786432) + "</label></location>"
+           "<init ref=\"a\"/>" +
+           edge("a", "a", "(i &gt; 3) &amp;&amp; (i &lt;= 1)", "i := i + 2") +
+           edge("b", "a", "x == " + c(393216) + " &amp;&amp; j &gt; 0", "") +
+           edge("a", "a", "y &gt;= ((k + 1) * " + c(1) + ") &amp;&amp; y &gt; ((j + 0) * " + c(1) + ")", "y := 0") +
+           edge("a", "a", "x &gt;= ((k + 0) * " + c(1) + ")", "") +
+           "</template><system>system P0, P1;</system></nta>";
+}
+
+TEST_F(ModelCheckerTest, ScaledTwinsExploreAsManyStates) {
+    auto explored = [this](int f) {
+        ModelCheckerOptions options;
+        options.flags |= 0x10000;  // verbose: the progress stage reports to the job
+        loadText(scaledModel(f), options);
+        auto j = job<CountingJob>("A[] (!(P0.L2) || (P1.y - x == (j * " + std::to_string(f) + ")))");
+        checker->modelCheck(*j);
+        EXPECT_EQ(j->getResult(), T) << f;
+        checker = nullptr;
+        return j->explored;
+    };
+    const int unscaled = explored(1);
+    EXPECT_GT(unscaled, 0);
+    // 1365 is the largest F whose constants load (786432 F within 2^30 - 2).
+    for (int f : {2, 64, 1024, 1365}) EXPECT_EQ(explored(f), unscaled) << "F = " << f;
 }
 
 // One urgent location whose 33 guards x == 0 ... x == 32 split the clock into 67 intervals
