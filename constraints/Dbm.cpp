@@ -245,11 +245,12 @@ void closeWide(_dbm_* dbm) {
   clearTouched(dbm);
   dbm->closure = DBM_CLOSED;
   dbm->status |= DBM_EMPTINESS_DECIDED;
-  if (!dbm_close_wide(w, d)) {
+  const int clamped = dbm_close_and_clamp_wide(w, d);
+  if (clamped < 0) {
     dbm->status |= DBM_EMPTY;
     return;
   }
-  if (dbm_clamp_wide(w, d)) dbm->status |= DBM_CLAMPED;
+  if (clamped) dbm->status |= DBM_CLAMPED;
   for (int i = 0; i < d; ++i)
     for (int j = 0; j < d; ++j) {
       const int64_t v = w[static_cast<size_t>(i) * d + j];
@@ -376,6 +377,8 @@ int dbm_clamp_wide(int64_t* w, int dim) {
     }
   return clamped;
 }
+
+int dbm_close_and_clamp_wide(int64_t* w, int dim) { return dbm_close_wide(w, dim) ? dbm_clamp_wide(w, dim) : -1; }
 
 bool dbm_minimal_wide(const int64_t* w, int dim, uint8_t* keep, int* scratch) {
   const size_t d = static_cast<size_t>(dim);

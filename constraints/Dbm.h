@@ -160,6 +160,9 @@ inline constexpr int DBM_CLAMPED_UNBOUNDED = 4;
 // Brings every bound of a closed wide matrix into the range (see DBM_LARGEST_EXACT), in
 // place: the one clamp of every closure. Returns the DBM_CLAMPED_ bits of what it changed.
 int dbm_clamp_wide(int64_t* w, int dim);
+// dbm_close_wide, then dbm_clamp_wide: the closure of a matrix whose sums pass the range,
+// for records and zones alike. -1 when w is empty, else the DBM_CLAMPED_ bits.
+int dbm_close_and_clamp_wide(int64_t* w, int dim);
 
 // The minimal constraint set of a closed, non-empty wide matrix: keep (dim*dim bytes,
 // row-major, cleared by the caller) gets 1 for each bound kept. A bound is dropped when a

@@ -2,6 +2,7 @@
 
 #include "model/DiagramError.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cstdlib>
 #include <cstring>
@@ -177,6 +178,11 @@ void UnpackedRegion::close() {
     if (closeTouched() && !isEmpty()) closeExactly();
 }
 
+void UnpackedRegion::widen(int64_t* w) const {
+    const int32_t* m = bounds();
+    for (std::size_t e = 0, n = std::size_t(dim) * dim; e < n; ++e) w[e] = m[e] == kNoBound ? DBM_WIDE_INFINITY : m[e];
+}
+
 void UnpackedRegion::closeExactly() {
     clearTouched();
     if (dim == 0) return;
@@ -185,22 +191,21 @@ void UnpackedRegion::closeExactly() {
     if (scratch.size() < n) scratch.resize(n);
     int64_t* w = scratch.data();
     int32_t* m = bounds();
-    for (std::size_t e = 0; e < n; ++e) w[e] = m[e] == kNoBound ? DBM_WIDE_INFINITY : m[e];
-    if (!dbm_close_wide(w, dim)) {
+    widen(w);
+    const int clamped = dbm_close_and_clamp_wide(w, dim);
+    if (clamped < 0) {
         m[0] = 0;  // empty: x_0 - x_0 < 0
         return;
     }
-    OutOfRangeBounds::note(dbm_clamp_wide(w, dim));
+    OutOfRangeBounds::note(clamped);
     for (std::size_t e = 0; e < n; ++e) m[e] = w[e] == DBM_WIDE_INFINITY ? kNoBound : static_cast<int32_t>(w[e]);
 }
 
 int UnpackedRegion::clampedBits() const {
     if (dim == 0) return 0;
-    const std::size_t n = std::size_t(dim) * dim;
-    std::vector<int64_t> w(n);
-    const int32_t* m = bounds();
-    for (std::size_t e = 0; e < n; ++e) w[e] = m[e] == kNoBound ? DBM_WIDE_INFINITY : m[e];
-    return dbm_close_wide(w.data(), dim) ? dbm_clamp_wide(w.data(), dim) : 0;
+    std::vector<int64_t> w(std::size_t(dim) * dim);
+    widen(w.data());
+    return std::max(dbm_close_and_clamp_wide(w.data(), dim), 0);
 }
 
 bool UnpackedRegion::relaxThrough(int p, bool& sumLeftRange) {
@@ -491,7 +496,7 @@ void UnpackedRegion::minimalGraph(MinimalGraph& graph) const {
     const std::size_t n = std::size_t(dim) * dim;
     thread_local std::vector<int64_t> wide;
     if (wide.size() < n) wide.resize(n);
-    for (std::size_t e = 0; e < n; ++e) wide[e] = m[e] == kNoBound ? DBM_WIDE_INFINITY : m[e];
+    widen(wide.data());
     // A clamped matrix implies bounds it cannot hold (x - y = 2^29 and y <= 2^29 give
     // x <= 2^30, stored as no bound): its minimal set is that of its closed form, which
     // keeps a member's bound of a zero-cycle class wherever the representative's is beyond

@@ -134,6 +134,8 @@ private:
     void clearTouched();
     // Relaxation through pivot p; false when a diagonal entry dropped below <= 0.
     bool relaxThrough(int p, bool& sumLeftRange);
+    // The bounds in 64 bits, DBM_WIDE_INFINITY for no bound (dim * dim entries).
+    void widen(int64_t* w) const;
 
     int32_t dim;
 };
