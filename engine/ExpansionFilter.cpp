@@ -1,8 +1,10 @@
 #include "engine/ExpansionFilter.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/ReductionMode.h"
+#include "engine/pw/DiscreteHash.h"
 #include "engine/pw/GlobalStateReferenceWrapper.h"
 #include "model/ClockInfo.h"
 #include "model/ControlState.h"
@@ -49,7 +51,9 @@ bool ExpansionFilter::drop(GlobalState* state) {
 // The regenerated successors are followed with explicit stacks instead of recursion, so
 // long chains of unkept states cannot exhaust the native stack. Each frame is a state whose
 // successors have been collected; its successors are followed one by one (each fully)
-// before the state itself goes to the output, as a recursive walk would.
+// before the state itself goes to the output, as a recursive walk would. A successor that
+// a finished state covers is dropped when its turn comes: only finished states prune, so
+// the output meets the states it would have met first in the same order.
 bool ExpansionFilter::put(GlobalStateReference* reference) {
     GlobalState* copy = GlobalState::placeCompact(system->getProcessCount(), IntegerInfo::size(),
                                                   ClockInfo::size(), allocator->allocate());
@@ -59,6 +63,7 @@ bool ExpansionFilter::put(GlobalStateReference* reference) {
 
     const std::size_t baseFrames = frames.size();
     const std::size_t basePending = pending.size();
+    const std::size_t baseFinished = finished.size();
     try {
         transitions->put(reference);
         frames.push_back(Frame{copy, basePending, pending.size(), basePending});
@@ -69,6 +74,10 @@ bool ExpansionFilter::put(GlobalStateReference* reference) {
             if (top.next < top.end) {
                 GlobalState* child = pending[top.next];
                 pending[top.next++] = nullptr;
+                if (coveredByFinished(*child)) {
+                    allocator->deallocate(child);
+                    continue;
+                }
                 const std::size_t begin = pending.size();
                 frames.push_back(Frame{child, begin, begin, begin});
                 GlobalStateReferenceWrapper wrapper(child);
@@ -76,11 +85,14 @@ bool ExpansionFilter::put(GlobalStateReference* reference) {
                 frames.back().end = pending.size();
             } else {
                 GlobalState* state = top.state;
+                // The stored state itself is never met again in its own walk.
+                if (frames.size() > baseFrames + 1) addFinished(*state);
                 pending.resize(top.begin);
                 frames.pop_back();
                 result = output->put(state);
             }
         }
+        dropFinishedFrom(baseFinished);
         return result;
     } catch (...) {
         if (copy != nullptr) allocator->deallocate(copy);
@@ -89,7 +101,48 @@ bool ExpansionFilter::put(GlobalStateReference* reference) {
             if (pending[i] != nullptr) allocator->deallocate(pending[i]);
         frames.resize(baseFrames);
         pending.resize(basePending);
+        dropFinishedFrom(baseFinished);
         throw;
+    }
+}
+
+bool ExpansionFilter::coveredByFinished(const GlobalState& state) const {
+    if (finished.empty()) return false;
+    const uint32_t hash = discreteHash(state);
+    for (std::ptrdiff_t i = heads[hash & (heads.size() - 1)]; i >= 0; i = finished[std::size_t(i)].next) {
+        const Finished& f = finished[std::size_t(i)];
+        if (f.hash != hash) continue;
+        const int r = f.state->relation(state);
+        if (r == 1 || r == 4) return true;
+    }
+    return false;
+}
+
+void ExpansionFilter::addFinished(const GlobalState& state) {
+    if (2 * (finished.size() + 1) > heads.size()) {
+        finished.reserve(finished.size() + 1);
+        std::vector<std::ptrdiff_t> grown(std::max<std::size_t>(64, 2 * heads.size()), -1);
+        const std::size_t mask = grown.size() - 1;
+        for (std::size_t i = 0; i < finished.size(); ++i) {
+            finished[i].next = grown[finished[i].hash & mask];
+            grown[finished[i].hash & mask] = std::ptrdiff_t(i);
+        }
+        heads.swap(grown);
+    }
+    finished.reserve(finished.size() + 1);
+    GlobalState* kept = state.copyInto(allocator->allocate());
+    const uint32_t hash = discreteHash(state);
+    const std::size_t bucket = hash & (heads.size() - 1);
+    finished.push_back(Finished{kept, hash, heads[bucket]});  // capacity reserved: no throw
+    heads[bucket] = std::ptrdiff_t(finished.size() - 1);
+}
+
+void ExpansionFilter::dropFinishedFrom(std::size_t base) {
+    while (finished.size() > base) {
+        const Finished& f = finished.back();
+        heads[f.hash & (heads.size() - 1)] = f.next;
+        allocator->deallocate(f.state);
+        finished.pop_back();
     }
 }
 

@@ -2,6 +2,7 @@
 #define OSTREL_ENGINE_EXPANSIONFILTER_H
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "engine/DelayFilter.h"
@@ -22,6 +23,12 @@
 // mode, the successors that were never stored (regenerated from the stored states and
 // followed through chains of unkept states). Unkept successors reach the output before
 // the state they come from. No normalisation on this path.
+//
+// Within the walk from one stored state, an unkept state that a finished one covers (same
+// discrete part, zone within; its own subtree fully walked and sent on) is not walked
+// again: every run from it is a run from the finished state, which the output has seen.
+// Without this, chains that fork and join (k committed diamonds) cost 2^k paths where a
+// fresh search meets each state once.
 class ExpansionFilter : public NewCompoundFilter<GlobalStateReference, GlobalState> {
 public:
     ExpansionFilter();
@@ -35,6 +42,10 @@ private:
     bool select(Successor* successor);
     bool reexpand(Successor* successor);
     bool drop(GlobalState* state);
+    // The finished unkept states of the walks in progress, by discrete hash.
+    bool coveredByFinished(const GlobalState& state) const;
+    void addFinished(const GlobalState& state);
+    void dropFinishedFrom(std::size_t base);
 
     using SelectAdapter = FunctionToSinkAdapter<BoundMember<ExpansionFilter, Successor>, Successor>;
 
@@ -56,6 +67,16 @@ private:
     };
     std::vector<Frame> frames;
     std::vector<GlobalState*> pending;
+
+    // Copies of finished states, chained per bucket (heads indexed by hash & mask, -1 ends
+    // a chain); a nested walk's entries lie past its base and are popped in reverse.
+    struct Finished {
+        GlobalState* state;
+        uint32_t hash;
+        std::ptrdiff_t next;
+    };
+    std::vector<Finished> finished;
+    std::vector<std::ptrdiff_t> heads;
 };
 
 #endif

@@ -1,6 +1,8 @@
 // The full state space of Fischer's mutual exclusion protocol for 4 to 7 processes: the
 // A[] property (never two processes critical) holds, so the search ends only when the
 // waiting list is empty. Breadth first, reduction mode 1, local normalisation.
+// A second query on a kept list: k committed diamonds that only the reduced list's one
+// stored state leads into, walked again for a query that holds everywhere (nothing stops it).
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -14,6 +16,8 @@
 #include "model/AndExpr.h"
 #include "model/GlobalState.h"
 #include "model/OrExpr.h"
+#include "model/TCTLExpressionAdaptor.h"
+#include "model/Constant.h"
 #include "tests/engine/ExploreSupport.h"
 
 using namespace explore;
@@ -106,5 +110,77 @@ BENCHMARK(BM_FischerFullStateSpace)
     ->ArgsProduct({{4, 5, 6, 7}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
+
+
+// L0 -> D0, then D_i -> A_i | B_i -> D_{i+1}, every location but L0 committed.
+ModelSpec joiningChains(int k) {
+    ModelSpec m;
+    m.clocks = 1;
+    ProcessSpec p;
+    p.locations = 3 * k + 2;
+    p.edges.push_back({0, 1, 0, false, {}, {}, {}, {}});
+    for (int i = 0; i < k; ++i) {
+        const int d = 1 + 3 * i;
+        for (int b = 1; b < 3; ++b) {
+            p.edges.push_back({d, d + b, 0, false, {}, {}, {}, {}});
+            p.edges.push_back({d + b, d + 3, 0, false, {}, {}, {}, {}});
+        }
+    }
+    for (int l = 1; l < p.locations; ++l) p.committed.insert(l);
+    m.processes = {p};
+    return m;
+}
+
+// Counts the states that reach it.
+class Tally : public PureSink<GlobalState> {
+public:
+    bool put(GlobalState*) override {
+        ++count;
+        return true;
+    }
+    long count = 0;
+};
+
+void BM_ReusedJoiningChains(benchmark::State& bench) {
+    const int k = static_cast<int>(bench.range(0));
+    const int reduction = static_cast<int>(bench.range(1));
+    Ref<System> system = build(joiningChains(k));
+    ReductionMode::set(reduction);
+    setPWListOptions({1, 0, 0, 1, reduction, 65536, 16384, 0, 0});
+    NormalisationInfo info;
+    info.collect(*system);
+    NormalisationInfo queryInfo;
+    FilterConfiguration registry;
+    registry.alias("normalisation-filter", "local-normalisation-filter");
+    Ref<ReachabilityFilter> checker(
+        ReachabilityFilter::create(system, &createPWList, Ref<TraceStore>(), &registry));
+    bool yes = true;
+    checker->setProperty("reuse", &yes);
+    checker->setProperty("normalisation_info", &info);
+    checker->setProperty("expression_info", &queryInfo);
+    Ref<AbstractTCTLExpression> everywhere(new TCTLExpressionAdaptor(new Constant(1)));
+    checker->setProperty("expression", everywhere.get());
+    Tally tally;
+    checker->connect(&tally);
+    checker->init();
+    GlobalState* initial = system->initialState();
+    checker->put(initial);
+    checker->finish();
+    initial->destroy();
+    for (auto _ : bench) {
+        tally.count = 0;
+        checker->init();
+        checker->put(nullptr);
+        checker->finish();
+    }
+    bench.counters["queried"] = double(tally.count);
+    checker = nullptr;
+    clearTables();
+}
+
+// Arguments: diamonds, reduction mode.
+BENCHMARK(BM_ReusedJoiningChains)
+    ->ArgsProduct({{12, 18, 24, 200}, {1, 2}})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

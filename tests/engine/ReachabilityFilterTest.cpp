@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <sstream>
 #include <string>
 
 #include "engine/FilterConfiguration.h"
@@ -23,6 +24,7 @@
 #include "model/NewChunkAllocator.h"
 #include "model/Process.h"
 #include "model/OrExpr.h"
+#include "model/TCTLExpressionAdaptor.h"
 #include "tests/engine/ExploreSupport.h"
 
 using namespace explore;
@@ -490,6 +492,126 @@ TEST_F(ReachabilityEdges, TheReductionModesKeepTheStatesTheirRuleSays) {
         EXPECT_EQ(storedLocations(*c->getPWList(), *system), expected[mode]);
         // L1 is met again through the cycle only when the first visit was not kept.
         EXPECT_GE(sink.count, 6);
+    }
+}
+
+// L0 -> D0, then k committed diamonds D_i -> A_i | B_i -> D_{i+1}; D_k is committed and
+// has no way out. Only L0 is kept under reductions 1 and 2, so a reused list regenerates
+// every diamond state from it. narrow 0 or 1 puts x <= 5 on every A or B branch: then
+// D_{i+1} is met with x <= 5 and with x unbounded, one zone within the other.
+ModelSpec diamondChain(int k, int narrow = -1) {
+    ModelSpec m;
+    m.clocks = 1;
+    ProcessSpec p;
+    p.locations = 3 * k + 2;  // L0 = 0, D_i = 1 + 3i, A_i = 2 + 3i, B_i = 3 + 3i
+    p.edges.push_back({0, 1, 0, false, {}, {}, {}, {}});
+    for (int i = 0; i < k; ++i) {
+        const int d = 1 + 3 * i;
+        for (int b = 0; b < 2; ++b) {
+            EdgeSpec in{d, d + 1 + b, 0, false, {}, {}, {}, {}};
+            if (b == narrow) in.clockGuard = {{1, 0, 5}};
+            p.edges.push_back(in);
+            p.edges.push_back({d + 1 + b, d + 3, 0, false, {}, {}, {}, {}});
+        }
+    }
+    for (int l = 1; l < p.locations; ++l) p.committed.insert(l);
+    m.processes = {p};
+    return m;
+}
+
+// Keeps each state it is given as its printed form, in order.
+class PrintingSink : public PureSink<GlobalState> {
+public:
+    bool put(GlobalState* s) override {
+        std::ostringstream text;
+        s->print(text, 0);
+        seen.push_back(text.str());
+        return true;
+    }
+    std::vector<std::string> seen;
+};
+
+// Forks that join again must not multiply the walk over unkept states: each state of the
+// chain reaches the query once (twice as many paths per diamond gave 2^k copies of the
+// last one), and the reused run meets every state the fresh search met.
+TEST_F(ReachabilityEdges, AReusedListMeetsEachStateOfJoiningChainsOnce) {
+    const int k = 10;
+    for (int narrow = -1; narrow < 2; ++narrow) {
+        for (int mode = 1; mode < 3; ++mode) {
+            SCOPED_TRACE("narrow " + std::to_string(narrow) + ", reduction " + std::to_string(mode));
+            clearTables();
+            setPWListOptions({0, 0, 0, 1, mode, 1024, 1024, 0, 0});
+            ReductionMode::set(mode);
+            system = build(diamondChain(k, narrow));
+            info = NormalisationInfo();
+            info.collect(*system);
+            Ref<ReachabilityFilter> c = checker();
+            bool yes = true;
+            c->setProperty("reuse", &yes);
+            Ref<AbstractTCTLExpression> any = targetFormula({});
+            c->setProperty("expression", any.get());
+            PrintingSink fresh;
+            search(*c, fresh);
+            ASSERT_EQ(storedLocations(*c->getPWList(), *system), std::multiset<int>{0});
+
+            PrintingSink reused;
+            c->connect(&reused);
+            c->init();
+            c->put(nullptr);
+            c->finish();
+            const std::set<std::string> distinct(reused.seen.begin(), reused.seen.end());
+            EXPECT_EQ(distinct.size(), reused.seen.size()) << "a state reached the query twice";
+            for (const std::string& state : fresh.seen)
+                EXPECT_EQ(distinct.count(state), 1u) << "the reused run missed " << state;
+            EXPECT_LE(reused.seen.size(), std::size_t(narrow < 0 ? 3 * k + 2 : 5 * k + 3));
+        }
+    }
+}
+
+// A finished state prunes only what it covers: with x <= 5 on the first branch, the
+// narrow D_{i+1} finishes first and the wide one must still be walked, or D_k with x >= 6
+// is lost; with it on the second branch the wide one finishes first and prunes the narrow.
+TEST_F(ReachabilityEdges, AReusedListFindsWhatOnlyTheWiderJoinReaches) {
+    const int k = 6;
+    const int last = 1 + 3 * k;
+    Ref<AbstractTCTLExpression> late(new AndExpr(targetFormula({0, last, -1, 0}), clockFormula({{0, 1, -6}})));
+    Ref<AbstractTCTLExpression> early(new AndExpr(targetFormula({0, last, -1, 0}), clockFormula({{1, 0, 5}})));
+    Ref<AbstractTCTLExpression> lateA(
+        new AndExpr(targetFormula({0, last - 2, -1, 0}), clockFormula({{0, 1, -6}})));
+    struct Case {
+        int narrow;
+        AbstractTCTLExpression* query;
+        bool expected;
+    } cases[] = {{0, late.get(), true},  {0, early.get(), true}, {0, lateA.get(), false},
+                 {1, late.get(), true},  {1, early.get(), true}, {-1, late.get(), true}};
+    for (const Case& t : cases) {
+        for (int mode = 1; mode < 3; ++mode) {
+            SCOPED_TRACE("narrow " + std::to_string(t.narrow) + ", reduction " + std::to_string(mode));
+            clearTables();
+            setPWListOptions({0, 0, 0, 1, mode, 1024, 1024, 0, 0});
+            ReductionMode::set(mode);
+            system = build(diamondChain(k, t.narrow));
+            info = NormalisationInfo();
+            info.collect(*system);
+            info.collect(*t.query);
+            Ref<ReachabilityFilter> c = checker();
+            bool yes = true;
+            c->setProperty("reuse", &yes);
+            Ref<AbstractTCTLExpression> none(new TCTLExpressionAdaptor(new Constant(0)));
+            c->setProperty("expression", none.get());
+            CountingSink first;
+            search(*c, first);
+            // A reused run before the one that counts: what one run remembers is its own.
+            c->init();
+            c->put(nullptr);
+            c->finish();
+            c->setProperty("expression", t.query);
+            Ref<StopSink> sink(new StopSink(c, nullptr));
+            c->init();
+            c->put(nullptr);
+            c->finish();
+            EXPECT_EQ(sink->getState() != nullptr, t.expected);
+        }
     }
 }
 
