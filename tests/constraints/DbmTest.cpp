@@ -317,7 +317,7 @@ TEST(DbmTest, ClosuresBeyondTheRangeClampAndKeepTheValuations) {
 // The table of implied bounds at the edge of the range (tests/constraints/EdgeBounds.h)
 // through every closure of a record: all constraints at once (several clocks), one group
 // closed before the other (one bound, or one pair where x - y is fixed), the 64-bit
-// closure of a record marked clamped, and an update to 2^29 of a clamped record; then its
+// closure of a record marked clamped, and an update to 1, 2^29 or 2^30 - 2; then its
 // diagram and its minimal graph read back. Each result is the exact closed form with what
 // lies beyond the range clamped, entry by entry; it holds every point the constraints
 // allow and adds only points beyond 2^30 - 2; DBM_CLAMPED is set exactly when a bound was
@@ -325,7 +325,7 @@ TEST(DbmTest, ClosuresBeyondTheRangeClampAndKeepTheValuations) {
 TEST(DbmTest, ImpliedBoundsAtTheEdgeOfTheRange) {
   namespace eb = edge_bounds;
   const int d = 5, w = 4;
-  const int64_t value = int64_t(1) << 29;
+  const int64_t resetValues[] = {1, int64_t(1) << 29, eb::kLoadable};
   ASSERT_EQ(cdd_init(64, 10000, 10000), 0);
   cdd_add_clocks(d);
   auto wideOf = [&](const _dbm_* r) {
@@ -398,12 +398,16 @@ TEST(DbmTest, ImpliedBoundsAtTheEdgeOfTheRange) {
     dbm_close(wide.get());
     expectRecord("marked clamped", wide.get(), closedForm, exact, points);
 
-    // w := 2^29 bounds w - x (or x - w) again where a bound of x was clamped.
-    DbmPtr updated = copyOf(r.get());
-    dbm_update_value(updated.get(), w, int32_t(value));
-    eb::Wide resetForm = closedForm;
-    eb::reset(resetForm, d, w, value);
-    expectRecord("update", updated.get(), resetForm, resetForm, eb::points(k, d, w, value));
+    // w := v bounds w - x (or x - w) again where a bound of x was clamped.
+    std::vector<DbmPtr> updated;
+    for (int64_t value : resetValues) {
+      SCOPED_TRACE(::testing::Message() << "w := " << value);
+      updated.push_back(copyOf(r.get()));
+      dbm_update_value(updated.back().get(), w, int32_t(value));
+      eb::Wide resetForm = closedForm;
+      eb::reset(resetForm, d, w, value);
+      expectRecord("update", updated.back().get(), resetForm, resetForm, eb::points(k, d, w, value));
+    }
 
     // The diagram holds the record's points; the minimal graph gives the record again.
     dbm_clear_loosened();
@@ -415,8 +419,10 @@ TEST(DbmTest, ImpliedBoundsAtTheEdgeOfTheRange) {
         ASSERT_EQ(cdd_oracle::evaluate(diagram.edge(), p), eb::holds(m, d, p))
             << "diagram at x " << p[1] << ", y " << p[2] << ", z " << p[3];
     }
-    for (_dbm_* source : {r.get(), updated.get()}) {
-      SCOPED_TRACE(source == r.get() ? "minimal graph" : "minimal graph after the update");
+    std::vector<_dbm_*> sources{r.get()};
+    for (const DbmPtr& u : updated) sources.push_back(u.get());
+    for (_dbm_* source : sources) {
+      SCOPED_TRACE(source == r.get() ? "minimal graph" : "minimal graph after an update");
       std::vector<int> keep(d * d);
       dbm_minimal_graph(source, keep.data());
       EXPECT_FALSE(dbm_loosened());

@@ -436,7 +436,8 @@ TEST_F(UnpackedRegionTest, ClosureBeyondTheRangeKeepsExactlyTheZone) {
 // x - base <= c or >= c, strict or not, for c in 2^30 - 3 .. 2^30 + 1, each the sum of
 // loadable bounds, through every closure of a zone (narrow, all constraints at once or one
 // group after the other; closeAll; closeExactly; extrapolation, whose closure derives the
-// relaxed bound again; a reset to 2^29 in the scope the closure left), the diagram and back,
+// relaxed bound again; a reset to 1, 2^29 or 2^30 - 2 in the scope the closure left), the
+// diagram and back,
 // and the minimal form read back in a fresh scope. Each result is the exact closed form
 // with what lies beyond the range clamped, entry by entry, holds every point the
 // constraints allow and adds only points beyond 2^30 - 2; the notes say whether and where
@@ -445,7 +446,7 @@ TEST_F(UnpackedRegionTest, ImpliedBoundsAtTheEdgeOfTheRange) {
     namespace eb = edge_bounds;
     ClockInfo::addClock("w");
     const int d = 5, w = 4;
-    const int64_t value = int64_t(1) << 29;
+    const int64_t resetValues[] = {1, int64_t(1) << 29, eb::kLoadable};
     const std::vector<int64_t> maxima{0, eb::kLoadable - 1, eb::kLoadable, eb::kLoadable, eb::kLoadable};
     const std::vector<int32_t> maxima32(maxima.begin(), maxima.end());
     ASSERT_EQ(cdd_init(64, 10000, 10000), 0);
@@ -555,15 +556,20 @@ TEST_F(UnpackedRegionTest, ImpliedBoundsAtTheEdgeOfTheRange) {
         ASSERT_TRUE(eb::close(relaxed, d));
         expectZone("extrapolation", *extrapolated, relaxed, relaxed, points);
 
-        // In the scope of the closure: w := 2^29 bounds w - x (or x - w) again.
-        OutOfRangeBounds::beginScope();
-        OutOfRangeBounds::note(z->clampedBits());
-        ZonePtr reset = copyOf(*z);
-        reset->reset(w, int32_t(value));
-        eb::Wide resetForm = closedForm;
-        eb::reset(resetForm, d, w, value);
-        expectZone("reset", *reset, resetForm, resetForm, eb::points(k, d, w, value));
-        EXPECT_FALSE(dbm_overflowed()) << "reset";
+        // In the scope of the closure: w := v bounds w - x (or x - w) again, within the
+        // range or clamped anew.
+        for (int64_t value : resetValues) {
+            SCOPED_TRACE(::testing::Message() << "w := " << value);
+            OutOfRangeBounds::beginScope();
+            OutOfRangeBounds::note(z->clampedBits());
+            ZonePtr reset = copyOf(*z);
+            reset->reset(w, int32_t(value));
+            eb::Wide resetForm = closedForm;
+            eb::reset(resetForm, d, w, value);
+            expectZone("reset", *reset, resetForm, resetForm, eb::points(k, d, w, value));
+            EXPECT_FALSE(dbm_overflowed()) << "reset";
+            expectReadBack("minimal form after the reset", *reset);
+        }
 
         // The diagram of the zone, in its scope, and the zones read back from it.
         OutOfRangeBounds::beginScope();
@@ -586,7 +592,6 @@ TEST_F(UnpackedRegionTest, ImpliedBoundsAtTheEdgeOfTheRange) {
         EXPECT_FALSE(dbm_overflowed()) << "diagram";
 
         expectReadBack("minimal form", *z);
-        expectReadBack("minimal form after the reset", *reset);
         expectReadBack("minimal form after extrapolation", *extrapolated);
     }
     EXPECT_EQ(clamping, 48);  // every case with c of 2^30 - 1 or more
