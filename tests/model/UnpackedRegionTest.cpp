@@ -581,7 +581,11 @@ TEST_F(UnpackedRegionTest, ImpliedBoundsAtTheEdgeOfTheRange) {
             EXPECT_FALSE(dbm_loosened());
             parts = Region::fromCDD(diagram);
         }
-        for (UnpackedRegion* part : parts) part->close();
+        for (UnpackedRegion* part : parts) {
+            part->close();
+            for (int e = 0; e < d * d; ++e)
+                EXPECT_TRUE(part->getBounds()[e] == kNoBound || dbm_within_range(part->getBounds()[e])) << "diagram part";
+        }
         const eb::Wide m = wideOf(*z);
         for (const eb::Point& p : points) {
             bool found = false;
