@@ -437,8 +437,7 @@ TEST_F(UnpackedRegionTest, ClosureBeyondTheRangeKeepsExactlyTheZone) {
 // loadable bounds, through every closure of a zone (narrow, all constraints at once or one
 // group after the other; closeAll; closeExactly; extrapolation, whose closure derives the
 // relaxed bound again; a reset to 1, 2^29 or 2^30 - 2 in the scope the closure left), the
-// diagram and back,
-// and the minimal form read back in a fresh scope. Each result is the exact closed form
+// diagram and back, and the minimal form read back in a fresh scope. Each result is the exact closed form
 // with what lies beyond the range clamped, entry by entry, holds every point the
 // constraints allow and adds only points beyond 2^30 - 2; the notes say whether and where
 // a clamp happened.
