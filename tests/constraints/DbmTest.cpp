@@ -1,5 +1,9 @@
 #include "constraints/Dbm.h"
 
+#include "constraints/Cdd.h"
+#include "tests/constraints/CddOracle.h"
+#include "tests/constraints/EdgeBounds.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -308,6 +312,133 @@ TEST(DbmTest, ClosuresBeyondTheRangeClampAndKeepTheValuations) {
         EXPECT_EQ(holds(kept.get(), point.first, point.second), inside) << "minimal " << point.first << " " << point.second;
     }
   }
+}
+
+// The table of implied bounds at the edge of the range (tests/constraints/EdgeBounds.h)
+// through every closure of a record: all constraints at once (several clocks), one group
+// closed before the other (one bound, or one pair where x - y is fixed), the 64-bit
+// closure of a record marked clamped, and an update to 1, 2^29 or 2^30 - 2; then its
+// diagram and its minimal graph read back. Each result is the exact closed form with what
+// lies beyond the range clamped, entry by entry; it holds every point the constraints
+// allow and adds only points beyond 2^30 - 2; DBM_CLAMPED is set exactly when a bound was
+// clamped.
+TEST(DbmTest, ImpliedBoundsAtTheEdgeOfTheRange) {
+  namespace eb = edge_bounds;
+  const int d = 5, w = 4;
+  const int64_t resetValues[] = {1, int64_t(1) << 29, eb::kLoadable};
+  ASSERT_EQ(cdd_init(64, 10000, 10000), 0);
+  cdd_add_clocks(d);
+  auto wideOf = [&](const _dbm_* r) {
+    eb::Wide m(d * d);
+    for (int i = 0; i < d; ++i)
+      for (int j = 0; j < d; ++j) {
+        const int32_t raw = dbm_get_raw(r, i, j);
+        m[i * d + j] = raw == INF ? eb::kOpen : raw;
+      }
+    return m;
+  };
+  auto expectRecord = [&](const char* op, const _dbm_* r, const eb::Wide& closedForm, const eb::Wide& exact,
+                          const std::vector<eb::Point>& points) {
+    SCOPED_TRACE(op);
+    ASSERT_EQ(r->status & DBM_EMPTY, 0);
+    ASSERT_EQ(r->closure, DBM_CLOSED);
+    for (int i = 0; i < d; ++i)
+      for (int j = 0; j < d; ++j) {
+        const int32_t raw = dbm_get_raw(r, i, j);
+        ASSERT_TRUE(raw == INF || dbm_within_range(raw)) << i << " " << j << ": " << raw;
+      }
+    const eb::Wide m = wideOf(r);
+    ASSERT_EQ(m, eb::clamped(closedForm));
+    for (const eb::Point& p : points) {
+      const bool in = eb::holds(m, d, p), expected = eb::holds(exact, d, p);
+      ASSERT_TRUE(in || !expected) << "x " << p[1] << ", y " << p[2] << ", z " << p[3] << ", w " << p[4] << " (halves)";
+      ASSERT_TRUE(!in || expected || eb::beyond(p)) << "x " << p[1] << ", y " << p[2] << ", z " << p[3] << " (halves)";
+    }
+    EXPECT_FALSE(dbm_overflowed());
+  };
+  auto constrain = [](_dbm_* r, const std::vector<eb::Bound>& bounds) {
+    for (const eb::Bound& b : bounds) dbm_constrain(r, b.i, b.j, int32_t(b.raw));
+  };
+
+  int clamping = 0;
+  for (const eb::Case& k : eb::cases(1, 2, 3)) {
+    SCOPED_TRACE(k.name);
+    const eb::Wide exact = eb::given(d, k.all());
+    eb::Wide closedForm = exact;
+    ASSERT_TRUE(eb::close(closedForm, d));
+    clamping += k.clamps;
+    const std::vector<eb::Point> points = eb::points(k, d);
+    dbm_clear_overflow();
+
+    DbmPtr r = makeInit(d);
+    constrain(r.get(), k.all());
+    ASSERT_EQ(r->closure, DBM_SEVERAL);
+    dbm_close(r.get());
+    EXPECT_EQ((r->status & DBM_CLAMPED) != 0, k.clamps) << "several";
+    expectRecord("several", r.get(), closedForm, exact, points);
+
+    for (bool firstGroupFirst : {true, false}) {
+      const std::vector<eb::Bound>& before = firstGroupFirst ? k.first : k.second;
+      const std::vector<eb::Bound>& after = firstGroupFirst ? k.second : k.first;
+      DbmPtr step = makeInit(d);
+      constrain(step.get(), before);
+      dbm_close(step.get());
+      constrain(step.get(), after);
+      ASSERT_EQ(step->closure, after.size() == 1 ? DBM_ONE_BOUND : DBM_ONE_PAIR);
+      const char* op = after.size() == 1 ? "one bound" : "one pair";
+      dbm_close(step.get());
+      EXPECT_EQ((step->status & DBM_CLAMPED) != 0, k.clamps) << op;
+      expectRecord(op, step.get(), closedForm, exact, points);
+    }
+
+    // A record made in a scope that clamped (UnpackedRegion::asDBM) closes in 64 bits.
+    DbmPtr wide = makeInit(d);
+    wide->status |= DBM_CLAMPED;
+    constrain(wide.get(), k.all());
+    dbm_close(wide.get());
+    expectRecord("marked clamped", wide.get(), closedForm, exact, points);
+
+    // w := v bounds w - x (or x - w) again where a bound of x was clamped.
+    std::vector<DbmPtr> updated;
+    for (int64_t value : resetValues) {
+      SCOPED_TRACE(::testing::Message() << "w := " << value);
+      updated.push_back(copyOf(r.get()));
+      dbm_update_value(updated.back().get(), w, int32_t(value));
+      eb::Wide resetForm = closedForm;
+      eb::reset(resetForm, d, w, value);
+      expectRecord("update", updated.back().get(), resetForm, resetForm, eb::points(k, d, w, value));
+    }
+
+    // The diagram holds the record's points; the minimal graph gives the record again.
+    dbm_clear_loosened();
+    {
+      cdd diagram = cdd_from_dbm(r.get());
+      EXPECT_FALSE(dbm_loosened());
+      const eb::Wide m = wideOf(r.get());
+      for (const eb::Point& p : points)
+        ASSERT_EQ(cdd_oracle::evaluate(diagram.edge(), p), eb::holds(m, d, p))
+            << "diagram at x " << p[1] << ", y " << p[2] << ", z " << p[3];
+    }
+    std::vector<_dbm_*> sources{r.get()};
+    for (const DbmPtr& u : updated) sources.push_back(u.get());
+    for (_dbm_* source : sources) {
+      SCOPED_TRACE(source == r.get() ? "minimal graph" : "minimal graph after an update");
+      std::vector<int> keep(d * d);
+      dbm_minimal_graph(source, keep.data());
+      EXPECT_FALSE(dbm_loosened());
+      DbmPtr back = makeInit(d);
+      for (int i = 0; i < d; ++i)
+        for (int j = 0; j < d; ++j)
+          if (i != j && keep[i * d + j]) dbm_constrain(back.get(), i, j, dbm_get_raw(source, i, j));
+      dbm_close(back.get());
+      EXPECT_EQ(wideOf(back.get()), wideOf(source));
+      EXPECT_EQ(back->status & DBM_CLAMPED, source->status & DBM_CLAMPED);
+    }
+  }
+  EXPECT_EQ(clamping, 48);  // every case with c of 2^30 - 1 or more
+  cdd_done();
+  dbm_clear_overflow();
+  dbm_clear_loosened();
 }
 
 // Clocks whose fixed differences spread wider than the range: x - y = y - z = 2^30 - 2,

@@ -14,6 +14,7 @@
 #include "model/DiagramError.h"
 #include "model/NewChunkAllocator.h"
 #include "model/RawBound.h"
+#include "tests/constraints/EdgeBounds.h"
 
 using namespace liveness;
 using fixture::edge;
@@ -454,6 +455,123 @@ TEST_F(DeadlockTest, BoundsAtTheEndsOfTheRangeAreExactOrRaiseTheFlag) {
                 allocator = Ref<Allocator>();
                 TearDown();
             }
+}
+
+// The table of implied bounds at the edge of the range (tests/constraints/EdgeBounds.h),
+// each case closed into a state's zone (clamped where the bound lies beyond the range),
+// through the deadlock atom of three models whose guards compare x - base and y - base with
+// constants at the edge: a committed location with x - base < 2^30 - 2; a location that
+// may delay with x - base >= 2^30 - 2 and y - base <= 2^29; and one that may delay with
+// x - base <= 2^30 - 2, resetting y into a target whose invariant is x - y < 2^30 - 2
+// (which the reset makes x's own bound). The deadlocked zones hold
+// exactly the points of the state's zone from which no delay reaches the guard (decided
+// exactly, in halves), and within the range those of the constraints as given.
+TEST_F(DeadlockTest, ImpliedBoundsAtTheEdgeOfTheRange) {
+    namespace eb = edge_bounds;
+    const int d = 4;
+    const int K = int(eb::kLoadable), b = 1 << 29;
+    struct Model {
+        bool committed;
+        std::vector<Atom> guard;  // base 0 stands for the case's base clock
+        std::vector<int> resets;
+        std::vector<Atom> target;  // the target's invariant
+    };
+    const Model models[] = {{true, {Atom{1, 0, K, true}}, {}, {}},
+                            {false, {Atom{0, 1, -K, false}, Atom{2, 0, b, false}}, {}, {}},
+                            {false, {Atom{1, 0, K, false}}, {2}, {Atom{1, 2, K, true}}}};
+    auto wideOf = [&](const UnpackedRegion* z) {
+        eb::Wide m(d * d);
+        for (int e = 0; e < d * d; ++e) m[e] = z->getBounds()[e] == kNoBound ? eb::kOpen : z->getBounds()[e];
+        return m;
+    };
+    // Whether some delay t >= 0 (none when committed) from p satisfies the guard and, after
+    // the resets, the target's invariant, in halves. A reset clock is 0 there: the
+    // invariant's atoms bound the clocks that were not reset as of the delay.
+    auto enabled = [](const Model& m, const std::vector<Atom>& guard, const eb::Point& p) {
+        int64_t lo = 0, hi = m.committed ? 0 : INT64_MAX;
+        bool loOpen = false, hiOpen = false;
+        std::vector<Atom> atoms = guard;
+        for (Atom a : m.target) {
+            for (int r : m.resets) {
+                if (a.i == r) a.i = 0;
+                if (a.j == r) a.j = 0;
+            }
+            atoms.push_back(a);
+        }
+        for (const Atom& a : atoms) {
+            const int64_t r = eb::raw(a.c, a.strict);
+            if (a.i == 0 && a.j == 0) {
+                if (!eb::meets(0, r)) return false;
+            } else if (a.i != 0 && a.j != 0) {
+                if (!eb::meets(p[a.i] - p[a.j], r)) return false;
+            } else if (a.j == 0) {  // x_i + t <= c
+                const int64_t top = 2 * int64_t(a.c) - p[a.i];
+                if (top < hi || (top == hi && a.strict)) hi = top, hiOpen = a.strict;
+            } else {  // -(x_j + t) <= c
+                const int64_t bottom = -2 * int64_t(a.c) - p[a.j];
+                if (bottom > lo || (bottom == lo && a.strict)) lo = bottom, loOpen = a.strict;
+            }
+        }
+        return lo < hi || (lo == hi && !loOpen && !hiOpen);
+    };
+    int deadPoints[3] = {0, 0, 0}, livePoints[3] = {0, 0, 0};
+    for (const eb::Case& k : eb::cases(1, 2, 3))
+        for (int model = 0; model < 3; ++model) {
+            SCOPED_TRACE(::testing::Message() << k.name << ", model " << model);
+            const Model& m = models[model];
+            std::vector<Atom> guard = m.guard;
+            for (Atom& a : guard) {
+                if (a.i == 0) a.i = k.base;
+                if (a.j == 0) a.j = k.base;
+            }
+            SetUp();
+            clocks(3);
+            {
+                ModelSpec spec;
+                spec.committed = m.committed;
+                spec.edges = {EdgeSpec{guard, m.resets, 1}};
+                spec.invariant[1] = m.target;
+                Ref<System> s = build(spec);
+                useAllocator(*s);
+                fixture::State st({0});
+                OutOfRangeBounds::beginScope();
+                dbm_clear_overflow();
+                dbm_clear_loosened();
+                for (const eb::Bound& bound : k.all()) st.zone()->tightenRaw(bound.i, bound.j, int32_t(bound.raw));
+                st.zone()->close();
+                EXPECT_EQ(OutOfRangeBounds::clamped, k.clamps);
+                Ref<AbstractTCTLExpression> deadlock(new CDDDeadlockExpr(s));
+                AbstractTCTLExpression::StateList dead{compact(st)};
+                deadlock->constrain(dead, allocator.get());
+                EXPECT_FALSE(dbm_overflowed());
+                EXPECT_FALSE(dbm_loosened());
+                std::vector<eb::Wide> parts;
+                for (GlobalState* g : dead) {
+                    parts.push_back(wideOf(g->getUnpackedZone()));
+                    for (int64_t v : parts.back()) ASSERT_TRUE(v == eb::kOpen || eb::withinRange(v));
+                    allocator->deallocate(g);
+                }
+                const eb::Wide exact = eb::given(d, k.all()), zone = wideOf(st.zone());
+                for (const eb::Point& p : eb::points(k, d)) {
+                    bool in = false;
+                    for (const eb::Wide& part : parts) in |= eb::holds(part, d, p);
+                    const bool live = enabled(m, guard, p);
+                    if (eb::holds(zone, d, p)) ++(live ? livePoints : deadPoints)[model];
+                    ASSERT_EQ(in, eb::holds(zone, d, p) && !live) << "x " << p[1] << ", y " << p[2] << ", z " << p[3] << " (halves)";
+                    if (!eb::beyond(p)) {
+                        ASSERT_EQ(in, eb::holds(exact, d, p) && !live) << "x " << p[1] << ", y " << p[2] << ", z " << p[3];
+                    }
+                }
+                OutOfRangeBounds::beginScope();
+            }
+            allocator = Ref<Allocator>();
+            TearDown();
+        }
+    // Both models split the zones: the table reaches both answers of the atom.
+    for (int model = 0; model < 3; ++model) {
+        EXPECT_GT(deadPoints[model], 100) << model;
+        EXPECT_GT(livePoints[model], 100) << model;
+    }
 }
 
 // Random models and states as above, through the query stage: for each of the formulas

@@ -6,7 +6,9 @@
 #include <random>
 #include <sstream>
 
+#include "constraints/Cdd.h"
 #include "constraints/Dbm.h"
+#include "tests/constraints/EdgeBounds.h"
 #include "model/ClockInfo.h"
 #include "model/DbmScratch.h"
 #include "model/MinimalGraph.h"
@@ -427,6 +429,178 @@ TEST_F(UnpackedRegionTest, ClosureBeyondTheRangeKeepsExactlyTheZone) {
     EXPECT_GT(clampedUpper, 50);
     EXPECT_GT(clampedLower, 50);
     EXPECT_GT(tested, 500);
+    OutOfRangeBounds::beginScope();
+}
+
+// The table of implied bounds at the edge of the range (tests/constraints/EdgeBounds.h):
+// x - base <= c or >= c, strict or not, for c in 2^30 - 3 .. 2^30 + 1, each the sum of
+// loadable bounds, through every closure of a zone (narrow, all constraints at once or one
+// group after the other; closeAll; closeExactly; extrapolation, whose closure derives the
+// relaxed bound again; a reset to 1, 2^29 or 2^30 - 2 in the scope the closure left), the
+// diagram and back, and the minimal form read back in a fresh scope. Each result is the exact closed form
+// with what lies beyond the range clamped, entry by entry, holds every point the
+// constraints allow and adds only points beyond 2^30 - 2; the notes say whether and where
+// a clamp happened.
+TEST_F(UnpackedRegionTest, ImpliedBoundsAtTheEdgeOfTheRange) {
+    namespace eb = edge_bounds;
+    ClockInfo::addClock("w");
+    const int d = 5, w = 4;
+    const int64_t resetValues[] = {1, int64_t(1) << 29, eb::kLoadable};
+    const std::vector<int64_t> maxima{0, eb::kLoadable - 1, eb::kLoadable, eb::kLoadable, eb::kLoadable};
+    const std::vector<int32_t> maxima32(maxima.begin(), maxima.end());
+    ASSERT_EQ(cdd_init(64, 10000, 10000), 0);
+    cdd_add_clocks(d);
+    auto wideOf = [&](const UnpackedRegion& z) {
+        eb::Wide m(d * d);
+        for (int e = 0; e < d * d; ++e) m[e] = z.getBounds()[e] == kNoBound ? eb::kOpen : z.getBounds()[e];
+        return m;
+    };
+    // The zone is the clamped closed form; exact holds its points (within the range
+    // exactly, beyond it the zone may hold more).
+    auto expectZone = [&](const char* op, const UnpackedRegion& z, const eb::Wide& closedForm, const eb::Wide& exact,
+                          const std::vector<eb::Point>& points) {
+        SCOPED_TRACE(op);
+        ASSERT_FALSE(z.isEmpty());
+        ASSERT_FALSE(z.isTouched());
+        for (int e = 0; e < d * d; ++e)
+            ASSERT_TRUE(z.getBounds()[e] == kNoBound || dbm_within_range(z.getBounds()[e])) << "entry " << e;
+        const eb::Wide m = wideOf(z);
+        ASSERT_EQ(m, eb::clamped(closedForm));
+        for (const eb::Point& p : points) {
+            const bool in = eb::holds(m, d, p), expected = eb::holds(exact, d, p);
+            ASSERT_TRUE(in || !expected) << "x " << p[1] << ", y " << p[2] << ", z " << p[3] << ", w " << p[4] << " (halves)";
+            ASSERT_TRUE(!in || expected || eb::beyond(p)) << "x " << p[1] << ", y " << p[2] << ", z " << p[3] << " (halves)";
+        }
+    };
+    auto expectNotes = [&](const char* op, const eb::Case& k) {
+        EXPECT_EQ(OutOfRangeBounds::clamped, k.clamps) << op;
+        EXPECT_EQ(OutOfRangeBounds::clampedBetweenClocks, k.betweenClocks) << op;
+        EXPECT_FALSE(dbm_overflowed()) << op;
+    };
+    auto tighten = [](UnpackedRegion& z, const std::vector<eb::Bound>& bounds) {
+        for (const eb::Bound& b : bounds) z.tightenRaw(b.i, b.j, int32_t(b.raw));
+    };
+    auto tightened = [&](const std::vector<eb::Bound>& bounds) {
+        ZonePtr z = fresh(d);
+        tighten(*z, bounds);
+        return z;
+    };
+    // Printed as the minimal form and read back by a client: a fresh scope, the same matrix.
+    auto expectReadBack = [&](const char* op, const UnpackedRegion& z) {
+        SCOPED_TRACE(op);
+        OutOfRangeBounds::beginScope();
+        OutOfRangeBounds::note(z.clampedBits());
+        MinimalGraph graph;
+        z.minimalGraph(graph);
+        OutOfRangeBounds::beginScope();
+        ZonePtr back = fresh(d);
+        for (int i = 0; i < d; ++i)
+            for (int j = 0; j < d; ++j)
+                if (i != j && graph.isKept(i, j)) {
+                    ASSERT_TRUE(dbm_within_range(graph.getBound(i, j))) << i << " " << j;
+                    back->tightenRaw(i, j, graph.getBound(i, j));
+                }
+        back->close();
+        EXPECT_EQ(wideOf(*back), wideOf(z));
+    };
+
+    int clamping = 0;
+    for (const eb::Case& k : eb::cases(1, 2, 3)) {
+        SCOPED_TRACE(k.name);
+        const eb::Wide exact = eb::given(d, k.all());
+        eb::Wide closedForm = exact;
+        ASSERT_TRUE(eb::close(closedForm, d));
+        ASSERT_EQ(eb::anyBeyond(closedForm), k.clamps);
+        clamping += k.clamps;
+        const std::vector<eb::Point> points = eb::points(k, d);
+        dbm_clear_overflow();
+
+        OutOfRangeBounds::beginScope();
+        ZonePtr z = tightened(k.all());
+        z->close();
+        expectNotes("close", k);
+        expectZone("close", *z, closedForm, exact, points);
+
+        for (bool firstGroupFirst : {true, false}) {
+            OutOfRangeBounds::beginScope();
+            ZonePtr step = tightened(firstGroupFirst ? k.first : k.second);
+            step->close();
+            tighten(*step, firstGroupFirst ? k.second : k.first);
+            step->close();
+            const char* op = firstGroupFirst ? "close, then x - y" : "close, then y - base";
+            expectNotes(op, k);
+            expectZone(op, *step, closedForm, exact, points);
+        }
+
+        OutOfRangeBounds::beginScope();
+        ZonePtr all = tightened(k.all());
+        all->closeAll();
+        expectNotes("closeAll", k);
+        expectZone("closeAll", *all, closedForm, exact, points);
+
+        OutOfRangeBounds::beginScope();
+        ZonePtr exactly = tightened(k.all());
+        exactly->closeExactly();
+        expectNotes("closeExactly", k);
+        expectZone("closeExactly", *exactly, closedForm, exact, points);
+
+        // x's maximum lies below 2^30 - 2: its bounds at the edge are relaxed and derived
+        // again by the closure.
+        OutOfRangeBounds::beginScope();
+        ZonePtr extrapolated = tightened(k.all());
+        extrapolated->extrapolateMaxBounds(maxima32.data());
+        expectNotes("extrapolation", k);
+        eb::Wide relaxed = closedForm;
+        eb::extrapolate(relaxed, d, maxima);
+        ASSERT_TRUE(eb::close(relaxed, d));
+        expectZone("extrapolation", *extrapolated, relaxed, relaxed, points);
+
+        // In the scope of the closure: w := v bounds w - x (or x - w) again, within the
+        // range or clamped anew.
+        for (int64_t value : resetValues) {
+            SCOPED_TRACE(::testing::Message() << "w := " << value);
+            OutOfRangeBounds::beginScope();
+            OutOfRangeBounds::note(z->clampedBits());
+            ZonePtr reset = copyOf(*z);
+            reset->reset(w, int32_t(value));
+            eb::Wide resetForm = closedForm;
+            eb::reset(resetForm, d, w, value);
+            expectZone("reset", *reset, resetForm, resetForm, eb::points(k, d, w, value));
+            EXPECT_FALSE(dbm_overflowed()) << "reset";
+            expectReadBack("minimal form after the reset", *reset);
+        }
+
+        // The diagram of the zone, in its scope, and the zones read back from it.
+        OutOfRangeBounds::beginScope();
+        OutOfRangeBounds::note(z->clampedBits());
+        dbm_clear_loosened();
+        std::vector<UnpackedRegion*> parts;
+        {
+            cdd diagram = z->asCDD();
+            EXPECT_FALSE(dbm_loosened());
+            parts = Region::fromCDD(diagram);
+        }
+        for (UnpackedRegion* part : parts) {
+            part->close();
+            for (int e = 0; e < d * d; ++e)
+                EXPECT_TRUE(part->getBounds()[e] == kNoBound || dbm_within_range(part->getBounds()[e])) << "diagram part";
+        }
+        const eb::Wide m = wideOf(*z);
+        for (const eb::Point& p : points) {
+            bool found = false;
+            for (UnpackedRegion* part : parts) found |= !part->isEmpty() && eb::holds(wideOf(*part), d, p);
+            EXPECT_EQ(found, eb::holds(m, d, p)) << "diagram at x " << p[1] << ", y " << p[2] << ", z " << p[3];
+        }
+        for (UnpackedRegion* part : parts) Region::free(part);
+        EXPECT_FALSE(dbm_overflowed()) << "diagram";
+
+        expectReadBack("minimal form", *z);
+        expectReadBack("minimal form after extrapolation", *extrapolated);
+    }
+    EXPECT_EQ(clamping, 48);  // every case with c of 2^30 - 1 or more
+    cdd_done();
+    dbm_clear_overflow();
+    dbm_clear_loosened();
     OutOfRangeBounds::beginScope();
 }
 
