@@ -25,7 +25,9 @@ it. The scaled twin may also answer the error "Clock bounds of this search are b
 zones can hold; no verdict." (counted as refused), where the README lists it: these models
 compare no clocks, so only under trace 3, for a reachability query whose fastest trace's
 elapsed time passes 2^30 - 2 (the unscaled twin's exact fastest trace to the goal, times F;
-taken on trust where the goal reads the deadlock atom, whose time is not computed here).
+taken on trust under bit-state hashing, which may miss the fastest states, the convex hull,
+which may find states that are not, and where the goal reads the deadlock atom, whose time
+is not computed here).
 Anything else fails: another verdict, a refusal elsewhere, another error, the server ending,
 or a query that takes longer than its timeout. Every trace the server prints is stepped again with getSuccessor from the state
 before each step and must give exactly the printed state. Under trace 3 a reachability trace
@@ -1117,6 +1119,7 @@ class Stats:
 
 LISTED_REFUSAL = "fastest trace past 2^30 - 2"
 UNKNOWN_TIME = "fastest trace of a time not computed here"
+APPROXIMATE = "trace 3 under an approximation"
 
 
 def refusal_kind(q, text, want, options, scale, elapsed):
@@ -1125,7 +1128,12 @@ def refusal_kind(q, text, want, options, scale, elapsed):
     unscaled twin's exact fastest trace, times the factor, tells)."""
     if options["trace"] != 3:
         return "other"
-    if q[0] not in ("E<>", "A[]") or want != found_verdict(text):
+    if q[0] not in ("E<>", "A[]"):
+        return "trace 3 with no fastest trace"
+    if options["representation"] in (2, 3):
+        # Bit-state hashing may miss the fast states, the hull find states that are not.
+        return APPROXIMATE
+    if want != found_verdict(text):
         return "trace 3 with no fastest trace"
     if elapsed is None or isinstance(scale, dict) or fdead(q[1]):
         # The time of a deadlock is not computed here.
@@ -1269,7 +1277,7 @@ def check_case(session, net, queries, scale, stats, verbose, only=None, trips=No
                     stats.count("refused", twin, kind)
                     if verbose:
                         print("  refused (%s): %s under %s" % (kind, text, " ".join("%s %s" % kv for kv in key)))
-                    if kind in (LISTED_REFUSAL, UNKNOWN_TIME):
+                    if kind in (LISTED_REFUSAL, UNKNOWN_TIME, APPROXIMATE):
                         return
                 why = None
                 if answer == REFUSAL and twin == "scaled":
