@@ -27,20 +27,24 @@ compare no clocks, so only under trace 3, for a reachability query whose fastest
 elapsed time passes 2^30 - 2 (the unscaled twin's exact fastest trace to the goal, times F;
 taken on trust under bit-state hashing, which may miss the fastest states, the convex hull,
 which may find states that are not, and where the goal reads the deadlock atom, whose time
-is not computed here).
-Anything else fails: another verdict, a refusal elsewhere, another error, the server ending,
-or a query that takes longer than its timeout. Every trace the server prints is stepped again with getSuccessor from the state
-before each step and must give exactly the printed state. Under trace 3 a reachability trace
-to a goal without clock atoms must be as fast in the scaled twin as the unscaled one's, times
-F: the time a trace's steps need at least is computed here over exact zones.
+is not computed here). Anything else fails: another verdict, a refusal elsewhere, another
+error, the server ending, or a query that takes longer than its timeout. Every trace the server
+prints is stepped again with getSuccessor from the state before each step and must give
+exactly the printed state. Under trace 3 a reachability trace to a goal without clock atoms
+must be as fast in the scaled twin as the unscaled one's, times F: the time a trace's steps
+need at least is computed here over exact zones.
 
-Every printed state must read back as the zone it came from: the initial state and each trace
-step (printed in the minimal form), and the parts, enabled and deadlocked, that getTransitions
-gives for them under zoneFormat 1 and under 0. Each is sent to a server holding the twin with
-one more process, whose self-loop without labels is enabled in every state, so getTransitions
-prints that part as the state it read; under zoneFormat 0 (every bound of the closed zone) it
-must equal what the twin prints for the original (a trace step's by getSuccessor), and
-startState must take the state.
+Every printed state must read back as the zone it came from: the initial state, each trace
+step (printed in the minimal form), the states of a simulation of the scaled twin from its
+initial state (breadth first along what getTransitions lists, up to WALK states), and the
+parts, enabled and deadlocked, that getTransitions gives for each of them under zoneFormat 1
+and under 0. Each is sent to a server holding the twin with one more process, in a committed
+location with a self-loop of no label, enabled in every state, so getTransitions prints that
+part as the state it read; under zoneFormat 0 (every bound of the closed zone) it must equal
+what the twin prints for the original (a step's by getSuccessor from the state before it), and
+startState must take the state. The figures at the end count, per factor mode, the scaled
+states of traces and simulation whose exact zone (computed here) holds a bound of 2^30 - 1 or
+2^30, or a larger one.
 
 Before the random models come fixed cases: models of faults met before (a closed zone whose
 implied bound passes the range, fastest traces past 2^30, a search that ended the server,
@@ -1595,8 +1599,9 @@ def main():
         session.close()
         trips.close()
     for mode, counts in sorted(stats.modes.items()):
-        print("factor %s: %d models, %d checks (%d scaled), %d refused%s; %d scaled trace "
-              "states, %d with a bound on 2^30 - 1 or 2^30, %d past 2^30" % (
+        print("factor %s: %d models, %d checks (%d scaled), %d refused%s; %d scaled states of "
+              "traces and simulation, whose exact zone bounds something by 2^30 - 1 or 2^30 in "
+              "%d, by more in %d" % (
                   mode, counts["models"], counts["checks"], counts["scaled"], counts["refused"],
                   "".join(", %d %s" % (n, kind) for kind, n in sorted(counts["kinds"].items())),
                   counts["trace states"], counts["on the edge"], counts["past 2^30"]))
