@@ -5,43 +5,69 @@ A model that compares no two clocks (no guard, invariant or query atom of the fo
 keeps its verdicts when every clock constant is multiplied by the same factor F > 0: the
 guards, invariants, resets and query atoms all scale, so the regions do, and every run of one
 model is a run of the other with its delays multiplied by F. Integer variables and their
-constants stay as they are. Each random model here has constants of 0..6 (the unscaled twin)
-and a scaled twin whose largest constant lands near 2^30 - 2 = 1073741822, the largest that
-loads: sums of two constants, which closed zones hold (x - y == 2F and y <= 3F give x <= 5F),
-then pass 2^30, and of three pass 2^31.
+constants stay as they are. Each random model here has an unscaled twin of small constants and
+a scaled twin, with one of three factor modes in turn (the model's name says which):
+- top: constants 0..6 and a factor that puts the largest near 2^30 - 2 = 1073741822, the
+  largest that loads: sums of two constants, which closed zones hold (x - y == 2F and y <= 3F
+  give x <= 5F), then pass 2^30, and of three pass 2^31;
+- 2^28: constants 0..3 and F = 2^28, so that sums land on 3F = 2^30 - 2^28, 4F = 2^30 and
+  5F = 2^30 + 2^28 exactly;
+- (2^30-1)/3: constants 0..2 and F = 357913941, so that 3F = 2^30 - 1 exactly.
+Lower bounds on 2^30 - 1 and 2^30 fit the raw encoding of a bound but lie outside the range;
+larger constants than these would not load (4 * 2^28 and 3 * 357913941 pass 2^30 - 2).
 
 Each query is asked of both twins under every trace option (0..3), both orders and every
 representation. The unscaled twin's verdict under the initial options is the reference (held
 against the liveness oracle's search over regions where the model has no integer variable and
 no synchronisation); under the exact representations (0, 1) both twins must give it, under
 bit-state hashing (2) and the convex hull (3) a verdict that the approximation allows next to
-it. The scaled twin may also
-answer the error "Clock bounds of this search are beyond the range zones can hold; no
-verdict." (counted as refused). Anything else fails: another verdict, another error, the
-server ending, or a query that takes longer than its timeout. Every trace the server prints
-is stepped again with getSuccessor from the state before each step and must give exactly the
-printed state, and getTransitions must answer every printed state. Under trace 3 a reachability
-trace to a goal without clock atoms must be as fast in the scaled twin as the unscaled one's,
-times F: the time a trace's steps need at least is computed here over exact zones.
+it. The scaled twin may also answer the error "Clock bounds of this search are beyond the range
+zones can hold; no verdict." (counted as refused), where the README lists it: these models
+compare no clocks, so only under trace 3, for a reachability query whose fastest trace's
+elapsed time passes 2^30 - 2 (the unscaled twin's exact fastest trace to the goal, times F;
+taken on trust under bit-state hashing, which may miss the fastest states, the convex hull,
+which may find states that are not, and where the goal reads the deadlock atom, whose time
+is not computed here). Anything else fails: another verdict, a refusal elsewhere, another
+error, the server ending, or a query that takes longer than its timeout. Every trace the server
+prints is stepped again with getSuccessor from the state before each step and must give
+exactly the printed state. Under trace 3 a reachability trace to a goal without clock atoms
+must be as fast in the scaled twin as the unscaled one's, times F: the time a trace's steps
+need at least is computed here over exact zones.
+
+Every printed state must read back as the zone it came from: the initial state, each trace
+step (printed in the minimal form), the states of a simulation of the scaled twin from its
+initial state (breadth first along what getTransitions lists, up to WALK states), and the
+parts, enabled and deadlocked, that getTransitions gives for each of them under zoneFormat 1
+and under 0. Each is sent to a server holding the twin with one more process, in a committed
+location with a self-loop of no label, enabled in every state, so getTransitions prints that
+part as the state it read; under zoneFormat 0 (every bound of the closed zone) it must equal
+what the twin prints for the original (a step's by getSuccessor from the state before it), and
+startState must take the state. The figures at the end count, per factor mode, the scaled
+states of traces and simulation whose exact zone (computed here) holds a bound of 2^30 - 1 or
+2^30, or a larger one.
 
 Before the random models come fixed cases: models of faults met before (a closed zone whose
 implied bound passes the range, fastest traces past 2^30, a search that ended the server,
-refusals in models without clock differences, and the shrunk models this test found: fixed
-differences whose sums pass the range, trace states that getTransitions refused or ended the
-server on), each with its unscaled twin.
+refusals in models without clock differences, lower bounds on exactly 2^30 - 1 and 2^30, a
+strict sum on 2^30 - 1, a leads-to beside an elapsed time past the range, and the shrunk
+models this test found: fixed differences whose sums pass the range, trace states that
+getTransitions refused or ended the server on), each with its unscaled twin.
 
 Usage: bounds_scaling.py SERVER [--models N] [--seed S] [--verbose] [--shrink] [--no-fixed]
---verbose names each refused query with its options (twice: every check too).
---shrink reduces each failing model greedily (edges, atoms, resets, locations, disjuncts) while
-the scaled twin keeps failing the same way under the option set that failed first, and prints
-the smaller model. The exit status is 1 on any failure.
+--models N random models, the factor modes in turn. --verbose names each refused query with
+its options (twice: every check too). --shrink reduces each failing model greedily (edges,
+atoms, resets, locations, disjuncts) while the scaled twin keeps failing the same way under the
+option set that failed first, and prints the smaller model. SIGTERM or Ctrl-C stops a long run
+with its figures. The exit status is 1 on any failure.
 """
 
 import argparse
+import collections
 import itertools
 import os
 import random
 import re
+import signal
 import sys
 import time
 
@@ -56,6 +82,15 @@ LIMIT = 1073741822  # the largest clock constant a model may hold
 REFUSAL = "error: Clock bounds of this search are beyond the range zones can hold; no verdict."
 OPS = ("<", "<=", ">", ">=", "==")
 TIMEOUT = 20
+
+# The factor modes of the random models, taken in turn: (name, largest unscaled constant,
+# factor or None). "top" puts the largest constant near the top of the range; 2^28 makes
+# sums of constants land on 2^30 - 2^28, 2^30 and 2^30 + 2^28 (3F, 4F, 5F), and
+# (2^30 - 1) / 3 makes 3F exactly 2^30 - 1: the raw encoding holds those lower bounds,
+# the range does not. Their constants stop where 2F and 3F still load.
+F28 = 1 << 28
+F3 = 357913941
+MODES = [("top", 6, None), ("2^28", LIMIT // F28, F28), ("(2^30-1)/3", LIMIT // F3, F3)]
 
 OPTION_SETS = [dict(trace=t, order=o, representation=r)
                for r, t, o in itertools.product((0, 1, 2, 3), (0, 1, 2, 3), (0, 1))]
@@ -117,7 +152,9 @@ class Net:
         out += [c for es in self.edges for e in es for (_, c) in e.resets]
         return out
 
-    def xml(self, k=lambda c: c):
+    def xml(self, k=lambda c: c, probe=False):
+        """The document; with probe, one more process (last) in a committed location with
+        a self-loop of no label, whose enabled part in getTransitions is the state sent."""
         decl = "clock %s;" % ", ".join(self.clocks)
         if self.ivar:
             decl += " int[%d,%d] i = %d;" % (self.ivar[0], self.ivar[1], self.ivar[0])
@@ -153,7 +190,13 @@ class Net:
                 out.append('    <transition><source ref="l%d"/><target ref="l%d"/>%s</transition>'
                            % (e.src, e.dst, labels))
             out.append("  </template>")
-        out.append("  <system>system %s;</system>" % ", ".join(self.procs))
+        procs = list(self.procs)
+        if probe:
+            out.append('  <template><name>Probe</name><location id="p"><name>P</name>'
+                       '<committed/></location><init ref="p"/><transition><source ref="p"/>'
+                       '<target ref="p"/></transition></template>')
+            procs.append("Probe")
+        out.append("  <system>system %s;</system>" % ", ".join(procs))
         out.append("</nta>")
         return "\n".join(out) + "\n"
 
@@ -197,6 +240,17 @@ def fconstants(f):
     return []
 
 
+def fdead(f):
+    """Whether the formula reads the deadlock atom."""
+    if f[0] == "dead":
+        return True
+    if f[0] == "not":
+        return fdead(f[1])
+    if f[0] in ("and", "or"):
+        return any(fdead(g) for g in f[1])
+    return False
+
+
 def fclocked(f):
     """Whether the formula reads a clock or the deadlock atom."""
     if f is None:
@@ -225,12 +279,14 @@ def scale_factors(net, queries, rng):
 # ---------------------------------------------------------------------------------------
 # Random models without clock differences.
 
-def random_net(rng):
+def random_net(rng, top=6, edge=False):
     """One or two processes over two or three clocks. Every location has a way on (a ring
     through the locations, with random extra edges), upper bounds in invariants, guards of
     every comparison, and resets to 0 or to other constants, often of two clocks on one
     edge: closed zones then hold fixed differences, and with upper bounds on one clock the
-    implied bounds on the other are sums of two constants."""
+    implied bounds on the other are sums of two constants. Constants are 0..top (upper
+    bounds in invariants 1..top); with edge, two resets on one edge more often fix a
+    difference of top or top - 1."""
     nclocks = rng.choice((2, 2, 3))
     clocks = ["x", "y", "z"][:nclocks]
     ivar = (0, rng.randint(1, 3)) if rng.random() < 0.4 else None
@@ -239,6 +295,7 @@ def random_net(rng):
     if rng.random() < 0.45:
         chans = ["c"] + (["d"] if rng.random() < 0.5 else [])
     net = Net(clocks, ivar, chans)
+    net.top = top
     for p in range(nprocs):
         n = rng.randint(2, 4)
         locs = []
@@ -246,7 +303,7 @@ def random_net(rng):
             inv = []
             if rng.random() < 0.55:
                 for x in rng.sample(range(nclocks), rng.choice((1, 1, 2))):
-                    inv.append((x, rng.choice(("<", "<=", "<=")), rng.randint(1, 6)))
+                    inv.append((x, rng.choice(("<", "<=", "<=")), rng.randint(1, top)))
             flags = ""
             r = rng.random()
             if r < 0.1:
@@ -259,11 +316,15 @@ def random_net(rng):
         edges = []
         for src, dst in pairs:
             kw = {}
-            kw["guard"] = [(rng.randrange(nclocks), rng.choice(OPS + (">=", "==")), rng.randint(0, 6))
+            kw["guard"] = [(rng.randrange(nclocks), rng.choice(OPS + (">=", "==")), rng.randint(0, top))
                            for _ in range(rng.choice((0, 1, 1, 2)))]
             kw["resets"] = []
             for x in rng.sample(range(nclocks), rng.choice((0, 1, 1, 2, 2))):
-                kw["resets"].append((x, 0 if rng.random() < 0.5 else rng.randint(1, 6)))
+                kw["resets"].append((x, 0 if rng.random() < 0.5 else rng.randint(1, top)))
+            if edge and len(kw["resets"]) == 2 and rng.random() < 0.6:
+                # A difference of the largest constants: a bound of 1 or 2 on one clock
+                # then puts the other on the edge.
+                kw["resets"] = [(kw["resets"][0][0], 0), (kw["resets"][1][0], rng.choice((top, top - 1)))]
             if ivar and rng.random() < 0.3:
                 kw["iguard"] = (rng.choice(OPS), rng.randint(ivar[0], ivar[1]))
             if ivar and rng.random() < 0.3:
@@ -283,7 +344,8 @@ def random_atom(rng, net):
         p = rng.randrange(len(net.procs))
         return ("loc", p, rng.randrange(len(net.locs[p])))
     if r < 0.75:
-        return ("clk", rng.randrange(len(net.clocks)), rng.choice(OPS), rng.randint(0, 6))
+        return ("clk", rng.randrange(len(net.clocks)), rng.choice(OPS),
+                rng.randint(0, getattr(net, "top", 6)))
     if r < 0.85 and net.ivar:
         return ("int", rng.choice(OPS), rng.randint(*net.ivar))
     return ("dead",)
@@ -437,6 +499,40 @@ def fixed_cases():
                             [("L0", "L1", dict(resets=[(X, 5)]))])
     cases.append(("trace state with an implied bound past the range", n,
                   [("E<>", loc(n, 0, "L1"), None)], 1 << 27))
+
+    # Lower bounds on exactly 2^30 - 1 and 2^30, which the raw encoding holds and the range
+    # does not: at x == 3F the loop is disabled for good (y is 3F, or in [4F, 5F] after
+    # it) and nothing stops time. The map is the same model with no scaling at all.
+    n = Net(["x", "y"]).add("P", [("L0", [], "")],
+                            [("L0", "L0", dict(guard=[(Y, "<=", 1)], resets=[(Y, 2)]))])
+    q = [("-->", ("clk", X, "==", 3), ("clk", X, ">", 3)), ("A<>", ("clk", X, ">", 3), None)]
+    cases.append(("lower bound on 2^30 beside a loop", n, q, F28))
+    cases.append(("lower bound on 2^30 - 100 beside a loop", n, q,
+                  {1: 100, 2: 200, 3: 1073741724}))
+    n = Net(["x", "y"])
+    n.add("P0", [("L0", [], ""), ("L1", [], "")],
+          [("L0", "L1", dict(guard=[(Y, ">=", 3)], resets=[(Y, 1)]))])
+    n.add("P1", [("L0", [], ""), ("L1", [], "")], [("L0", "L1", dict(guard=[(X, ">", 2)]))])
+    cases.append(("lower bound on 2^30 in two processes", n,
+                  [("-->", ("clk", X, ">=", 0), ("or", [("clk", Y, "<", 2), ("clk", Y, ">", 2)]))],
+                  F28))
+
+    # A strict sum on 2^30 - 1 (x < 2F beside x - y < 2F, y <= F): answered, deadlocked.
+    n = Net(["x", "y"]).add("P", [("A", [(X, "<", 2)], ""), ("B", [(Y, "<=", 1)], ""), ("C", [], "")],
+                            [("A", "B", dict(resets=[(Y, 0)])),
+                             ("B", "C", dict(guard=[(Y, ">", 1), (X, ">", 2)]))])
+    cases.append(("strict sum on 2^30 - 1", n,
+                  [("E<>", ("dead",), None), ("A[]", ("not", ("dead",)), None),
+                   ("E<>", ("and", [loc(n, 0, "B"), ("dead",)]), None)], F3))
+
+    # The elapsed-time clock of trace 3 passes the range, but a leads-to has no fastest trace.
+    n = Net(["x", "y"]).add("P", [("L0", [], ""), ("L1", [], "")],
+                            [("L0", "L1", dict(guard=[(Y, "==", 3)], resets=[(Y, 0)])),
+                             ("L1", "L0", dict(resets=[(X, 1)]))])
+    cases.append(("leads-to beside a large elapsed time", n,
+                  [("-->", ("true",), ("and", [("clk", X, ">", 2), ("clk", Y, ">", 0)])),
+                   ("E[]", ("not", ("and", [("clk", X, ">", 2), ("clk", Y, ">", 0)])), None)],
+                  268435455))
     return cases
 
 
@@ -544,9 +640,41 @@ class Zone:
             self.d[i][0] = INF
 
 
-def least_time(net, steps):
+NEGATED = {"<": ">=", "<=": ">", ">": "<=", ">=": "<"}
+
+
+def dnf(f, negated=False):
+    """The formula as a list of conjunctions of atoms (a negated location or integer atom
+    as ("not", atom)); the deadlock atom counts as true either way."""
+    kind = f[0]
+    if kind == "not":
+        return dnf(f[1], not negated)
+    if kind in ("and", "or"):
+        parts = [dnf(g, negated) for g in f[1]]
+        if (kind == "and") != negated:
+            out = [[]]
+            for part in parts:
+                out = [a + b for a in out for b in part]
+            return out
+        return [c for part in parts for c in part]
+    if kind == "true":
+        return [] if negated else [[]]
+    if kind == "dead":
+        return [[]]
+    if not negated:
+        return [[f]]
+    if kind == "clk":
+        if f[2] == "==":
+            return [[("clk", f[1], "<", f[3])], [("clk", f[1], ">", f[3])]]
+        return [[("clk", f[1], NEGATED[f[2]], f[3])]]
+    return [[("not", f)]]
+
+
+def least_time(net, steps, goal=None, observe=None):
     """The lower bound (value, strict) of the elapsed time over the states of a run along the
-    printed steps, or None when the steps cannot be followed here."""
+    printed steps (with goal, those of the last state where the goal formula can hold), or
+    None when the steps cannot be followed here. observe(index, zone) sees the exact zone
+    of each step."""
     n = len(net.clocks)
     z = Zone(n)
     locs = [0] * len(net.procs)
@@ -570,7 +698,7 @@ def least_time(net, steps):
         return None
     # The initial state is not printed: each step holds the transitions (process, edge
     # counted from 1) that lead into its state.
-    for _, transitions in steps:
+    for index, (_, transitions) in enumerate(steps):
         edges = []
         for p, e in transitions:
             if not (0 <= p < len(net.edges) and 1 <= e <= len(net.edges[p])):
@@ -595,8 +723,33 @@ def least_time(net, steps):
             locs[p] = e.dst
         if not settle():
             return None
-    low = z.d[0][n + 1]
-    return (-low[0], low[1])
+        if observe is not None:
+            observe(index, z)
+    if goal is None:
+        low = z.d[0][n + 1]
+        return (-low[0], low[1])
+
+    def holds(atom):
+        if atom[0] == "not":
+            return not holds(atom[1])
+        if atom[0] == "loc":
+            return locs[atom[1]] == atom[2]
+        return cmp(ivalue, atom[1], atom[2])
+    best = None
+    for conjunction in dnf(goal):
+        if not all(holds(a) for a in conjunction if a[0] != "clk"):
+            continue
+        part = Zone(n)
+        part.d = [row[:] for row in z.d]
+        for a in conjunction:
+            if a[0] == "clk":
+                part.constrain(a[1] + 1, a[2], a[3])
+        if part.close():
+            low = part.d[0][n + 1]
+            t = (-low[0], low[1])
+            if best is None or t < best:
+                best = t
+    return best
 
 
 # ---------------------------------------------------------------------------------------
@@ -634,6 +787,59 @@ class Server(metamorphic.Client, Watchdog):
             if message is None:
                 raise
             raise ServerError("%r, then %s" % (message, e))
+        return message
+
+    def transitions(self, state):
+        """getTransitions: a list of (part, transitions), the deadlocked parts with no
+        transitions, or the error message (a string)."""
+        self.send("getTransitions\n" + "\n".join(state) + "\nversion\n")
+        first = self.line()
+        if first == "error":
+            message = self.line()
+            self.expect(".")
+            try:
+                while self.line() != BANNER[0]:
+                    pass
+                self.expect(".")
+            except ServerError as e:
+                raise ServerError("%r, then %s" % (message, e))
+            return message
+        if first != "ok":
+            raise ServerError("expected ok, got %r" % first)
+        parts = []
+        while True:
+            part = self.read_state()
+            if part is None:
+                break
+            transitions = []
+            while True:
+                line = self.line()
+                if line == ".":
+                    break
+                p, n = line.split()
+                transitions.append((int(p), int(n)))
+            parts.append((part, transitions))
+        self.ok()
+        self.expect(BANNER[0])
+        self.expect(".")
+        return parts
+
+    def start_state(self, lines):
+        """startState with a client state: None when set, else the reply's message (the
+        rest of the request read up to the version banner requested after it)."""
+        self.send("startState\n" + "\n".join(lines) + "\nversion\n")
+        first = self.line()
+        message = None
+        if first == "error":
+            message = self.line()
+            self.expect(".")
+        elif first != "ok":
+            raise ServerError("expected ok, got %r" % first)
+        else:
+            self.expect(".")
+        while self.line() != BANNER[0]:
+            pass
+        self.expect(".")
         return message
 
     def status(self):
@@ -680,6 +886,12 @@ class Session:
             self.server.set_options(sorted(options.items()))
             self.server.load(document)
 
+    def ensure(self, options, document):
+        """prepare() unless the server already runs with these options and document."""
+        if self.server is None or self.server.proc.poll() is not None or \
+                self.options != dict(options) or self.document != document:
+            self.prepare(options, document)
+
     def died(self):
         status = self.server.status()
         self.server = None
@@ -724,6 +936,158 @@ class Session:
                 pass
 
 
+def died(result):
+    return isinstance(result, tuple) and len(result) == 2 and result[0] == "died"
+
+
+def bounds(state):
+    """The raw bounds of a state block (the third line of each constraint)."""
+    start = state.index(".") + 1
+    out = []
+    i = start
+    while state[i] != ".":
+        out.append(state[i + 2])
+        i += 4
+    return out
+
+
+def show(state):
+    return "|".join(state)
+
+
+class RoundTrip:
+    """Every printed state sent back must read as the zone it was printed from. Two more
+    servers hold the twin under zoneFormat 0 (and the search's trace option, which decides
+    the hidden clock): zero the twin itself, which prints every bound of a state (a trace
+    step's by getSuccessor from the step before it), and probe the twin with the probe
+    process, whose enabled part in getTransitions is the state as it was read, printed in
+    the same form. A state printed under zoneFormat 1 or 0 reads back right when the probe
+    prints for it what zero printed; startState must take it too. Done once per twin,
+    trace option and state."""
+
+    def __init__(self, path):
+        self.zero = Session(path)
+        self.probe = Session(path)
+        self.done = {}  # (document, trace option, state) -> its parts in getTransitions
+        self.parts = []
+        self.count = 0
+        self.edge = 0  # of them with a bound on 2^30 - 2 or past it (clamped)
+
+    def use(self, main, net, k, options):
+        """The main session (zoneFormat 1) and the twin that the next states come from."""
+        self.main = main
+        self.nprocs = len(net.procs)
+        # Only trace 3 changes the zones (its hidden clock).
+        trace = 3 if options["trace"] == 3 else 0
+        opts = dict(trace=trace, zoneFormat=0)
+        document = net.xml(k)
+        self.key = (document, trace)
+        self.zero_setup = (opts, document)
+        self.probe_setup = (opts, net.xml(k, probe=True))
+
+    def close(self):
+        self.zero.close()
+        self.probe.close()
+
+    def read_back(self, state):
+        """(the state as the probe read it, in form 0, None) or (None, what went wrong)."""
+        probed = state[:self.nprocs] + ("0",) + state[self.nprocs:]
+        parts = self.probe.call("transitions", probed)
+        if died(parts):
+            return None, "getTransitions with the probe: %s" % parts[1]
+        if isinstance(parts, str):
+            return None, "getTransitions with the probe answers %r" % parts
+        for part, transitions in parts:
+            if transitions == [(self.nprocs, 1)]:
+                return part[:self.nprocs] + part[self.nprocs + 1:], None
+        return None, "the probe's edge is not enabled: %s" % show(probed)
+
+    def check(self, printed, form0, zf):
+        """printed is a state as printed under zoneFormat zf, form0 the same under 0."""
+        got, why = self.read_back(printed)
+        if why:
+            return why
+        self.count += 1
+        if any(int(b) >= 2 * LIMIT or int(b) <= 1 - 2 * LIMIT for b in bounds(form0)):
+            self.edge += 1
+        if got != form0:
+            return ("a state printed under zoneFormat %d reads back as another zone: %s reads "
+                    "back as %s, printed under zoneFormat 0 as %s" % (zf, show(printed), show(got),
+                                                                       show(form0)))
+        message = self.zero.call("start_state", printed)
+        if died(message):
+            return "startState: %s" % message[1]
+        if message is not None:
+            return "startState refuses a printed state: %s answers %r" % (show(printed), message)
+        return None
+
+    def step(self, previous, transitions, printed):
+        """Round trips of a state printed under zoneFormat 1 (previous is the state before
+        the step, None for the initial state), then of the parts getTransitions gives for
+        it under zoneFormat 1 and 0; None, or what went wrong."""
+        if (self.key, printed) in self.done:
+            self.parts = self.done[self.key, printed]
+            return None
+        self.done[self.key, printed] = self.parts = []
+        self.zero.ensure(*self.zero_setup)
+        self.probe.ensure(*self.probe_setup)
+        if previous is None:
+            form0 = self.zero.call("initial_state")
+        else:
+            form0 = self.zero.call("successor", previous, transitions)
+        if died(form0):
+            return "under zoneFormat 0: %s" % form0[1]
+        if form0 is None:
+            return "under zoneFormat 0 no state for %s" % show(printed)
+        why = self.check(printed, form0, 1) or self.check(form0, form0, 0)
+        if why:
+            return why
+        parts1 = self.main.call("transitions", printed)
+        parts0 = self.zero.call("transitions", printed)
+        for name, parts in (("", parts1), (" under zoneFormat 0", parts0)):
+            if died(parts):
+                return "getTransitions%s: %s" % (name, parts[1])
+            if isinstance(parts, str):
+                return "getTransitions%s answers %r" % (name, parts)
+        if [t for _, t in parts1] != [t for _, t in parts0]:
+            return ("getTransitions gives other parts under zoneFormat 0: %s: %r against %r"
+                    % (show(printed), [t for _, t in parts1], [t for _, t in parts0]))
+        for (p1, _), (p0, _) in zip(parts1, parts0):
+            why = self.check(p1, p0, 1) or self.check(p0, p0, 0)
+            if why:
+                return why
+        self.done[self.key, printed] = self.parts = parts1
+        return None
+
+    def walk(self, limit):
+        """Simulation from the initial state, breadth first along the transitions that
+        getTransitions lists, each state getSuccessor gives read back as by step(), up to
+        limit states: (None or what went wrong, the paths of the states visited, each a
+        list of (state, transitions into it))."""
+        initial = self.main.call("initial_state")
+        if died(initial):
+            return "getInitialState: %s" % initial[1], []
+        queue = collections.deque([(initial, None, None, [])] if initial is not None else [])
+        seen = set([initial])
+        paths = []
+        while queue and len(paths) < limit:
+            state, previous, transitions, path = queue.popleft()
+            why = self.step(previous, transitions, state)
+            if why:
+                return "simulation, %d steps from the initial state: %s" % (len(path), why), paths
+            paths.append(path)
+            for _, moves in self.parts:
+                if not moves:
+                    continue
+                successor = self.main.call("successor", state, moves)
+                if died(successor):
+                    return "simulation: getSuccessor: %s" % successor[1], paths
+                if successor is not None and successor not in seen:
+                    seen.add(successor)
+                    queue.append((successor, state, moves, path + [(successor, moves)]))
+        return None, paths
+
+
 # ---------------------------------------------------------------------------------------
 # Checking a model.
 
@@ -737,6 +1101,50 @@ class Stats:
         self.models = 0
         self.failed_models = 0
         self.oracle = 0
+        self.mode = "fixed"
+        self.seen_states = set()
+        self.modes = {}  # factor mode -> counts: models, checks, scaled, refused, refusal kinds
+
+    def count(self, what, twin=None, kind=None):
+        counts = self.modes.setdefault(self.mode, {"models": 0, "checks": 0, "scaled": 0,
+                                                   "refused": 0, "kinds": {}, "trace states": 0, "on the edge": 0,
+                                                   "past 2^30": 0})
+        if what == "models":
+            self.models += 1
+        elif what == "checks":
+            self.checks += 1
+            if twin == "scaled":
+                counts["scaled"] += 1
+        elif what == "refused":
+            self.refused += 1
+            counts["kinds"][kind] = counts["kinds"].get(kind, 0) + 1
+        counts[what] += 1
+
+
+LISTED_REFUSAL = "fastest trace past 2^30 - 2"
+UNKNOWN_TIME = "fastest trace of a time not computed here"
+APPROXIMATE = "trace 3 under an approximation"
+
+
+def refusal_kind(q, text, want, options, scale, elapsed):
+    """Which refusal of the README the scaled twin's refusal is: the models compare no
+    clocks, so only a fastest trace whose elapsed time passes 2^30 - 2 is listed (the
+    unscaled twin's exact fastest trace, times the factor, tells)."""
+    if options["trace"] != 3:
+        return "other"
+    if q[0] not in ("E<>", "A[]"):
+        return "trace 3 with no fastest trace"
+    if options["representation"] in (2, 3):
+        # Bit-state hashing may miss the fast states, the hull find states that are not.
+        return APPROXIMATE
+    if want != found_verdict(text):
+        return "trace 3 with no fastest trace"
+    if elapsed is None or isinstance(scale, dict) or fdead(q[1]):
+        # The time of a deadlock is not computed here.
+        return UNKNOWN_TIME
+    if elapsed[0] * scale > LIMIT or (elapsed[0] * scale == LIMIT and elapsed[1]):
+        return LISTED_REFUSAL
+    return "fastest trace within the range"
 
 
 def answer_of(result):
@@ -758,51 +1166,91 @@ def run_twin(session, document, queries, options, on_answer):
         on_answer(i, answer, steps)
 
 
-def replay(session, steps):
+def replay(session, steps, trips=None):
     """None when every printed step is what getSuccessor gives from the state before it and
-    getTransitions answers every printed state, else what went wrong."""
+    getTransitions answers every printed state, else what went wrong. With trips (a
+    RoundTrip set up for the twin) the initial state and every step read back too."""
     result = session.call("initial_state")
     if isinstance(result, tuple) and result and result[0] == "died":
         return "getInitialState: %s" % result[1]
     state = result
     if state is None:
         return "trace printed from an initial state that violates its invariants"
+    if trips is not None:
+        why = trips.step(None, None, state)
+        if why:
+            return "initial state: %s" % why
     for index, (printed, transitions) in enumerate(steps):
         stepped = session.call("successor", state, transitions)
         if isinstance(stepped, tuple) and stepped and stepped[0] == "died":
             return "step %d: getSuccessor: %s" % (index, stepped[1])
         if stepped != printed:
             return "step %d: printed %r, getSuccessor gives %r" % (index, printed, stepped)
-        message = session.call("transitions_answered", printed)
-        if isinstance(message, tuple) and message and message[0] == "died":
-            return "step %d: getTransitions: %s" % (index, message[1])
-        if message is not None:
-            return "step %d: getTransitions answers %r" % (index, message)
+        if trips is not None:
+            why = trips.step(state, transitions, printed)
+            if why:
+                return "step %d: %s" % (index, why)
+        else:
+            message = session.call("transitions_answered", printed)
+            if isinstance(message, tuple) and message and message[0] == "died":
+                return "step %d: getTransitions: %s" % (index, message[1])
+            if message is not None:
+                return "step %d: getTransitions answers %r" % (index, message)
         state = printed
     return None
 
 
-def check_case(session, net, queries, scale, stats, verbose, only=None):
+WALK = 30  # states of the scaled twin visited by simulation from the initial state
+EDGE = (1 << 30) - 1, 1 << 30  # the lower bounds the raw encoding holds and the range does not
+
+
+def edge_coverage(net, steps, scale, document, stats):
+    """Counts the distinct trace states of the scaled twin whose exact zone (the unscaled
+    twin's along the same steps, times the factor) bounds a clock or a difference by 2^30 - 1
+    or 2^30, or by more than 2^30."""
+    def observe(index, z):
+        key = (document, steps[index][0])
+        if key in stats.seen_states:
+            return
+        stats.seen_states.add(key)
+        stats.count("trace states")
+        n = len(net.clocks) + 1
+        values = set(abs(z.d[i][j][0]) * scale for i in range(n) for j in range(n)
+                     if i != j and z.d[i][j] is not INF)
+        if values & set(EDGE):
+            stats.count("on the edge")
+        if any(v > EDGE[1] for v in values):
+            stats.count("past 2^30")
+    least_time(net, steps, observe=observe)
+
+
+def check_case(session, net, queries, scale, stats, verbose, only=None, trips=None):
     """Failures of one model: dicts with the twin, the query, the options and the answers.
-    scale is a factor or a map of clock constants; only restricts to one option set."""
+    scale is a factor or a map of clock constants; only restricts to one option set; trips
+    (a RoundTrip) reads every printed state back."""
     if isinstance(scale, dict):
         k = lambda c, m=scale: m.get(c, c)
     else:
         k = lambda c, f=scale: c * f
     for c in net.constants() + [c for q in queries for c in fconstants(q[1]) + fconstants(q[2])]:
         assert 0 <= k(c) <= LIMIT, (c, k(c))
-    twins = [("unscaled", net.xml(), [qtext(net, q) for q in queries]),
-             ("scaled", net.xml(k), [qtext(net, q, k) for q in queries])]
+    identity = lambda c: c
+    twins = [("unscaled", net.xml(), [qtext(net, q) for q in queries], identity),
+             ("scaled", net.xml(k), [qtext(net, q, k) for q in queries], k)]
     failures = []
     reference = [None] * len(queries)
     option_sets = [REFERENCE] + [o for o in OPTION_SETS if o != REFERENCE]
     if only is not None:
         option_sets = [REFERENCE] + ([only] if only != REFERENCE else [])
     fastest = {}  # (options key, query index) -> least time of the unscaled trace
+    elapsed = {}  # query index -> least time of the unscaled twin's exact trace under trace 3
 
     for options in option_sets:
         key = tuple(sorted(options.items()))
-        for twin, document, texts in twins:
+        for twin, document, texts, kmap in twins:
+            if trips is not None:
+                trips.use(session, net, kmap, options)
+
             def on_answer(i, answer, steps):
                 q = queries[i]
                 text = texts[i]
@@ -826,15 +1274,21 @@ def check_case(session, net, queries, scale, stats, verbose, only=None):
                 want = reference[i]
                 if want not in ("T", "F"):
                     return
-                stats.checks += 1
+                stats.count("checks", twin)
                 allowed = allowed_verdicts(want, text, options["representation"])
                 if answer == REFUSAL and twin == "scaled":
-                    stats.refused += 1
+                    kind = refusal_kind(q, text, want, options, scale, elapsed.get(i))
+                    stats.count("refused", twin, kind)
                     if verbose:
-                        print("  refused: %s under %s" % (text, " ".join("%s %s" % kv for kv in key)))
-                    return
+                        print("  refused (%s): %s under %s" % (kind, text, " ".join("%s %s" % kv for kv in key)))
+                    if kind in (LISTED_REFUSAL, UNKNOWN_TIME, APPROXIMATE):
+                        return
                 why = None
-                if answer not in allowed:
+                if answer == REFUSAL and twin == "scaled":
+                    why = "a refusal the README does not list (%s)" % kind
+                    if elapsed.get(i) is not None:
+                        why += ": the unscaled twin's fastest trace needs %s" % time_text(elapsed[i])
+                elif answer not in allowed:
                     why = "answer not allowed (%s)" % " or ".join(sorted(allowed))
                 else:
                     traced = options["trace"] != 0 and answer == found_verdict(text)
@@ -842,7 +1296,14 @@ def check_case(session, net, queries, scale, stats, verbose, only=None):
                         why = "verdict %s %s a trace" % (answer, "without" if traced else "with")
                     elif steps is not None:
                         stats.traces += 1
-                        why = replay(session, steps)
+                        if twin == "scaled" and not isinstance(scale, dict):
+                            edge_coverage(net, steps, scale, document, stats)
+                        why = replay(session, steps, trips)
+                        if why is None and twin == "unscaled" and options["trace"] == 3 \
+                                and q[0] in ("E<>", "A[]") and options["representation"] in (0, 1) \
+                                and i not in elapsed:
+                            elapsed[i] = least_time(net, steps,
+                                                    q[1] if q[0] == "E<>" else ("not", q[1]))
                         # Bit-state hashing may miss the fastest state: exact searches only.
                         if why is None and options["trace"] == 3 and q[0] in ("E<>", "A[]") \
                                 and options["representation"] in (0, 1) and not fclocked(q[1]):
@@ -866,6 +1327,16 @@ def check_case(session, net, queries, scale, stats, verbose, only=None):
                     print("  ok %s %s %s: %s" % (twin, key, text, answer))
 
             run_twin(session, document, texts, options, on_answer)
+            if trips is not None and twin == "scaled" and options == REFERENCE:
+                why, paths = trips.walk(WALK)
+                if not isinstance(scale, dict):
+                    for path in paths:
+                        edge_coverage(net, path, scale, document, stats)
+                if why:
+                    stats.wrong += 1
+                    failures.append(dict(twin=twin, query="(simulation)", options=options,
+                                         answer="-", reference=None, document=document,
+                                         why=why, index=0))
     return failures
 
 
@@ -873,15 +1344,28 @@ def time_text(t):
     return "%s%d" % (">" if t[1] else ">=", t[0])
 
 
+ROUND_TRIP_KINDS = ("a state printed under zoneFormat 1 reads back as another zone",
+                    "a state printed under zoneFormat 0 reads back as another zone",
+                    "startState refuses a printed state",
+                    "getTransitions gives other parts under zoneFormat 0",
+                    "the probe's edge is not enabled")
+
+
 def failure_kind(f):
     """What went wrong, without the details that differ between option sets."""
-    why = re.sub(r"^step \d+: ", "", f["why"])
+    why = re.sub(r"^(step \d+|initial state|simulation, \d+ steps from the initial state): ", "",
+                 f["why"])
+    for kind in ROUND_TRIP_KINDS:
+        if why.startswith(kind):
+            return kind
     if why.startswith("answer not allowed") or why.startswith("the unscaled twin"):
         return "answer " + f["answer"]
     if why.startswith("printed"):
         return "a printed step differs from getSuccessor's"
     if why.startswith("fastest"):
         return "a slower trace than the unscaled twin's under trace 3"
+    if why.startswith("a refusal the README does not list"):
+        return why.split(":")[0]
     return why
 
 
@@ -994,7 +1478,7 @@ def formula_variants(f):
                 yield (f[0], f[1][:i] + [h] + f[1][i + 1:])
 
 
-def shrink(session, net, queries, scale, failure):
+def shrink(session, net, queries, scale, failure, trips=None):
     """The smallest model found that fails the same way under the same options."""
     qi = failure["index"]
     options = failure["options"]
@@ -1011,7 +1495,7 @@ def shrink(session, net, queries, scale, failure):
             tries += 1
             if not any(m.edges):
                 continue
-            found = check_case(session, m, qs, scale, Stats(), 0, only=options)
+            found = check_case(session, m, qs, scale, Stats(), 0, only=options, trips=trips)
             if any(f["twin"] == twin and f["options"] == options and failure_kind(f) == kind
                    for f in found):
                 best, best_q = m, qs
@@ -1060,20 +1544,28 @@ def main():
     args = parser.parse_args()
 
     rng = random.Random(args.seed)
-    cases = [] if args.no_fixed else [(name, n, qs, s) for name, n, qs, s in fixed_cases()]
+    cases = [] if args.no_fixed else [(name, n, qs, s, "fixed") for name, n, qs, s in fixed_cases()]
     for m in range(args.models):
-        net = random_net(rng)
+        mode, top, factor = MODES[m % len(MODES)]
+        net = random_net(rng, top, factor is not None)
         qs = random_queries(rng, net)
-        cases.append(("random model %d (seed %d)" % (m, args.seed), net, qs,
-                      scale_factors(net, qs, rng)))
+        cases.append(("random model %d (seed %d, factor %s)" % (m, args.seed, mode), net, qs,
+                      factor or scale_factors(net, qs, rng), mode))
 
     session = Session(args.server)
+    trips = RoundTrip(args.server)
     stats = Stats()
     started = time.time()
+    def stop(signum, frame):
+        raise KeyboardInterrupt
+    signal.signal(signal.SIGTERM, stop)
+    interrupted = False
+    name = "the first model"
     try:
-        for name, net, qs, scale in cases:
-            stats.models += 1
-            failures = check_case(session, net, qs, scale, stats, args.verbose)
+        for name, net, qs, scale, mode in cases:
+            stats.mode = mode
+            stats.count("models")
+            failures = check_case(session, net, qs, scale, stats, args.verbose, trips=trips)
             if args.verbose:
                 print("%s: scale %s, %d failures (%.1f s)" % (name, scale_text(scale), len(failures),
                                                               time.time() - started))
@@ -1092,21 +1584,34 @@ def main():
                 if shown < args.details:
                     shrunk = None
                     if args.shrink and "index" in f:
-                        shrunk = shrink(session, net, qs, scale, f)
+                        shrunk = shrink(session, net, qs, scale, f, trips)
                     report(f, scale, shrunk)
                     shown += 1
                 print("  %s twin, %s: %s under %d option sets: %s" % (
                     f["twin"], f["query"], failure_kind(f), len(same),
                     "; ".join("t%d o%d r%d" % (g["options"]["trace"], g["options"]["order"],
                                                g["options"]["representation"]) for g in same[:12])))
+    except KeyboardInterrupt:
+        # A long run stopped by hand still says what it found.
+        interrupted = True
+        print("interrupted in %s" % name)
     finally:
         session.close()
+        trips.close()
+    for mode, counts in sorted(stats.modes.items()):
+        print("factor %s: %d models, %d checks (%d scaled), %d refused%s; %d scaled states of "
+              "traces and simulation, whose exact zone bounds something by 2^30 - 1 or 2^30 in "
+              "%d, by more in %d" % (
+                  mode, counts["models"], counts["checks"], counts["scaled"], counts["refused"],
+                  "".join(", %d %s" % (n, kind) for kind, n in sorted(counts["kinds"].items())),
+                  counts["trace states"], counts["on the edge"], counts["past 2^30"]))
     print("%d models passed, %d failed; %d checks, %d scaled checks refused, %d wrong; "
-          "%d traces replayed, %d fastest traces timed, %d references held against the region "
-          "search (%.0f s)" %
+          "%d traces replayed, %d fastest traces timed, %d printed states read back (%d with a "
+          "bound on 2^30 - 2 or clamped), %d references held against the region search (%.0f s)" %
           (stats.models - stats.failed_models, stats.failed_models, stats.checks, stats.refused,
-           stats.wrong, stats.traces, stats.timed, stats.oracle, time.time() - started))
-    return 1 if stats.failed_models else 0
+           stats.wrong, stats.traces, stats.timed, trips.count, trips.edge, stats.oracle,
+           time.time() - started))
+    return 1 if stats.failed_models or interrupted else 0
 
 
 if __name__ == "__main__":
