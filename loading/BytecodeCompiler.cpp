@@ -3,10 +3,10 @@
 #include "kivo/semantics/UndefinedRangeException.h"
 #include "loading/InternalExpressionBuilder.h"
 #include "loading/LinearTerms.h"
-#include "model/Bug.h"
-#include "model/ClockAssign.h"
-#include "model/ConstantInfo.h"
-#include "model/RuntimeError.h"
+#include "model/base/Bug.h"
+#include "model/base/RuntimeError.h"
+#include "model/runtime/ClockAssign.h"
+#include "model/tables/ConstantInfo.h"
 
 using namespace KIVO;
 

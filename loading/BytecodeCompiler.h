@@ -10,7 +10,7 @@
 #include "kivo/semantics/RangeChecker.h"
 #include "kivo/semantics/TimedAutomataSystem.h"
 #include "loading/ExpressionInterpreter.h"
-#include "model/Ref.h"
+#include "model/base/Ref.h"
 
 class InternalExpressionBuilder;
 

@@ -13,9 +13,9 @@
 #include "kivo/semantics/TimedAutomataSystem.h"
 #include "loading/ExpressionBuilder.h"
 #include "loading/IndexMap.h"
-#include "model/Object.h"
-#include "model/Ref.h"
-#include "model/System.h"
+#include "model/base/Object.h"
+#include "model/base/Ref.h"
+#include "model/runtime/System.h"
 
 // Flattens a checked parsed model into the runtime model: one Process per process of the
 // system line, one ControlState per location, one Transition per edge, and every scalar of

@@ -2,10 +2,10 @@
 #define OSTREL_LOADING_EXPRESSION_BUILDER_H
 
 #include "kivo/semantics/Expression.h"
-#include "model/AbstractTCTLExpression.h"
-#include "model/Expression.h"
-#include "model/Object.h"
-#include "model/Ref.h"
+#include "model/base/Object.h"
+#include "model/base/Ref.h"
+#include "model/expressions/Expression.h"
+#include "model/formulas/AbstractTCTLExpression.h"
 
 // Turns checked parser expressions of one process into runtime objects: updates,
 // synchronisations and integer conditions into integer expressions, anything that constrains

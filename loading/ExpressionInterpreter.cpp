@@ -4,15 +4,15 @@
 #include <cstdio>
 #include <limits>
 
-#include "model/Bug.h"
-#include "model/CannotEvaluateExpression.h"
-#include "model/ConstantInfo.h"
-#include "model/GlobalState.h"
-#include "model/IntegerInfo.h"
-#include "model/PublicState.h"
-#include "model/Region.h"
-#include "model/RuntimeError.h"
-#include "model/VariableAccess.h"
+#include "model/base/Bug.h"
+#include "model/base/CannotEvaluateExpression.h"
+#include "model/base/RuntimeError.h"
+#include "model/expressions/PublicState.h"
+#include "model/expressions/VariableAccess.h"
+#include "model/states/GlobalState.h"
+#include "model/tables/ConstantInfo.h"
+#include "model/tables/IntegerInfo.h"
+#include "model/zones/Region.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <set>
 #include <vector>
 
-#include "model/Expression.h"
-#include "model/Ref.h"
+#include "model/base/Ref.h"
+#include "model/expressions/Expression.h"
 
 // The opcodes of compiled code, one per line: name, number, operand words, entries the
 // instruction needs on the stack, net change of the stack height. "a" is the entry below the

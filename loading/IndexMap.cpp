@@ -1,6 +1,6 @@
 #include "loading/IndexMap.h"
 
-#include "model/Bug.h"
+#include "model/base/Bug.h"
 
 void IndexMap::setIndex(int32_t scope, const KIVO::symbol_t& symbol, int32_t index) {
     entries[{scope, symbol}] = index;

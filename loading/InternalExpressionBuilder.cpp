@@ -1,18 +1,18 @@
 #include "loading/InternalExpressionBuilder.h"
 
-#include "engine/CDDDeadlockExpr.h"
+#include "engine/deadlock/CDDDeadlockExpr.h"
 #include "loading/BytecodeCompiler.h"
 #include "loading/ExpressionInterpreter.h"
 #include "loading/LinearTerms.h"
 #include "loading/SharedConstants.h"
-#include "model/AndExpr.h"
-#include "model/Bug.h"
-#include "model/ClockExpr.h"
-#include "model/Constant.h"
-#include "model/IntegerOps.h"
-#include "model/OrExpr.h"
-#include "model/Product.h"
-#include "model/TCTLExpressionAdaptor.h"
+#include "model/base/Bug.h"
+#include "model/expressions/Constant.h"
+#include "model/expressions/IntegerOps.h"
+#include "model/expressions/Product.h"
+#include "model/formulas/AndExpr.h"
+#include "model/formulas/ClockExpr.h"
+#include "model/formulas/OrExpr.h"
+#include "model/formulas/TCTLExpressionAdaptor.h"
 
 using namespace KIVO;
 

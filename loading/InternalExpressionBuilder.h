@@ -6,8 +6,8 @@
 #include "kivo/semantics/TimedAutomataSystem.h"
 #include "loading/ExpressionBuilder.h"
 #include "loading/IndexMap.h"
-#include "model/Ref.h"
-#include "model/System.h"
+#include "model/base/Ref.h"
+#include "model/runtime/System.h"
 
 // The expression builder of model loading, made for one process (or, for queries, for a
 // process record with no symbol, no template, no arguments and index -1, so that names

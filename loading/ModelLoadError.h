@@ -1,7 +1,7 @@
 #ifndef OSTREL_LOADING_MODEL_LOAD_ERROR_H
 #define OSTREL_LOADING_MODEL_LOAD_ERROR_H
 
-#include "model/RuntimeError.h"
+#include "model/base/RuntimeError.h"
 
 // A model that the runtime cannot hold or whose declarations cannot be evaluated (array
 // sizes, bounds, initialisers, too many clocks or locations). The loader throws it after

@@ -5,9 +5,9 @@
 #include "kivo/input/ParseEntryPoints.h"
 #include "kivo/semantics/InterpreterException.h"
 #include "kivo/semantics/UndefinedRangeException.h"
-#include "model/Bug.h"
-#include "model/OrExpr.h"
-#include "model/RuntimeError.h"
+#include "model/base/Bug.h"
+#include "model/base/RuntimeError.h"
+#include "model/formulas/OrExpr.h"
 
 using namespace KIVO;
 

@@ -10,9 +10,9 @@
 #include "kivo/semantics/ExpressionBuilder.h"
 #include "kivo/semantics/TypeChecker.h"
 #include "loading/CommonBuilder.h"
-#include "model/AbstractTCTLExpression.h"
-#include "model/Object.h"
-#include "model/Ref.h"
+#include "model/base/Object.h"
+#include "model/base/Ref.h"
+#include "model/formulas/AbstractTCTLExpression.h"
 
 // Query types as the verifier knows them.
 enum QueryType : int32_t {

@@ -2,7 +2,7 @@
 #define OSTREL_SERVER_ABSTRACT_JOB_H
 
 #include "kivo/semantics/Expression.h"
-#include "model/Ref.h"
+#include "model/base/Ref.h"
 
 class GlobalState;
 class Trace;

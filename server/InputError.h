@@ -3,7 +3,7 @@
 
 #include <exception>
 
-#include "model/Message.h"
+#include "model/base/Message.h"
 
 // The first error of a query that does not parse or type-check. The parser's text is
 // copied verbatim: it may hold '%' and is never a format.

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "model/GlobalState.h"
+#include "model/states/GlobalState.h"
 #include "server/ProtocolError.h"
 
 Job::Job(Ref<System> system, int line, int number, int type, KIVO::expression_t expression,

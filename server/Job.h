@@ -1,12 +1,12 @@
 #ifndef OSTREL_SERVER_JOB_H
 #define OSTREL_SERVER_JOB_H
 
-#include "engine/Trace.h"
+#include "engine/trace/Trace.h"
 #include "kivo/semantics/Expression.h"
-#include "model/AbstractTCTLExpression.h"
-#include "model/Expression.h"  // System.h needs it whole
-#include "model/Ref.h"
-#include "model/System.h"
+#include "model/base/Ref.h"
+#include "model/expressions/Expression.h"  // System.h needs it whole
+#include "model/formulas/AbstractTCTLExpression.h"
+#include "model/runtime/System.h"
 #include "server/AbstractJob.h"
 
 // The server's job: one query record on the loaded model. Verification starts from the

@@ -1,13 +1,13 @@
 #ifndef OSTREL_SERVER_MODEL_CHECKER_H
 #define OSTREL_SERVER_MODEL_CHECKER_H
 
-#include "engine/FilterConfiguration.h"
-#include "engine/NormalisationInfo.h"
-#include "engine/ReachabilityFilter.h"
-#include "engine/TraceStore.h"
+#include "engine/normalisation/NormalisationInfo.h"
+#include "engine/reachability/ReachabilityFilter.h"
+#include "engine/registry/FilterConfiguration.h"
+#include "engine/trace/TraceStore.h"
 #include "loading/ExpressionBuilder.h"
-#include "model/AbstractTCTLExpression.h"
-#include "model/Ref.h"
+#include "model/base/Ref.h"
+#include "model/formulas/AbstractTCTLExpression.h"
 #include "server/AbstractJob.h"
 #include "server/ModelCheckerOptions.h"
 #include "server/OstrelSystem.h"

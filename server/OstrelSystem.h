@@ -3,14 +3,14 @@
 
 #include <vector>
 
-#include "engine/ResultSinks.h"
+#include "engine/sinks/ResultSinks.h"
 #include "loading/CommonBuilder.h"
 #include "loading/PropertyBuilder.h"
-#include "model/Allocator.h"
-#include "model/Expression.h"
-#include "model/Object.h"
-#include "model/Ref.h"
-#include "model/System.h"
+#include "model/base/Object.h"
+#include "model/base/Ref.h"
+#include "model/expressions/Expression.h"
+#include "model/runtime/System.h"
+#include "model/states/Allocator.h"
 
 namespace KIVO {
 class TimedAutomataSystem;

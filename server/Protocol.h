@@ -4,7 +4,7 @@
 #include <ostream>
 #include <vector>
 
-#include "model/Ref.h"
+#include "model/base/Ref.h"
 
 namespace KIVO {
 struct error_t;

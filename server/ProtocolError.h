@@ -3,7 +3,7 @@
 
 #include <exception>
 
-#include "model/Message.h"
+#include "model/base/Message.h"
 
 // A request that cannot be served: unknown command, malformed request, no model loaded,
 // not exactly one query, or a query the checker refuses. Answered with an error block.

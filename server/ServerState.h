@@ -3,7 +3,7 @@
 
 #include <ostream>
 
-#include "model/Ref.h"
+#include "model/base/Ref.h"
 #include "server/InputReader.h"
 #include "server/ModelChecker.h"
 

@@ -3,7 +3,7 @@
 
 #include <exception>
 
-#include "model/Message.h"
+#include "model/base/Message.h"
 
 // The failure of a simulator step. The text is copied verbatim, never used as a format:
 // it is the message of the exception that was caught.

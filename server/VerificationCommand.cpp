@@ -6,7 +6,7 @@
 #include "constraints/Dbm.h"
 #include "kivo/semantics/ErrorHandler.h"
 #include "loading/PropertyBuilder.h"
-#include "model/Bug.h"
+#include "model/base/Bug.h"
 #include "server/Handlers.h"
 #include "server/InputError.h"
 #include "server/InputReader.h"

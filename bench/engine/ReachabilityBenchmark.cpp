@@ -7,18 +7,18 @@
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
-#include "engine/FilterConfiguration.h"
-#include "engine/NormalisationInfo.h"
-#include "engine/ReachabilityFilter.h"
-#include "engine/ReductionMode.h"
-#include "engine/StopSink.h"
+#include "engine/registry/FilterConfiguration.h"
+#include "engine/normalisation/NormalisationInfo.h"
+#include "engine/reachability/ReachabilityFilter.h"
+#include "engine/stages/ReductionMode.h"
+#include "engine/sinks/StopSink.h"
 #include "engine/pw/PWListFactory.h"
-#include "model/AndExpr.h"
-#include "model/GlobalState.h"
-#include "model/OrExpr.h"
-#include "model/TCTLExpressionAdaptor.h"
-#include "model/Constant.h"
-#include "tests/engine/ExploreSupport.h"
+#include "model/formulas/AndExpr.h"
+#include "model/states/GlobalState.h"
+#include "model/formulas/OrExpr.h"
+#include "model/formulas/TCTLExpressionAdaptor.h"
+#include "model/expressions/Constant.h"
+#include "tests/engine/reachability/ExploreSupport.h"
 
 using namespace explore;
 

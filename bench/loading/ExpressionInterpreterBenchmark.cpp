@@ -8,13 +8,13 @@
 #include "loading/BytecodeCompiler.h"
 #include "loading/IndexMap.h"
 #include "loading/InternalExpressionBuilder.h"
-#include "model/ClockInfo.h"
-#include "model/ConstantInfo.h"
-#include "model/GlobalState.h"
-#include "model/IntegerInfo.h"
-#include "model/NewChunkAllocator.h"
-#include "model/RawBound.h"
-#include "model/UnpackedRegion.h"
+#include "model/states/GlobalState.h"
+#include "model/states/NewChunkAllocator.h"
+#include "model/tables/ClockInfo.h"
+#include "model/tables/ConstantInfo.h"
+#include "model/tables/IntegerInfo.h"
+#include "model/zones/RawBound.h"
+#include "model/zones/UnpackedRegion.h"
 
 namespace {
 

@@ -3,11 +3,11 @@
 #include <string>
 #include <vector>
 
-#include "model/Constant.h"
-#include "model/ControlState.h"
-#include "model/Process.h"
-#include "model/TCTLExpressionAdaptor.h"
-#include "model/Transition.h"
+#include "model/expressions/Constant.h"
+#include "model/formulas/TCTLExpressionAdaptor.h"
+#include "model/runtime/ControlState.h"
+#include "model/runtime/Process.h"
+#include "model/runtime/Transition.h"
 
 namespace {
 

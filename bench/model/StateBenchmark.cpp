@@ -1,17 +1,17 @@
 #include <benchmark/benchmark.h>
 
-#include "model/ClockInfo.h"
-#include "model/Constant.h"
-#include "model/Dereference.h"
-#include "model/GlobalState.h"
-#include "model/IntegerGuard.h"
-#include "model/IntegerInfo.h"
-#include "model/NewChunkAllocator.h"
-#include "model/OrExpr.h"
-#include "model/ClockExpr.h"
-#include "model/PreIncrement.h"
-#include "model/TCTLExpressionAdaptor.h"
-#include "model/UnpackedRegion.h"
+#include "model/tables/ClockInfo.h"
+#include "model/expressions/Constant.h"
+#include "model/expressions/Dereference.h"
+#include "model/states/GlobalState.h"
+#include "model/runtime/IntegerGuard.h"
+#include "model/tables/IntegerInfo.h"
+#include "model/states/NewChunkAllocator.h"
+#include "model/formulas/OrExpr.h"
+#include "model/formulas/ClockExpr.h"
+#include "model/expressions/PreIncrement.h"
+#include "model/formulas/TCTLExpressionAdaptor.h"
+#include "model/zones/UnpackedRegion.h"
 
 namespace {
 

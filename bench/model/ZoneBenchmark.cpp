@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "model/UnpackedRegion.h"
+#include "model/zones/UnpackedRegion.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#ifndef OSTREL_ENGINE_CDDDEADLOCKEXPR_H
-#define OSTREL_ENGINE_CDDDEADLOCKEXPR_H
+#ifndef OSTREL_ENGINE_DEADLOCK_CDDDEADLOCKEXPR_H
+#define OSTREL_ENGINE_DEADLOCK_CDDDEADLOCKEXPR_H
 
-#include "engine/DeadlockHelper.h"
-#include "model/AbstractTCTLExpression.h"
-#include "model/Ref.h"
+#include "engine/deadlock/DeadlockHelper.h"
+#include "model/base/Ref.h"
+#include "model/formulas/AbstractTCTLExpression.h"
 
 class System;
 class UnpackedRegion;

@@ -1,15 +1,15 @@
-#include "engine/DeadlockDetector.h"
+#include "engine/deadlock/DeadlockDetector.h"
 
 #include <string_view>
 
-#include "engine/DeadlockHelper.h"
-#include "engine/NewSuccessorFilter.h"
-#include "engine/NewTransitionFilter.h"
-#include "engine/pw/FunctionToSinkAdapter.h"
+#include "engine/deadlock/DeadlockHelper.h"
+#include "engine/pipeline/FunctionToSinkAdapter.h"
 #include "engine/pw/GlobalStateReferenceWrapper.h"
-#include "model/DiagramError.h"
-#include "model/GlobalState.h"
-#include "model/UnpackedRegion.h"
+#include "engine/stages/NewSuccessorFilter.h"
+#include "engine/stages/NewTransitionFilter.h"
+#include "model/base/DiagramError.h"
+#include "model/states/GlobalState.h"
+#include "model/zones/UnpackedRegion.h"
 
 DeadlockDetector::DeadlockDetector() {
     auto* transitions = addMember(new NewTransitionFilter());

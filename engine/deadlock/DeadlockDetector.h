@@ -1,19 +1,19 @@
-#ifndef OSTREL_ENGINE_DEADLOCKDETECTOR_H
-#define OSTREL_ENGINE_DEADLOCKDETECTOR_H
+#ifndef OSTREL_ENGINE_DEADLOCK_DEADLOCKDETECTOR_H
+#define OSTREL_ENGINE_DEADLOCK_DEADLOCKDETECTOR_H
 
 #include "constraints/Cdd.h"
-#include "engine/DiagramZones.h"
-#include "engine/FormulaTree.h"
-#include "engine/Successor.h"
-#include "engine/Witness.h"
+#include "engine/deadlock/DiagramZones.h"
+#include "engine/deadlock/FormulaTree.h"
+#include "engine/stages/Successor.h"
+#include "engine/stages/Witness.h"
 #include "engine/pw/GlobalStateReference.h"
-#include "engine/pw/NewCompoundFilter.h"
-#include "engine/pw/Sink.h"
-#include "model/AbstractTCTLExpression.h"
-#include "model/Allocator.h"
-#include "model/Ref.h"
-#include "model/Expression.h"
-#include "model/System.h"
+#include "engine/pipeline/NewCompoundFilter.h"
+#include "engine/pipeline/Sink.h"
+#include "model/formulas/AbstractTCTLExpression.h"
+#include "model/states/Allocator.h"
+#include "model/base/Ref.h"
+#include "model/expressions/Expression.h"
+#include "model/runtime/System.h"
 
 // Reports a successor with a part from which no transition can ever be taken and from
 // which no delay leaves the formula of the search: a run can stay there for ever. The

@@ -1,16 +1,16 @@
-#include "engine/DeadlockHelper.h"
+#include "engine/deadlock/DeadlockHelper.h"
 
 #include <string_view>
 
-#include "engine/NewSuccessorFilter.h"
-#include "engine/NewTransitionFilter.h"
-#include "engine/pw/FunctionToSinkAdapter.h"
+#include "engine/pipeline/FunctionToSinkAdapter.h"
 #include "engine/pw/GlobalStateReferenceWrapper.h"
-#include "model/Bug.h"
-#include "model/DiagramError.h"
-#include "model/GlobalState.h"
-#include "model/NewChunkAllocator.h"
-#include "model/UnpackedRegion.h"
+#include "engine/stages/NewSuccessorFilter.h"
+#include "engine/stages/NewTransitionFilter.h"
+#include "model/base/Bug.h"
+#include "model/base/DiagramError.h"
+#include "model/states/GlobalState.h"
+#include "model/states/NewChunkAllocator.h"
+#include "model/zones/UnpackedRegion.h"
 
 void subtractEnabled(const System& system, GlobalState* source, bool sourceMayDelay,
                      const Transition* const* transitions, UnpackedRegion* zone, cdd& accumulated) {

@@ -1,16 +1,16 @@
-#ifndef OSTREL_ENGINE_DEADLOCKHELPER_H
-#define OSTREL_ENGINE_DEADLOCKHELPER_H
+#ifndef OSTREL_ENGINE_DEADLOCK_DEADLOCKHELPER_H
+#define OSTREL_ENGINE_DEADLOCK_DEADLOCKHELPER_H
 
 #include "constraints/Cdd.h"
-#include "engine/Successor.h"
-#include "engine/Witness.h"
+#include "engine/stages/Successor.h"
+#include "engine/stages/Witness.h"
 #include "engine/pw/GlobalStateReference.h"
-#include "engine/pw/NewCompoundFilter.h"
-#include "engine/pw/Sink.h"
-#include "model/Allocator.h"
-#include "model/Ref.h"
-#include "model/Expression.h"
-#include "model/System.h"
+#include "engine/pipeline/NewCompoundFilter.h"
+#include "engine/pipeline/Sink.h"
+#include "model/states/Allocator.h"
+#include "model/base/Ref.h"
+#include "model/expressions/Expression.h"
+#include "model/runtime/System.h"
 
 class GlobalState;
 class UnpackedRegion;

@@ -1,10 +1,10 @@
-#include "engine/DiagramZones.h"
+#include "engine/deadlock/DiagramZones.h"
 
-#include "model/Bug.h"
-#include "model/DbmScratch.h"
-#include "model/DiagramError.h"
-#include "model/RawBound.h"
-#include "model/UnpackedRegion.h"
+#include "model/base/Bug.h"
+#include "model/base/DiagramError.h"
+#include "model/zones/DbmScratch.h"
+#include "model/zones/RawBound.h"
+#include "model/zones/UnpackedRegion.h"
 
 cdd diagramAnd(const cdd& a, const cdd& b) { return cdd(DiagramError::check(cdd_apply(a, b, CDD_AND))); }
 

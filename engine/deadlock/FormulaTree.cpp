@@ -1,17 +1,17 @@
-#include "engine/FormulaTree.h"
+#include "engine/deadlock/FormulaTree.h"
 
 #include <algorithm>
 
-#include "engine/CDDDeadlockExpr.h"
-#include "engine/DiagramZones.h"
-#include "engine/NotDeadlockExpr.h"
-#include "model/Allocator.h"
-#include "model/AndExpr.h"
-#include "model/Bug.h"
-#include "model/CannotEvaluateExpression.h"
-#include "model/GlobalState.h"
-#include "model/OrExpr.h"
-#include "model/Region.h"
+#include "engine/deadlock/CDDDeadlockExpr.h"
+#include "engine/deadlock/DiagramZones.h"
+#include "engine/deadlock/NotDeadlockExpr.h"
+#include "model/base/Bug.h"
+#include "model/base/CannotEvaluateExpression.h"
+#include "model/formulas/AndExpr.h"
+#include "model/formulas/OrExpr.h"
+#include "model/states/Allocator.h"
+#include "model/states/GlobalState.h"
+#include "model/zones/Region.h"
 
 void FormulaTree::build(AbstractTCTLExpression* f, Warn w) {
     formula = Ref<AbstractTCTLExpression>(f);

@@ -1,14 +1,14 @@
-#ifndef OSTREL_ENGINE_FORMULATREE_H
-#define OSTREL_ENGINE_FORMULATREE_H
+#ifndef OSTREL_ENGINE_DEADLOCK_FORMULATREE_H
+#define OSTREL_ENGINE_DEADLOCK_FORMULATREE_H
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "constraints/Cdd.h"
-#include "engine/DeadlockHelper.h"
-#include "model/AbstractTCTLExpression.h"
-#include "model/Ref.h"
+#include "engine/deadlock/DeadlockHelper.h"
+#include "model/base/Ref.h"
+#include "model/formulas/AbstractTCTLExpression.h"
 
 class Allocator;
 class CannotEvaluateExpression;

@@ -1,13 +1,13 @@
-#include "engine/NotDeadlockExpr.h"
+#include "engine/deadlock/NotDeadlockExpr.h"
 
 #include <ostream>
 
-#include "engine/CDDDeadlockExpr.h"
-#include "model/DiagramError.h"
-#include "model/GlobalState.h"
-#include "model/Region.h"
-#include "model/PublicState.h"
-#include "model/TCTLVisitor.h"
+#include "engine/deadlock/CDDDeadlockExpr.h"
+#include "model/base/DiagramError.h"
+#include "model/states/GlobalState.h"
+#include "model/zones/Region.h"
+#include "model/expressions/PublicState.h"
+#include "model/formulas/TCTLVisitor.h"
 
 void NotDeadlockExpr::accept(TCTLVisitor* visitor) { visitor->visitNotDeadlockExpr(this); }
 

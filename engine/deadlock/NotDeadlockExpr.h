@@ -1,9 +1,9 @@
-#ifndef OSTREL_ENGINE_NOTDEADLOCKEXPR_H
-#define OSTREL_ENGINE_NOTDEADLOCKEXPR_H
+#ifndef OSTREL_ENGINE_DEADLOCK_NOTDEADLOCKEXPR_H
+#define OSTREL_ENGINE_DEADLOCK_NOTDEADLOCKEXPR_H
 
-#include "engine/DeadlockHelper.h"
-#include "model/AbstractTCTLExpression.h"
-#include "model/Ref.h"
+#include "engine/deadlock/DeadlockHelper.h"
+#include "model/base/Ref.h"
+#include "model/formulas/AbstractTCTLExpression.h"
 
 // The negation of the atom deadlock: the part of a state from which some transition can
 // be taken, now or after some delay.

@@ -1,9 +1,9 @@
-#include "engine/BackFrontFilter.h"
+#include "engine/liveness/BackFrontFilter.h"
 
 #include <string_view>
 
 #include "engine/pw/DiscreteHash.h"
-#include "model/GlobalState.h"
+#include "model/states/GlobalState.h"
 
 BackFrontFilter::BackFrontFilter(FrontStack* path, Ref<PWList> passed)
     : path(path), passed(std::move(passed)) {}

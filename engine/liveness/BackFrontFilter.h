@@ -1,16 +1,16 @@
-#ifndef OSTREL_ENGINE_BACKFRONTFILTER_H
-#define OSTREL_ENGINE_BACKFRONTFILTER_H
+#ifndef OSTREL_ENGINE_LIVENESS_BACKFRONTFILTER_H
+#define OSTREL_ENGINE_LIVENESS_BACKFRONTFILTER_H
 
-#include "engine/FrontStack.h"
-#include "engine/Successor.h"
-#include "engine/Witness.h"
-#include "engine/Step.h"
-#include "engine/pw/Buffer.h"
+#include "engine/liveness/FrontStack.h"
+#include "engine/stages/Successor.h"
+#include "engine/stages/Witness.h"
+#include "engine/liveness/Step.h"
+#include "engine/pipeline/Buffer.h"
 #include "engine/pw/PWList.h"
-#include "model/Allocator.h"
-#include "model/Ref.h"
-#include "model/Expression.h"
-#include "model/System.h"
+#include "model/states/Allocator.h"
+#include "model/base/Ref.h"
+#include "model/expressions/Expression.h"
+#include "model/runtime/System.h"
 
 // The depth-first buffer of the liveness search. put pushes a successor on the pending
 // (back) list; get pops the finished entries off the path into the passed list (every one,

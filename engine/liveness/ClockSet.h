@@ -1,5 +1,5 @@
-#ifndef OSTREL_ENGINE_CLOCKSET_H
-#define OSTREL_ENGINE_CLOCKSET_H
+#ifndef OSTREL_ENGINE_LIVENESS_CLOCKSET_H
+#define OSTREL_ENGINE_LIVENESS_CLOCKSET_H
 
 #include <cstddef>
 #include <cstdint>

@@ -1,14 +1,14 @@
-#include "engine/CycleFixpoint.h"
+#include "engine/liveness/CycleFixpoint.h"
 
-#include "engine/CycleList.h"
-#include "engine/DiagramZones.h"
-#include "engine/StayCache.h"
-#include "model/DbmScratch.h"
-#include "model/GlobalState.h"
-#include "model/RawBound.h"
-#include "model/ScratchZone.h"
-#include "model/UnpackedRegion.h"
-#include "model/Zone.h"
+#include "engine/deadlock/DiagramZones.h"
+#include "engine/liveness/CycleList.h"
+#include "engine/liveness/StayCache.h"
+#include "model/states/GlobalState.h"
+#include "model/zones/DbmScratch.h"
+#include "model/zones/RawBound.h"
+#include "model/zones/ScratchZone.h"
+#include "model/zones/UnpackedRegion.h"
+#include "model/zones/Zone.h"
 
 namespace {
 

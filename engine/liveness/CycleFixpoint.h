@@ -1,13 +1,13 @@
-#ifndef OSTREL_ENGINE_CYCLEFIXPOINT_H
-#define OSTREL_ENGINE_CYCLEFIXPOINT_H
+#ifndef OSTREL_ENGINE_LIVENESS_CYCLEFIXPOINT_H
+#define OSTREL_ENGINE_LIVENESS_CYCLEFIXPOINT_H
 
 #include <cstddef>
 #include <vector>
 
 #include "constraints/Cdd.h"
-#include "model/Ref.h"
-#include "model/Expression.h"
-#include "model/System.h"
+#include "model/base/Ref.h"
+#include "model/expressions/Expression.h"
+#include "model/runtime/System.h"
 
 class CycleList;
 class GlobalState;

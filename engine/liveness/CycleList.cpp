@@ -1,9 +1,9 @@
-#include "engine/CycleList.h"
+#include "engine/liveness/CycleList.h"
 
-#include "engine/PathRounds.h"
-#include "model/Bug.h"
-#include "model/GlobalState.h"
-#include "model/UnpackedRegion.h"
+#include "engine/liveness/PathRounds.h"
+#include "model/base/Bug.h"
+#include "model/states/GlobalState.h"
+#include "model/zones/UnpackedRegion.h"
 
 CycleList::~CycleList() {
     for (std::size_t k = 0; k < used; ++k) Region::free(nodes[k].zone);

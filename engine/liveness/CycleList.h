@@ -1,17 +1,17 @@
-#ifndef OSTREL_ENGINE_CYCLELIST_H
-#define OSTREL_ENGINE_CYCLELIST_H
+#ifndef OSTREL_ENGINE_LIVENESS_CYCLELIST_H
+#define OSTREL_ENGINE_LIVENESS_CYCLELIST_H
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
-#include "engine/FrontStack.h"
-#include "engine/RoundTimeTest.h"
-#include "engine/SpareZones.h"
-#include "engine/StayCache.h"
-#include "model/Ref.h"
-#include "model/Expression.h"
-#include "model/System.h"
+#include "engine/liveness/FrontStack.h"
+#include "engine/liveness/RoundSum.h"
+#include "engine/liveness/SpareZones.h"
+#include "engine/liveness/StayCache.h"
+#include "model/base/Ref.h"
+#include "model/expressions/Expression.h"
+#include "model/runtime/System.h"
 
 class GlobalState;
 class PathRounds;
@@ -38,7 +38,7 @@ public:
         UnpackedRegion* zone = nullptr;
         // The time test's sum over the steps of nodes 0..k and the zones of nodes 1..k
         // (node 0's zone is added by the caller, cut as the test needs it).
-        RoundTimeTest facts;
+        RoundSum facts;
     };
 
     CycleList(StayCache& stays, PathRounds& rounds) : stays(stays), rounds(rounds) {}

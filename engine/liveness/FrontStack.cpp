@@ -1,11 +1,11 @@
-#include "engine/FrontStack.h"
+#include "engine/liveness/FrontStack.h"
 
-#include "engine/LoopDetector.h"
+#include "engine/liveness/LoopDetector.h"
 #include "engine/pw/DiscreteHash.h"
-#include "model/Bug.h"
-#include "model/GlobalState.h"
-#include "model/ScratchZone.h"
-#include "model/UnpackedRegion.h"
+#include "model/base/Bug.h"
+#include "model/states/GlobalState.h"
+#include "model/zones/ScratchZone.h"
+#include "model/zones/UnpackedRegion.h"
 
 FrontStack::FrontStack(int bucketCount)
     : buckets(static_cast<std::size_t>(bucketCount > 0 ? bucketCount : 1), nullptr),

@@ -1,11 +1,11 @@
-#ifndef OSTREL_ENGINE_FRONTSTACK_H
-#define OSTREL_ENGINE_FRONTSTACK_H
+#ifndef OSTREL_ENGINE_LIVENESS_FRONTSTACK_H
+#define OSTREL_ENGINE_LIVENESS_FRONTSTACK_H
 
 #include <cstdint>
 #include <vector>
 
-#include "engine/Step.h"
-#include "model/Object.h"
+#include "engine/liveness/Step.h"
+#include "model/base/Object.h"
 
 class GlobalState;
 class LoopDetector;

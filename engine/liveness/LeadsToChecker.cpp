@@ -1,11 +1,11 @@
-#include "engine/LeadsToChecker.h"
+#include "engine/liveness/LeadsToChecker.h"
 
 #include <string_view>
 
-#include "engine/LivenessChecker.h"
-#include "model/AndExpr.h"
-#include "model/Bug.h"
-#include "model/OrExpr.h"
+#include "engine/liveness/LivenessChecker.h"
+#include "model/base/Bug.h"
+#include "model/formulas/AndExpr.h"
+#include "model/formulas/OrExpr.h"
 
 LeadsToChecker::LeadsToChecker(int bucketCount, Reachability* reachability, Ref<PWList> passed,
                                FilterConfiguration* registry)

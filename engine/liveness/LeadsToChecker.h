@@ -1,13 +1,13 @@
-#ifndef OSTREL_ENGINE_LEADSTOCHECKER_H
-#define OSTREL_ENGINE_LEADSTOCHECKER_H
+#ifndef OSTREL_ENGINE_LIVENESS_LEADSTOCHECKER_H
+#define OSTREL_ENGINE_LIVENESS_LEADSTOCHECKER_H
 
-#include "engine/FilterConfiguration.h"
-#include "engine/Witness.h"
-#include "engine/pw/Filter.h"
-#include "engine/pw/NewCompoundFilter.h"
+#include "engine/pipeline/Filter.h"
+#include "engine/pipeline/NewCompoundFilter.h"
 #include "engine/pw/PWList.h"
-#include "model/AbstractTCTLExpression.h"
-#include "model/Ref.h"
+#include "engine/registry/FilterConfiguration.h"
+#include "engine/stages/Witness.h"
+#include "model/base/Ref.h"
+#include "model/formulas/AbstractTCTLExpression.h"
 
 class GlobalState;
 class LivenessChecker;

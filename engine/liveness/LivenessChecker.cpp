@@ -1,19 +1,19 @@
-#include "engine/LivenessChecker.h"
+#include "engine/liveness/LivenessChecker.h"
 
 #include <string_view>
 
-#include "engine/BackFrontFilter.h"
-#include "engine/DeadlockDetector.h"
-#include "engine/LoopDetector.h"
-#include "engine/RestrictedDelayFilter.h"
-#include "engine/Step.h"
-#include "engine/UnboundednessDetector.h"
+#include "engine/deadlock/DeadlockDetector.h"
+#include "engine/liveness/BackFrontFilter.h"
+#include "engine/liveness/LoopDetector.h"
+#include "engine/liveness/RestrictedDelayFilter.h"
+#include "engine/liveness/Step.h"
+#include "engine/liveness/UnboundednessDetector.h"
 #include "engine/pw/GlobalStateReferenceWrapper.h"
-#include "model/ClockInfo.h"
-#include "model/GlobalState.h"
-#include "model/NewChunkAllocator.h"
-#include "model/System.h"
-#include "model/UnpackedRegion.h"
+#include "model/runtime/System.h"
+#include "model/states/GlobalState.h"
+#include "model/states/NewChunkAllocator.h"
+#include "model/tables/ClockInfo.h"
+#include "model/zones/UnpackedRegion.h"
 
 namespace {
 

@@ -1,19 +1,19 @@
-#ifndef OSTREL_ENGINE_LIVENESSCHECKER_H
-#define OSTREL_ENGINE_LIVENESSCHECKER_H
+#ifndef OSTREL_ENGINE_LIVENESS_LIVENESSCHECKER_H
+#define OSTREL_ENGINE_LIVENESS_LIVENESSCHECKER_H
 
-#include "engine/FilterConfiguration.h"
-#include "engine/FrontStack.h"
-#include "engine/LoopDetector.h"
-#include "engine/Successor.h"
-#include "engine/Witness.h"
-#include "engine/pw/AbstractFilter.h"
-#include "engine/pw/Filter.h"
+#include "engine/liveness/FrontStack.h"
+#include "engine/liveness/LoopDetector.h"
+#include "engine/pipeline/AbstractFilter.h"
+#include "engine/pipeline/Filter.h"
+#include "engine/pipeline/NewCompoundFilter.h"
+#include "engine/pipeline/Repeater.h"
 #include "engine/pw/GlobalStateReference.h"
-#include "engine/pw/NewCompoundFilter.h"
 #include "engine/pw/PWList.h"
-#include "engine/pw/Repeater.h"
-#include "model/Allocator.h"
-#include "model/Ref.h"
+#include "engine/registry/FilterConfiguration.h"
+#include "engine/stages/Successor.h"
+#include "engine/stages/Witness.h"
+#include "model/base/Ref.h"
+#include "model/states/Allocator.h"
 
 class BackFrontFilter;
 class DeadlockDetector;

@@ -1,12 +1,12 @@
-#include "engine/LoopDetector.h"
+#include "engine/liveness/LoopDetector.h"
 
 #include <string_view>
 
-#include "model/Bug.h"
-#include "model/GlobalState.h"
-#include "model/ScratchZone.h"
-#include "model/UnpackedRegion.h"
-#include "model/Zone.h"
+#include "model/base/Bug.h"
+#include "model/states/GlobalState.h"
+#include "model/zones/ScratchZone.h"
+#include "model/zones/UnpackedRegion.h"
+#include "model/zones/Zone.h"
 
 namespace {
 

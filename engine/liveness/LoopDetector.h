@@ -1,19 +1,19 @@
-#ifndef OSTREL_ENGINE_LOOPDETECTOR_H
-#define OSTREL_ENGINE_LOOPDETECTOR_H
+#ifndef OSTREL_ENGINE_LIVENESS_LOOPDETECTOR_H
+#define OSTREL_ENGINE_LIVENESS_LOOPDETECTOR_H
 
-#include "engine/CycleFixpoint.h"
-#include "engine/CycleList.h"
-#include "engine/FrontStack.h"
-#include "engine/PathRounds.h"
-#include "engine/RoundTimeTest.h"
-#include "engine/StayCache.h"
-#include "engine/Successor.h"
-#include "engine/Witness.h"
-#include "engine/pw/AbstractFilter.h"
-#include "model/Allocator.h"
-#include "model/Ref.h"
-#include "model/Expression.h"
-#include "model/System.h"
+#include "engine/liveness/CycleFixpoint.h"
+#include "engine/liveness/CycleList.h"
+#include "engine/liveness/FrontStack.h"
+#include "engine/liveness/PathRounds.h"
+#include "engine/liveness/RoundSum.h"
+#include "engine/liveness/StayCache.h"
+#include "engine/stages/Successor.h"
+#include "engine/stages/Witness.h"
+#include "engine/pipeline/AbstractFilter.h"
+#include "model/states/Allocator.h"
+#include "model/base/Ref.h"
+#include "model/expressions/Expression.h"
+#include "model/runtime/System.h"
 
 class RestrictedDelayFilter;
 
@@ -68,7 +68,7 @@ private:
     PathRounds rounds;
     CycleList list;
     CycleFixpoint fixpoint;
-    RoundTimeTest roundSum;
+    RoundSum roundSum;
 };
 
 #endif

@@ -1,4 +1,4 @@
-#include "engine/PathRounds.h"
+#include "engine/liveness/PathRounds.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,12 +6,12 @@
 #include <limits>
 #include <set>
 
-#include "model/Expression.h"
-#include "model/GlobalState.h"
-#include "model/ResetIndicator.h"
-#include "model/ScratchZone.h"
-#include "model/Transition.h"
-#include "model/UnpackedRegion.h"
+#include "model/expressions/Expression.h"
+#include "model/runtime/Transition.h"
+#include "model/states/GlobalState.h"
+#include "model/states/ResetIndicator.h"
+#include "model/zones/ScratchZone.h"
+#include "model/zones/UnpackedRegion.h"
 
 namespace {
 
@@ -37,7 +37,7 @@ void PathRounds::forget() {
     top = next = nullptr;
 }
 
-void PathRounds::addSteps(GlobalState* source, const Transition* const* transitions, RoundTimeTest& sum) {
+void PathRounds::addSteps(GlobalState* source, const Transition* const* transitions, RoundSum& sum) {
     // The system's update hooks run with the target locations, which a recording wrapper
     // over the source cannot show them; an after-update hook that resets no clock (the
     // step counter of shortest traces) changes nothing the transitions assign to clocks.
@@ -63,7 +63,7 @@ void PathRounds::addSteps(GlobalState* source, const Transition* const* transiti
 }
 
 void PathRounds::addZones(GlobalState* source, const Transition* const* transitions, GlobalState* state,
-                          RoundTimeTest& sum) {
+                          RoundSum& sum) {
     const UnpackedRegion* zone = state->getUnpackedZone();
     sum.addZone(zone);
     if (!source || zone->isEmpty()) return;
@@ -98,7 +98,7 @@ PathRounds::Kept& PathRounds::kept(const FrontStack::Entry* e) {
     return k;
 }
 
-const RoundTimeTest& PathRounds::stepsOf(const FrontStack::Entry* entry) { return kept(entry).steps; }
+const RoundSum& PathRounds::stepsOf(const FrontStack::Entry* entry) { return kept(entry).steps; }
 
 void PathRounds::startSuccessor(GlobalState* q, const Transition* const* transitions, const FrontStack::Entry* t) {
     successor = q;
@@ -122,12 +122,12 @@ void PathRounds::prepare() {
     prepared = true;
 }
 
-const RoundTimeTest& PathRounds::successorSteps() {
+const RoundSum& PathRounds::successorSteps() {
     if (!prepared) prepare();
     return steps;
 }
 
-const RoundTimeTest& PathRounds::pathSteps(const FrontStack::Entry* entry) {
+const RoundSum& PathRounds::pathSteps(const FrontStack::Entry* entry) {
     // Summed once while the entries stay on the path, lowest first, each onto the sum of
     // those below it; the bottom entry was reached by no transition of the path.
     unsummed.clear();

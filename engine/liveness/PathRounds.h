@@ -1,14 +1,14 @@
-#ifndef OSTREL_ENGINE_PATHROUNDS_H
-#define OSTREL_ENGINE_PATHROUNDS_H
+#ifndef OSTREL_ENGINE_LIVENESS_PATHROUNDS_H
+#define OSTREL_ENGINE_LIVENESS_PATHROUNDS_H
 
 #include <cstdint>
 #include <vector>
 
-#include "engine/FrontStack.h"
-#include "engine/RoundTimeTest.h"
-#include "model/Ref.h"
-#include "model/Expression.h"
-#include "model/System.h"
+#include "engine/liveness/FrontStack.h"
+#include "engine/liveness/RoundSum.h"
+#include "model/base/Ref.h"
+#include "model/expressions/Expression.h"
+#include "model/runtime/System.h"
 
 class GlobalState;
 class Transition;
@@ -36,7 +36,7 @@ public:
     void forget();
 
     // The assignments of entry's own transitions (from the entry below).
-    const RoundTimeTest& stepsOf(const FrontStack::Entry* entry);
+    const RoundSum& stepsOf(const FrontStack::Entry* entry);
 
     // Starts the facts of a new successor q, reached from the path's top by transitions.
     void startSuccessor(GlobalState* q, const Transition* const* transitions, const FrontStack::Entry* top);
@@ -44,29 +44,29 @@ public:
     // part) run out of time, told from the coarse facts above.
     bool refutedAt(const FrontStack::Entry* entry);
     // The assignments of the successor's own transitions (from the path's top).
-    const RoundTimeTest& successorSteps();
+    const RoundSum& successorSteps();
 
 private:
     struct Kept {
         const FrontStack::Entry* entry = nullptr;
         uint64_t serial = 0;
         bool known = false;
-        RoundTimeTest steps, facts;
+        RoundSum steps, facts;
         // The steps of the entries from depth 2 up to this one.
         bool summed = false;
-        RoundTimeTest path;
+        RoundSum path;
     };
 
     Kept& kept(const FrontStack::Entry* entry);
     // What the transitions, taken from source, assign to clocks, added to sum; untold when
     // the assignments cannot be replayed (or an update hook may change clocks).
-    void addSteps(GlobalState* source, const Transition* const* transitions, RoundTimeTest& sum);
+    void addSteps(GlobalState* source, const Transition* const* transitions, RoundSum& sum);
     // The successor's facts and the whole path's steps, on first use.
     void prepare();
-    const RoundTimeTest& pathSteps(const FrontStack::Entry* entry);
+    const RoundSum& pathSteps(const FrontStack::Entry* entry);
     // Adds to sum the zone's own bounds and those of the valuations of source from which
     // transitions lead into the zone's past.
-    void addZones(GlobalState* source, const Transition* const* transitions, GlobalState* state, RoundTimeTest& sum);
+    void addZones(GlobalState* source, const Transition* const* transitions, GlobalState* state, RoundSum& sum);
 
     Ref<System> system;
     // No before-update hook, and an after-update hook (if any) that resets no clock: the
@@ -75,15 +75,15 @@ private:
     std::vector<Kept> entries;
     // The successor's facts, then those of the entries from the top down to (and not
     // including) next.
-    RoundTimeTest down;
+    RoundSum down;
     GlobalState* successor = nullptr;
     const Transition* const* successorTransitions = nullptr;
     bool prepared = false;
     const FrontStack::Entry* top = nullptr;
     const FrontStack::Entry* next = nullptr;
-    RoundTimeTest steps, successorFacts;
+    RoundSum steps, successorFacts;
     // The successor's steps and those of the whole path.
-    RoundTimeTest anySteps;
+    RoundSum anySteps;
     // Every cycle closing at an entry of at most this depth is refuted (0: none known).
     int refutedUpTo = 0;
     std::vector<const FrontStack::Entry*> unsummed;

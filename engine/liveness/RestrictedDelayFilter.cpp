@@ -1,19 +1,19 @@
-#include "engine/RestrictedDelayFilter.h"
+#include "engine/liveness/RestrictedDelayFilter.h"
 
 #include <algorithm>
 #include <iostream>
 #include <string_view>
 
-#include "engine/CDDDeadlockExpr.h"
-#include "engine/NotDeadlockExpr.h"
-#include "model/Bug.h"
-#include "model/CannotEvaluateExpression.h"
-#include "model/ClockExpr.h"
-#include "model/DbmScratch.h"
-#include "model/DiagramError.h"
-#include "model/GlobalState.h"
-#include "model/UnpackedRegion.h"
-#include "model/Warnings.h"
+#include "engine/deadlock/CDDDeadlockExpr.h"
+#include "engine/deadlock/NotDeadlockExpr.h"
+#include "model/base/Bug.h"
+#include "model/base/CannotEvaluateExpression.h"
+#include "model/base/DiagramError.h"
+#include "model/base/Warnings.h"
+#include "model/formulas/ClockExpr.h"
+#include "model/states/GlobalState.h"
+#include "model/zones/DbmScratch.h"
+#include "model/zones/UnpackedRegion.h"
 
 namespace {
 

@@ -1,20 +1,20 @@
-#ifndef OSTREL_ENGINE_RESTRICTEDDELAYFILTER_H
-#define OSTREL_ENGINE_RESTRICTEDDELAYFILTER_H
+#ifndef OSTREL_ENGINE_LIVENESS_RESTRICTEDDELAYFILTER_H
+#define OSTREL_ENGINE_LIVENESS_RESTRICTEDDELAYFILTER_H
 
 #include <vector>
 
 #include "constraints/Cdd.h"
-#include "engine/DeadlockHelper.h"
-#include "engine/DiagramZones.h"
-#include "engine/FormulaTree.h"
-#include "engine/Successor.h"
-#include "engine/Witness.h"
-#include "engine/pw/AbstractFilter.h"
-#include "model/AbstractTCTLExpression.h"
-#include "model/Allocator.h"
-#include "model/Ref.h"
-#include "model/Expression.h"
-#include "model/System.h"
+#include "engine/deadlock/DeadlockHelper.h"
+#include "engine/deadlock/DiagramZones.h"
+#include "engine/deadlock/FormulaTree.h"
+#include "engine/stages/Successor.h"
+#include "engine/stages/Witness.h"
+#include "engine/pipeline/AbstractFilter.h"
+#include "model/formulas/AbstractTCTLExpression.h"
+#include "model/states/Allocator.h"
+#include "model/base/Ref.h"
+#include "model/expressions/Expression.h"
+#include "model/runtime/System.h"
 
 
 // Lets time pass only inside the formula of an E[] search. The formula is held in

@@ -1,11 +1,11 @@
-#include "engine/RoundTimeTest.h"
+#include "engine/liveness/RoundSum.h"
 
 #include <algorithm>
 #include <limits>
 
-#include "model/ClockInfo.h"
-#include "model/RawBound.h"
-#include "model/UnpackedRegion.h"
+#include "model/tables/ClockInfo.h"
+#include "model/zones/RawBound.h"
+#include "model/zones/UnpackedRegion.h"
 
 namespace {
 
@@ -20,7 +20,7 @@ bool measuresTime(std::size_t x) {
 
 }  // namespace
 
-void RoundTimeTest::clear(std::size_t count) {
+void RoundSum::clear(std::size_t count) {
     told = true;
     clocks = count;
     constant.clear(count);
@@ -29,12 +29,12 @@ void RoundTimeTest::clear(std::size_t count) {
     largestLower.assign(count, kUnknown);
 }
 
-void RoundTimeTest::assignConstant(std::size_t x, int64_t value) {
+void RoundSum::assignConstant(std::size_t x, int64_t value) {
     constant.insert(x);
     largestReset[x] = std::max(largestReset[x], value);
 }
 
-void RoundTimeTest::addZone(const UnpackedRegion* zone) {
+void RoundSum::addZone(const UnpackedRegion* zone) {
     const std::size_t d = std::min(clocks, static_cast<std::size_t>(zone->getDimension()));
     for (std::size_t x = 1; x < d; ++x) {
         const int i = static_cast<int>(x);
@@ -45,7 +45,7 @@ void RoundTimeTest::addZone(const UnpackedRegion* zone) {
     }
 }
 
-void RoundTimeTest::add(const RoundTimeTest& sum) {
+void RoundSum::add(const RoundSum& sum) {
     told = told && sum.told;
     constant.add(sum.constant);
     bounded.add(sum.bounded);
@@ -56,12 +56,12 @@ void RoundTimeTest::add(const RoundTimeTest& sum) {
     }
 }
 
-void RoundTimeTest::assign(const RoundTimeTest& sum) {
+void RoundSum::assign(const RoundSum& sum) {
     clear(sum.clocks);
     add(sum);
 }
 
-bool RoundTimeTest::runsOutWithin(const RoundTimeTest& any) const {
+bool RoundSum::runsOutWithin(const RoundSum& any) const {
     if (!told || !any.told) return false;
     bool limit = false;
     bounded.forEachOutside(any.constant, [&](std::size_t x) {

@@ -1,11 +1,11 @@
-#ifndef OSTREL_ENGINE_ROUNDTIMETEST_H
-#define OSTREL_ENGINE_ROUNDTIMETEST_H
+#ifndef OSTREL_ENGINE_LIVENESS_ROUNDSUM_H
+#define OSTREL_ENGINE_LIVENESS_ROUNDSUM_H
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
-#include "engine/ClockSet.h"
+#include "engine/liveness/ClockSet.h"
 
 class UnpackedRegion;
 
@@ -15,7 +15,7 @@ class UnpackedRegion;
 // round's nodes are left, the clocks bounded above and the largest lower bound per clock.
 // The cycle list's exact zones and the coarser zones of path entries feed the same sums
 // and the same test, whatever the shape of the formula's set.
-class RoundTimeTest {
+class RoundSum {
 public:
     // An empty round over clocks 0..clocks-1: nothing assigned, nothing bounded, told.
     void clear(std::size_t clocks);
@@ -25,9 +25,9 @@ public:
     // A zone (closed, of the same dimension) in which a node of the round is left.
     void addZone(const UnpackedRegion* zone);
     // Adds everything the other sum holds (a step or zone met on every round).
-    void add(const RoundTimeTest& sum);
+    void add(const RoundSum& sum);
     // Replaces this sum by a copy of sum, reusing this one's storage.
-    void assign(const RoundTimeTest& sum);
+    void assign(const RoundSum& sum);
 
     // Whether no run goes round for ever: some clock x that every round assigns only
     // constants, the largest r, is at least r + 1 where some node is left, and some clock
@@ -39,7 +39,7 @@ public:
     // The same for the rounds of several cycles that all run through what this sum holds
     // (steps and zones), where any sums the steps of every round of any of them: a clock
     // counts as assigned, and its largest constant as r, over any of them.
-    bool runsOutWithin(const RoundTimeTest& any) const;
+    bool runsOutWithin(const RoundSum& any) const;
 
 private:
     bool told = true;

@@ -1,6 +1,6 @@
-#include "engine/SpareZones.h"
+#include "engine/liveness/SpareZones.h"
 
-#include "model/UnpackedRegion.h"
+#include "model/zones/UnpackedRegion.h"
 
 SpareZones::~SpareZones() {
     for (UnpackedRegion* z : zones) Region::free(z);

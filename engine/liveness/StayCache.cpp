@@ -1,13 +1,13 @@
-#include "engine/StayCache.h"
+#include "engine/liveness/StayCache.h"
 
 #include <algorithm>
 
-#include "engine/RestrictedDelayFilter.h"
-#include "model/DbmScratch.h"
-#include "model/GlobalState.h"
-#include "model/ScratchZone.h"
-#include "model/UnpackedRegion.h"
-#include "model/Zone.h"
+#include "engine/liveness/RestrictedDelayFilter.h"
+#include "model/states/GlobalState.h"
+#include "model/zones/DbmScratch.h"
+#include "model/zones/ScratchZone.h"
+#include "model/zones/UnpackedRegion.h"
+#include "model/zones/Zone.h"
 
 StayCache::~StayCache() {
     for (Kept& k : entries) Region::free(k.stay.zone);

@@ -1,17 +1,17 @@
-#ifndef OSTREL_ENGINE_STAYCACHE_H
-#define OSTREL_ENGINE_STAYCACHE_H
+#ifndef OSTREL_ENGINE_LIVENESS_STAYCACHE_H
+#define OSTREL_ENGINE_LIVENESS_STAYCACHE_H
 
 #include <cstdint>
 #include <vector>
 
 #include "constraints/Cdd.h"
-#include "engine/DiagramZones.h"
-#include "engine/FrontStack.h"
-#include "engine/SpareZones.h"
-#include "model/Allocator.h"
-#include "model/Ref.h"
-#include "model/Expression.h"
-#include "model/System.h"
+#include "engine/deadlock/DiagramZones.h"
+#include "engine/liveness/FrontStack.h"
+#include "engine/liveness/SpareZones.h"
+#include "model/states/Allocator.h"
+#include "model/base/Ref.h"
+#include "model/expressions/Expression.h"
+#include "model/runtime/System.h"
 
 class GlobalState;
 class RestrictedDelayFilter;

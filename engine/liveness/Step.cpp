@@ -1,4 +1,4 @@
-#include "engine/Step.h"
+#include "engine/liveness/Step.h"
 
 #include <utility>
 

@@ -1,5 +1,5 @@
-#ifndef OSTREL_ENGINE_STEP_H
-#define OSTREL_ENGINE_STEP_H
+#ifndef OSTREL_ENGINE_LIVENESS_STEP_H
+#define OSTREL_ENGINE_LIVENESS_STEP_H
 
 #include <cstdint>
 

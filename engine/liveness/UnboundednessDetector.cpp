@@ -1,8 +1,8 @@
-#include "engine/UnboundednessDetector.h"
+#include "engine/liveness/UnboundednessDetector.h"
 
 #include <string_view>
 
-#include "model/GlobalState.h"
+#include "model/states/GlobalState.h"
 
 void UnboundednessDetector::setProperty(const char* name, const PropertyValue& value) {
     if (std::string_view(name) == "system") system = Ref<System>(value.get<System>());

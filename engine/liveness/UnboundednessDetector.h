@@ -1,12 +1,12 @@
-#ifndef OSTREL_ENGINE_UNBOUNDEDNESSDETECTOR_H
-#define OSTREL_ENGINE_UNBOUNDEDNESSDETECTOR_H
+#ifndef OSTREL_ENGINE_LIVENESS_UNBOUNDEDNESSDETECTOR_H
+#define OSTREL_ENGINE_LIVENESS_UNBOUNDEDNESSDETECTOR_H
 
-#include "engine/Successor.h"
-#include "engine/Witness.h"
-#include "engine/pw/AbstractFilter.h"
-#include "model/Ref.h"
-#include "model/Expression.h"
-#include "model/System.h"
+#include "engine/stages/Successor.h"
+#include "engine/stages/Witness.h"
+#include "engine/pipeline/AbstractFilter.h"
+#include "model/base/Ref.h"
+#include "model/expressions/Expression.h"
+#include "model/runtime/System.h"
 
 // Reports a successor in which time may pass for ever: time is not blocked by urgency and
 // no clock has an upper bound. The witness is (i, i), i the successor's record index.

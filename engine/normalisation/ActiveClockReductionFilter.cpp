@@ -1,16 +1,16 @@
-#include "engine/ActiveClockReductionFilter.h"
+#include "engine/normalisation/ActiveClockReductionFilter.h"
 
 #include <algorithm>
 #include <cstring>
 #include <set>
 
-#include "model/AbstractTCTLExpression.h"
-#include "model/ClockInfo.h"
-#include "model/ControlState.h"
-#include "model/GlobalState.h"
-#include "model/Process.h"
-#include "model/Transition.h"
-#include "model/UnpackedRegion.h"
+#include "model/formulas/AbstractTCTLExpression.h"
+#include "model/runtime/ControlState.h"
+#include "model/runtime/Process.h"
+#include "model/runtime/Transition.h"
+#include "model/states/GlobalState.h"
+#include "model/tables/ClockInfo.h"
+#include "model/zones/UnpackedRegion.h"
 
 void ActiveClockReductionFilter::setProperty(const char* name, const PropertyValue& value) {
     if (std::strcmp(name, "system") == 0) {

@@ -1,17 +1,17 @@
-#ifndef OSTREL_ENGINE_ACTIVECLOCKREDUCTIONFILTER_H
-#define OSTREL_ENGINE_ACTIVECLOCKREDUCTIONFILTER_H
+#ifndef OSTREL_ENGINE_NORMALISATION_ACTIVECLOCKREDUCTIONFILTER_H
+#define OSTREL_ENGINE_NORMALISATION_ACTIVECLOCKREDUCTIONFILTER_H
 
 #include <bitset>
 #include <cstdint>
 #include <vector>
 
-#include "engine/NormalisationInfo.h"
-#include "engine/Successor.h"
-#include "engine/pw/AbstractFilter.h"
-#include "model/ClockInfo.h"
-#include "model/Ref.h"
-#include "model/Expression.h"
-#include "model/System.h"
+#include "engine/normalisation/NormalisationInfo.h"
+#include "engine/stages/Successor.h"
+#include "engine/pipeline/AbstractFilter.h"
+#include "model/tables/ClockInfo.h"
+#include "model/base/Ref.h"
+#include "model/expressions/Expression.h"
+#include "model/runtime/System.h"
 
 // Frees every clock that no current location can still compare before a reset: the
 // active clocks of a location are those of the query, of its invariant and of its outgoing

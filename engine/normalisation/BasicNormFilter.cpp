@@ -1,8 +1,8 @@
-#include "engine/BasicNormFilter.h"
+#include "engine/normalisation/BasicNormFilter.h"
 
-#include "engine/SplitFilter.h"
-#include "model/GlobalState.h"
-#include "model/UnpackedRegion.h"
+#include "engine/normalisation/SplitFilter.h"
+#include "model/states/GlobalState.h"
+#include "model/zones/UnpackedRegion.h"
 
 BasicNormFilter::BasicNormFilter(const NormalisationInfo& info, Sink<Successor>* next,
                                  const ActiveClockReductionFilter* activeClocks)

@@ -1,12 +1,12 @@
-#ifndef OSTREL_ENGINE_BASICNORMFILTER_H
-#define OSTREL_ENGINE_BASICNORMFILTER_H
+#ifndef OSTREL_ENGINE_NORMALISATION_BASICNORMFILTER_H
+#define OSTREL_ENGINE_NORMALISATION_BASICNORMFILTER_H
 
 #include <vector>
 
-#include "engine/ActiveClockReductionFilter.h"
-#include "engine/NormalisationInfo.h"
-#include "engine/Successor.h"
-#include "engine/pw/AbstractFilter.h"
+#include "engine/normalisation/ActiveClockReductionFilter.h"
+#include "engine/normalisation/NormalisationInfo.h"
+#include "engine/pipeline/AbstractFilter.h"
+#include "engine/stages/Successor.h"
 
 // Extrapolates by the global maxima, keeping the zone on the side of every difference
 // constraint that it was on before, except constraints over a clock that the given

@@ -1,9 +1,9 @@
-#include "engine/DifferenceConstraints.h"
+#include "engine/normalisation/DifferenceConstraints.h"
 
 #include <algorithm>
 #include <climits>
 
-#include "model/RawBound.h"
+#include "model/zones/RawBound.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#ifndef OSTREL_ENGINE_DIFFERENCECONSTRAINTS_H
-#define OSTREL_ENGINE_DIFFERENCECONSTRAINTS_H
+#ifndef OSTREL_ENGINE_NORMALISATION_DIFFERENCECONSTRAINTS_H
+#define OSTREL_ENGINE_NORMALISATION_DIFFERENCECONSTRAINTS_H
 
 #include <algorithm>
 #include <cstdint>
 #include <vector>
 
-#include "model/Zone.h"
+#include "model/zones/Zone.h"
 
 // An ordered set of difference constraints (clock i, clock j, raw bound on x_i - x_j),
 // ordered by i, then j, then raw bound. A bound that ranges over an integer variable adds

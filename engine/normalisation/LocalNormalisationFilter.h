@@ -1,15 +1,15 @@
-#ifndef OSTREL_ENGINE_LOCALNORMALISATIONFILTER_H
-#define OSTREL_ENGINE_LOCALNORMALISATIONFILTER_H
+#ifndef OSTREL_ENGINE_NORMALISATION_LOCALNORMALISATIONFILTER_H
+#define OSTREL_ENGINE_NORMALISATION_LOCALNORMALISATIONFILTER_H
 
 #include <cstdint>
 #include <vector>
 
-#include "engine/NormalisationInfo.h"
-#include "engine/Successor.h"
-#include "engine/pw/AbstractFilter.h"
-#include "model/Ref.h"
-#include "model/Expression.h"
-#include "model/System.h"
+#include "engine/normalisation/NormalisationInfo.h"
+#include "engine/stages/Successor.h"
+#include "engine/pipeline/AbstractFilter.h"
+#include "model/base/Ref.h"
+#include "model/expressions/Expression.h"
+#include "model/runtime/System.h"
 
 // Normalisation for models and queries without difference constraints: extrapolation by
 // the maximal constants of the current locations, propagated backwards along the edges

@@ -1,12 +1,12 @@
-#include "engine/NormalisationFilter.h"
+#include "engine/normalisation/NormalisationFilter.h"
 
 #include <cstring>
 
-#include "engine/BasicNormFilter.h"
-#include "engine/SplitFilter.h"
-#include "engine/pw/FunctionToSinkAdapter.h"
-#include "model/GlobalState.h"
-#include "model/Region.h"
+#include "engine/normalisation/BasicNormFilter.h"
+#include "engine/normalisation/SplitFilter.h"
+#include "engine/pipeline/FunctionToSinkAdapter.h"
+#include "model/states/GlobalState.h"
+#include "model/zones/Region.h"
 
 NormalisationFilter::NormalisationFilter() {
     activeClocks = addMember(new ActiveClockReductionFilter());

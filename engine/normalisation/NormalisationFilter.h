@@ -1,17 +1,17 @@
-#ifndef OSTREL_ENGINE_NORMALISATIONFILTER_H
-#define OSTREL_ENGINE_NORMALISATIONFILTER_H
+#ifndef OSTREL_ENGINE_NORMALISATION_NORMALISATIONFILTER_H
+#define OSTREL_ENGINE_NORMALISATION_NORMALISATIONFILTER_H
 
 #include <cstddef>
 #include <vector>
 
-#include "engine/ActiveClockReductionFilter.h"
-#include "engine/NormalisationInfo.h"
-#include "engine/Successor.h"
-#include "engine/pw/NewCompoundFilter.h"
-#include "model/Allocator.h"
-#include "model/Ref.h"
-#include "model/Expression.h"
-#include "model/System.h"
+#include "engine/normalisation/ActiveClockReductionFilter.h"
+#include "engine/normalisation/NormalisationInfo.h"
+#include "engine/stages/Successor.h"
+#include "engine/pipeline/NewCompoundFilter.h"
+#include "model/states/Allocator.h"
+#include "model/base/Ref.h"
+#include "model/expressions/Expression.h"
+#include "model/runtime/System.h"
 
 // Normalisation for models and queries with difference constraints: active-clock
 // reduction, a split along every difference constraint (the largest constraint first),

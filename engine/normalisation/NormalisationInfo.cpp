@@ -1,16 +1,16 @@
-#include "engine/NormalisationInfo.h"
+#include "engine/normalisation/NormalisationInfo.h"
 
 #include <algorithm>
 #include <climits>
 #include <ostream>
 
-#include "model/AbstractTCTLExpression.h"
-#include "model/ClockExpr.h"
-#include "model/ClockInfo.h"
-#include "model/ControlState.h"
-#include "model/RawBound.h"
-#include "model/System.h"
-#include "model/Transition.h"
+#include "model/formulas/AbstractTCTLExpression.h"
+#include "model/formulas/ClockExpr.h"
+#include "model/runtime/ControlState.h"
+#include "model/runtime/System.h"
+#include "model/runtime/Transition.h"
+#include "model/tables/ClockInfo.h"
+#include "model/zones/RawBound.h"
 
 NormalisationInfo::NormalisationInfo() : maxima(std::max(ClockInfo::size(), 1), kInactive) {
     maxima[0] = kInfinite;

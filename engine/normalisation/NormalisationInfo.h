@@ -1,16 +1,16 @@
-#ifndef OSTREL_ENGINE_NORMALISATIONINFO_H
-#define OSTREL_ENGINE_NORMALISATIONINFO_H
+#ifndef OSTREL_ENGINE_NORMALISATION_NORMALISATIONINFO_H
+#define OSTREL_ENGINE_NORMALISATION_NORMALISATIONINFO_H
 
 #include <cstdint>
 #include <iosfwd>
 #include <set>
 #include <vector>
 
-#include "engine/DifferenceConstraints.h"
-#include "model/ExpressionVisitor.h"
-#include "model/ModelVisitor.h"
-#include "model/TCTLVisitor.h"
-#include "model/Zone.h"
+#include "engine/normalisation/DifferenceConstraints.h"
+#include "model/expressions/ExpressionVisitor.h"
+#include "model/formulas/TCTLVisitor.h"
+#include "model/runtime/ModelVisitor.h"
+#include "model/zones/Zone.h"
 
 class AbstractTCTLExpression;
 

@@ -1,8 +1,8 @@
-#include "engine/SplitFilter.h"
+#include "engine/normalisation/SplitFilter.h"
 
-#include "model/GlobalState.h"
-#include "model/RawBound.h"
-#include "model/Region.h"
+#include "model/states/GlobalState.h"
+#include "model/zones/RawBound.h"
+#include "model/zones/Region.h"
 
 SplitFilter::SplitFilter(Ref<System> system, Allocator* allocator, Zone::Constraint constraint,
                          Sink<Successor>* next)

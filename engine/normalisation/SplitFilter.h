@@ -1,13 +1,13 @@
-#ifndef OSTREL_ENGINE_SPLITFILTER_H
-#define OSTREL_ENGINE_SPLITFILTER_H
+#ifndef OSTREL_ENGINE_NORMALISATION_SPLITFILTER_H
+#define OSTREL_ENGINE_NORMALISATION_SPLITFILTER_H
 
-#include "engine/Successor.h"
-#include "engine/pw/AbstractFilter.h"
-#include "model/Allocator.h"
-#include "model/Ref.h"
-#include "model/Expression.h"
-#include "model/System.h"
-#include "model/Zone.h"
+#include "engine/stages/Successor.h"
+#include "engine/pipeline/AbstractFilter.h"
+#include "model/states/Allocator.h"
+#include "model/base/Ref.h"
+#include "model/expressions/Expression.h"
+#include "model/runtime/System.h"
+#include "model/zones/Zone.h"
 
 // Splits a zone that meets both sides of one difference constraint into the two sides,
 // the constraint's side first; a zone on one side passes unchanged.

@@ -1,7 +1,7 @@
-#ifndef OSTREL_ENGINE_PW_ABSTRACTFILTER_H
-#define OSTREL_ENGINE_PW_ABSTRACTFILTER_H
+#ifndef OSTREL_ENGINE_PIPELINE_ABSTRACTFILTER_H
+#define OSTREL_ENGINE_PIPELINE_ABSTRACTFILTER_H
 
-#include "engine/pw/Filter.h"
+#include "engine/pipeline/Filter.h"
 
 // A filter with one output. The output is not owned: whoever builds the pipeline keeps
 // every stage alive for as long as it runs.

@@ -1,9 +1,9 @@
-#ifndef OSTREL_ENGINE_PW_BUFFER_H
-#define OSTREL_ENGINE_PW_BUFFER_H
+#ifndef OSTREL_ENGINE_PIPELINE_BUFFER_H
+#define OSTREL_ENGINE_PIPELINE_BUFFER_H
 
-#include "engine/pw/Connectable.h"
-#include "engine/pw/Sink.h"
-#include "engine/pw/Source.h"
+#include "engine/pipeline/Connectable.h"
+#include "engine/pipeline/Sink.h"
+#include "engine/pipeline/Source.h"
 
 // Holds items between a producer and a consumer: the only place where a pipeline
 // queues anything.

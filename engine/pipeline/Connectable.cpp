@@ -1,6 +1,6 @@
-#include "engine/pw/Connectable.h"
+#include "engine/pipeline/Connectable.h"
 
-#include "model/Bug.h"
+#include "model/base/Bug.h"
 
 void Connectable::setProperty(const char* name, void*) {
     throw Bug("Untyped value for the pipeline setting %s", name);

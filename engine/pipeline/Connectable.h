@@ -1,10 +1,10 @@
-#ifndef OSTREL_ENGINE_PW_CONNECTABLE_H
-#define OSTREL_ENGINE_PW_CONNECTABLE_H
+#ifndef OSTREL_ENGINE_PIPELINE_CONNECTABLE_H
+#define OSTREL_ENGINE_PIPELINE_CONNECTABLE_H
 
 #include <type_traits>
 
-#include "engine/pw/PropertyValue.h"
-#include "model/Object.h"
+#include "engine/pipeline/PropertyValue.h"
+#include "model/base/Object.h"
 
 // Base of every pipeline stage, sink, source and buffer. A pipeline is configured with
 // setProperty, connected, then run between init and finish; a stage may be initialised,

@@ -1,9 +1,9 @@
-#ifndef OSTREL_ENGINE_PW_FILTER_H
-#define OSTREL_ENGINE_PW_FILTER_H
+#ifndef OSTREL_ENGINE_PIPELINE_FILTER_H
+#define OSTREL_ENGINE_PIPELINE_FILTER_H
 
-#include "engine/pw/Connectable.h"
-#include "engine/pw/Generator.h"
-#include "engine/pw/Sink.h"
+#include "engine/pipeline/Connectable.h"
+#include "engine/pipeline/Generator.h"
+#include "engine/pipeline/Sink.h"
 
 // A stage that takes In items and pushes Out items to the next stage.
 template <class In, class Out>

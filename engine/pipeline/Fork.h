@@ -1,7 +1,7 @@
-#ifndef OSTREL_ENGINE_PW_FORK_H
-#define OSTREL_ENGINE_PW_FORK_H
+#ifndef OSTREL_ENGINE_PIPELINE_FORK_H
+#define OSTREL_ENGINE_PIPELINE_FORK_H
 
-#include "engine/pw/Filter.h"
+#include "engine/pipeline/Filter.h"
 
 // Sends each item to a test sink first, then to the true or the false output by the
 // test's answer. connect sets the test; the owner sets the two outputs.

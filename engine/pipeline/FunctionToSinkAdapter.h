@@ -1,7 +1,7 @@
-#ifndef OSTREL_ENGINE_PW_FUNCTIONTOSINKADAPTER_H
-#define OSTREL_ENGINE_PW_FUNCTIONTOSINKADAPTER_H
+#ifndef OSTREL_ENGINE_PIPELINE_FUNCTIONTOSINKADAPTER_H
+#define OSTREL_ENGINE_PIPELINE_FUNCTIONTOSINKADAPTER_H
 
-#include "engine/pw/PureSink.h"
+#include "engine/pipeline/PureSink.h"
 
 // A member function bound to its object: the function object of FunctionToSinkAdapter.
 template <class C, class T>

@@ -1,7 +1,7 @@
-#ifndef OSTREL_ENGINE_PW_GENERATOR_H
-#define OSTREL_ENGINE_PW_GENERATOR_H
+#ifndef OSTREL_ENGINE_PIPELINE_GENERATOR_H
+#define OSTREL_ENGINE_PIPELINE_GENERATOR_H
 
-#include "engine/pw/Sink.h"
+#include "engine/pipeline/Sink.h"
 
 // Something that pushes items into a next stage.
 template <class T>

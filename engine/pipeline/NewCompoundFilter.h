@@ -1,10 +1,10 @@
-#ifndef OSTREL_ENGINE_PW_NEWCOMPOUNDFILTER_H
-#define OSTREL_ENGINE_PW_NEWCOMPOUNDFILTER_H
+#ifndef OSTREL_ENGINE_PIPELINE_NEWCOMPOUNDFILTER_H
+#define OSTREL_ENGINE_PIPELINE_NEWCOMPOUNDFILTER_H
 
 #include <vector>
 
-#include "engine/pw/AbstractFilter.h"
-#include "model/Ref.h"
+#include "engine/pipeline/AbstractFilter.h"
+#include "model/base/Ref.h"
 
 // A filter made of member stages. Settings, init and finish reach every member in the
 // order the members were added. A subclass creates its members in its constructor,

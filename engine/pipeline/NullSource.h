@@ -1,7 +1,7 @@
-#ifndef OSTREL_ENGINE_NULLSOURCE_H
-#define OSTREL_ENGINE_NULLSOURCE_H
+#ifndef OSTREL_ENGINE_PIPELINE_NULLSOURCE_H
+#define OSTREL_ENGINE_PIPELINE_NULLSOURCE_H
 
-#include "engine/pw/PureSource.h"
+#include "engine/pipeline/PureSource.h"
 
 // A source that has nothing to give.
 class NullSource : public PureSource<void> {

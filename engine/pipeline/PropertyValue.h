@@ -1,9 +1,9 @@
-#ifndef OSTREL_ENGINE_PW_PROPERTYVALUE_H
-#define OSTREL_ENGINE_PW_PROPERTYVALUE_H
+#ifndef OSTREL_ENGINE_PIPELINE_PROPERTYVALUE_H
+#define OSTREL_ENGINE_PIPELINE_PROPERTYVALUE_H
 
 #include <type_traits>
 
-#include "model/Object.h"
+#include "model/base/Object.h"
 
 class GlobalState;
 

@@ -1,8 +1,8 @@
-#ifndef OSTREL_ENGINE_PW_PURESINK_H
-#define OSTREL_ENGINE_PW_PURESINK_H
+#ifndef OSTREL_ENGINE_PIPELINE_PURESINK_H
+#define OSTREL_ENGINE_PIPELINE_PURESINK_H
 
-#include "engine/pw/Connectable.h"
-#include "engine/pw/Sink.h"
+#include "engine/pipeline/Connectable.h"
+#include "engine/pipeline/Sink.h"
 
 // The end of a pipeline: consumes items and passes nothing on.
 template <class T>

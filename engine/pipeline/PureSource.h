@@ -1,8 +1,8 @@
-#ifndef OSTREL_ENGINE_PW_PURESOURCE_H
-#define OSTREL_ENGINE_PW_PURESOURCE_H
+#ifndef OSTREL_ENGINE_PIPELINE_PURESOURCE_H
+#define OSTREL_ENGINE_PIPELINE_PURESOURCE_H
 
-#include "engine/pw/Connectable.h"
-#include "engine/pw/Source.h"
+#include "engine/pipeline/Connectable.h"
+#include "engine/pipeline/Source.h"
 
 // A stage that only hands items out on request.
 template <class T>

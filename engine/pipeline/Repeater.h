@@ -1,9 +1,9 @@
-#ifndef OSTREL_ENGINE_PW_REPEATER_H
-#define OSTREL_ENGINE_PW_REPEATER_H
+#ifndef OSTREL_ENGINE_PIPELINE_REPEATER_H
+#define OSTREL_ENGINE_PIPELINE_REPEATER_H
 
 #include <vector>
 
-#include "engine/pw/Filter.h"
+#include "engine/pipeline/Filter.h"
 
 // Hands every item to each connected sink in connection order (a sink connected twice
 // gets it twice). Every sink is called even after one refused, and the answer is true

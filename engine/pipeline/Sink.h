@@ -1,5 +1,5 @@
-#ifndef OSTREL_ENGINE_PW_SINK_H
-#define OSTREL_ENGINE_PW_SINK_H
+#ifndef OSTREL_ENGINE_PIPELINE_SINK_H
+#define OSTREL_ENGINE_PIPELINE_SINK_H
 
 // Accepts one item at a time. The result says whether the item was taken on further
 // down; each stage fixes what that means (the passed/waiting list: stored as new).

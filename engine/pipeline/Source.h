@@ -1,5 +1,5 @@
-#ifndef OSTREL_ENGINE_PW_SOURCE_H
-#define OSTREL_ENGINE_PW_SOURCE_H
+#ifndef OSTREL_ENGINE_PIPELINE_SOURCE_H
+#define OSTREL_ENGINE_PIPELINE_SOURCE_H
 
 // Delivers the next item into the slot; false when nothing is left, and the slot then
 // holds nothing meaningful.

@@ -4,8 +4,8 @@
 
 #include "constraints/Hash.h"
 #include "engine/pw/DiscreteHash.h"
-#include "model/GlobalState.h"
-#include "model/UnpackedRegion.h"
+#include "model/states/GlobalState.h"
+#include "model/zones/UnpackedRegion.h"
 
 BitStateHashingPWList::BitStateHashingPWList(unsigned bucketCount, unsigned bitCount,
                                              Ref<Store> storePrototype, size_t stateBytes)

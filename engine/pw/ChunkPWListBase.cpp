@@ -1,7 +1,7 @@
 #include "engine/pw/ChunkPWListBase.h"
 
-#include "model/GlobalState.h"
-#include "model/UnpackedRegion.h"
+#include "model/states/GlobalState.h"
+#include "model/zones/UnpackedRegion.h"
 
 ChunkPWListBase::ChunkPWListBase(unsigned bucketCount, Ref<Store> storePrototype, size_t stateBytes)
     : PWListBase(bucketCount, storePrototype), recordBytes(kStateOffset + stateBytes) {

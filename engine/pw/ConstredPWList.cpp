@@ -2,10 +2,10 @@
 
 #include <new>
 
-#include "model/GlobalState.h"
-#include "model/MinimalGraph.h"
-#include "model/PackedRegion.h"
-#include "model/UnpackedRegion.h"
+#include "model/states/GlobalState.h"
+#include "model/zones/MinimalGraph.h"
+#include "model/zones/PackedRegion.h"
+#include "model/zones/UnpackedRegion.h"
 
 ConstredPWList::ConstredPWList(unsigned bucketCount, Ref<Store> storePrototype, int processes,
                                int variables, int clocks)

@@ -1,7 +1,7 @@
 #include "engine/pw/ConvexHullPWList.h"
 
-#include "model/GlobalState.h"
-#include "model/UnpackedRegion.h"
+#include "model/states/GlobalState.h"
+#include "model/zones/UnpackedRegion.h"
 
 PWListBase::Link* ConvexHullPWList::findSameDiscrete(unsigned b, GlobalState* state) {
     Link* slot = &buckets[b];

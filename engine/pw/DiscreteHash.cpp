@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "constraints/Hash.h"
-#include "model/GlobalState.h"
-#include "model/IntegerInfo.h"
-#include "model/IntegerVector.h"
+#include "model/states/GlobalState.h"
+#include "model/states/IntegerVector.h"
+#include "model/tables/IntegerInfo.h"
 
 uint32_t discreteHash(const GlobalState& state) {
     int n = state.getProcessCount();

@@ -1,7 +1,7 @@
 #ifndef OSTREL_ENGINE_PW_GLOBALSTATEREFERENCE_H
 #define OSTREL_ENGINE_PW_GLOBALSTATEREFERENCE_H
 
-#include "model/Object.h"
+#include "model/base/Object.h"
 
 class GlobalState;
 

@@ -1,7 +1,7 @@
 #include "engine/pw/GlobalStateReferenceWrapper.h"
 
-#include "model/GlobalState.h"
-#include "model/UnpackedRegion.h"
+#include "model/states/GlobalState.h"
+#include "model/zones/UnpackedRegion.h"
 
 void GlobalStateReferenceWrapper::copyDiscrete(GlobalState* target) { state->assignDiscrete(target); }
 

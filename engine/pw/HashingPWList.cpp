@@ -1,6 +1,6 @@
 #include "engine/pw/HashingPWList.h"
 
-#include "model/GlobalState.h"
+#include "model/states/GlobalState.h"
 
 bool HashingPWList::put(WaitingState* w) {
     ensureData();

@@ -1,11 +1,11 @@
 #ifndef OSTREL_ENGINE_PW_PWLIST_H
 #define OSTREL_ENGINE_PW_PWLIST_H
 
-#include "engine/pw/Buffer.h"
+#include "engine/pipeline/Buffer.h"
+#include "engine/pipeline/PureSource.h"
 #include "engine/pw/GlobalStateReference.h"
-#include "engine/pw/PureSource.h"
 #include "engine/pw/WaitingState.h"
-#include "model/Ref.h"
+#include "model/base/Ref.h"
 
 // The passed/waiting list: put offers a state (true: stored as new; false: a stored
 // state covers it), get hands out the next waiting state for expansion (false when none

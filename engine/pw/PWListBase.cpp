@@ -5,8 +5,8 @@
 
 #include "engine/pw/WaitingQueueStore2.h"
 #include "engine/pw/WaitingStackStore2.h"
-#include "model/UnpackedRegion.h"
-#include "model/GlobalState.h"
+#include "model/zones/UnpackedRegion.h"
+#include "model/states/GlobalState.h"
 
 // Store
 

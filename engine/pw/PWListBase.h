@@ -6,9 +6,9 @@
 #include <memory>
 
 #include "engine/pw/PWList.h"
-#include "model/GlobalState.h"
-#include "model/NewChunkAllocator.h"
-#include "model/Ref.h"
+#include "model/base/Ref.h"
+#include "model/states/GlobalState.h"
+#include "model/states/NewChunkAllocator.h"
 
 // The shared table of the passed/waiting lists. Passed records and waiting entries live
 // side by side in one singly linked chain per bucket, so a new state is compared only

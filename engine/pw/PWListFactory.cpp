@@ -6,8 +6,8 @@
 #include "engine/pw/HashingPWList.h"
 #include "engine/pw/WaitingQueueStore2.h"
 #include "engine/pw/WaitingStackStore2.h"
-#include "model/Bug.h"
-#include "model/GlobalState.h"
+#include "model/base/Bug.h"
+#include "model/states/GlobalState.h"
 
 namespace {
 

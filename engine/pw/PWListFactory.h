@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "engine/pw/PWList.h"
-#include "model/Ref.h"
+#include "model/base/Ref.h"
 
 // The state sizes of the loaded model, which every list made afterwards is built for:
 // the number of processes, of IntegerInfo entries and of ClockInfo entries (the

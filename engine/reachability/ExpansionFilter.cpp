@@ -1,16 +1,16 @@
-#include "engine/ExpansionFilter.h"
+#include "engine/reachability/ExpansionFilter.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "engine/ReductionMode.h"
 #include "engine/pw/DiscreteHash.h"
 #include "engine/pw/GlobalStateReferenceWrapper.h"
-#include "model/ClockInfo.h"
-#include "model/ControlState.h"
-#include "model/IntegerInfo.h"
-#include "model/Process.h"
-#include "model/Transition.h"
+#include "engine/stages/ReductionMode.h"
+#include "model/runtime/ControlState.h"
+#include "model/runtime/Process.h"
+#include "model/runtime/Transition.h"
+#include "model/tables/ClockInfo.h"
+#include "model/tables/IntegerInfo.h"
 
 ExpansionFilter::ExpansionFilter() {
     transitions = addMember(new NewTransitionFilter());

@@ -1,23 +1,23 @@
-#ifndef OSTREL_ENGINE_EXPANSIONFILTER_H
-#define OSTREL_ENGINE_EXPANSIONFILTER_H
+#ifndef OSTREL_ENGINE_REACHABILITY_EXPANSIONFILTER_H
+#define OSTREL_ENGINE_REACHABILITY_EXPANSIONFILTER_H
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
-#include "engine/DelayFilter.h"
-#include "engine/NewSuccessorFilter.h"
-#include "engine/NewTransitionFilter.h"
-#include "engine/Successor.h"
-#include "engine/TraceStoreFilter.h"
-#include "engine/pw/FunctionToSinkAdapter.h"
+#include "engine/stages/DelayFilter.h"
+#include "engine/stages/NewSuccessorFilter.h"
+#include "engine/stages/NewTransitionFilter.h"
+#include "engine/stages/Successor.h"
+#include "engine/trace/TraceStoreFilter.h"
+#include "engine/pipeline/FunctionToSinkAdapter.h"
 #include "engine/pw/GlobalStateReference.h"
-#include "engine/pw/NewCompoundFilter.h"
-#include "model/Allocator.h"
-#include "model/GlobalState.h"
-#include "model/Ref.h"
-#include "model/Expression.h"
-#include "model/System.h"
+#include "engine/pipeline/NewCompoundFilter.h"
+#include "model/states/Allocator.h"
+#include "model/states/GlobalState.h"
+#include "model/base/Ref.h"
+#include "model/expressions/Expression.h"
+#include "model/runtime/System.h"
 
 // Offers a stored passed list to a new query: every stored state, and, under a reduction
 // mode, the successors that were never stored (regenerated from the stored states and

@@ -1,15 +1,15 @@
-#include "engine/QueryFilter.h"
+#include "engine/reachability/QueryFilter.h"
 
 #include <algorithm>
 #include <cstring>
 #include <iostream>
 
-#include "engine/DiagramZones.h"
-#include "model/CannotEvaluateExpression.h"
-#include "model/DbmScratch.h"
-#include "model/Region.h"
-#include "model/UnpackedRegion.h"
-#include "model/Warnings.h"
+#include "engine/deadlock/DiagramZones.h"
+#include "model/base/CannotEvaluateExpression.h"
+#include "model/base/Warnings.h"
+#include "model/zones/DbmScratch.h"
+#include "model/zones/Region.h"
+#include "model/zones/UnpackedRegion.h"
 
 namespace {
 

@@ -1,15 +1,15 @@
-#ifndef OSTREL_ENGINE_QUERYFILTER_H
-#define OSTREL_ENGINE_QUERYFILTER_H
+#ifndef OSTREL_ENGINE_REACHABILITY_QUERYFILTER_H
+#define OSTREL_ENGINE_REACHABILITY_QUERYFILTER_H
 
 #include <cstddef>
 #include <vector>
 
-#include "engine/FormulaTree.h"
-#include "engine/pw/AbstractFilter.h"
-#include "model/AbstractTCTLExpression.h"
-#include "model/Allocator.h"
-#include "model/GlobalState.h"
-#include "model/Ref.h"
+#include "engine/deadlock/FormulaTree.h"
+#include "engine/pipeline/AbstractFilter.h"
+#include "model/base/Ref.h"
+#include "model/formulas/AbstractTCTLExpression.h"
+#include "model/states/Allocator.h"
+#include "model/states/GlobalState.h"
 
 // Tests each state against the query in disjunctive normal form: for every disjunct that
 // the state meets, the output sees the state with its zone cut down to that disjunct (it

@@ -1,11 +1,11 @@
-#include "engine/ReachabilityFilter.h"
+#include "engine/reachability/ReachabilityFilter.h"
 
 #include <cstring>
 
-#include "engine/ExpansionFilter.h"
-#include "engine/QueryFilter.h"
-#include "engine/WaitingStateToGlobalStateFilter.h"
-#include "model/NewChunkAllocator.h"
+#include "engine/reachability/ExpansionFilter.h"
+#include "engine/reachability/QueryFilter.h"
+#include "engine/stages/WaitingStateToGlobalStateFilter.h"
+#include "model/states/NewChunkAllocator.h"
 
 ReachabilityFilter::ReachabilityFilter(Ref<System> system, Ref<PWList> list,
                                        Ref<TraceStore> traceStore,

@@ -1,20 +1,20 @@
-#ifndef OSTREL_ENGINE_REACHABILITYFILTER_H
-#define OSTREL_ENGINE_REACHABILITYFILTER_H
+#ifndef OSTREL_ENGINE_REACHABILITY_REACHABILITYFILTER_H
+#define OSTREL_ENGINE_REACHABILITY_REACHABILITYFILTER_H
 
-#include "engine/FilterConfiguration.h"
-#include "engine/Successor.h"
-#include "engine/TraceStore.h"
-#include "engine/pw/Fork.h"
+#include "engine/registry/FilterConfiguration.h"
+#include "engine/stages/Successor.h"
+#include "engine/trace/TraceStore.h"
+#include "engine/pipeline/Fork.h"
 #include "engine/pw/GlobalStateReference.h"
-#include "engine/pw/NewCompoundFilter.h"
+#include "engine/pipeline/NewCompoundFilter.h"
 #include "engine/pw/PWList.h"
-#include "engine/pw/PureSink.h"
+#include "engine/pipeline/PureSink.h"
 #include "engine/pw/WaitingState.h"
-#include "model/Allocator.h"
-#include "model/GlobalState.h"
-#include "model/Ref.h"
-#include "model/Expression.h"
-#include "model/System.h"
+#include "model/states/Allocator.h"
+#include "model/states/GlobalState.h"
+#include "model/base/Ref.h"
+#include "model/expressions/Expression.h"
+#include "model/runtime/System.h"
 
 class ExpansionFilter;
 class QueryFilter;

@@ -1,15 +1,15 @@
-#include "engine/FilterConfiguration.h"
+#include "engine/registry/FilterConfiguration.h"
 
-#include "engine/DeallocationSink.h"
-#include "engine/DelayFilter.h"
-#include "engine/LocalNormalisationFilter.h"
-#include "engine/NewProgress.h"
-#include "engine/NewSuccessorFilter.h"
-#include "engine/NewSuccessorToWaitingStateFilter.h"
-#include "engine/NewTransitionFilter.h"
-#include "engine/NormalisationFilter.h"
-#include "engine/TraceStoreFilter.h"
-#include "model/Ref.h"
+#include "engine/normalisation/LocalNormalisationFilter.h"
+#include "engine/normalisation/NormalisationFilter.h"
+#include "engine/sinks/DeallocationSink.h"
+#include "engine/stages/DelayFilter.h"
+#include "engine/stages/NewProgress.h"
+#include "engine/stages/NewSuccessorFilter.h"
+#include "engine/stages/NewSuccessorToWaitingStateFilter.h"
+#include "engine/stages/NewTransitionFilter.h"
+#include "engine/trace/TraceStoreFilter.h"
+#include "model/base/Ref.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
-#ifndef OSTREL_ENGINE_FILTERCONFIGURATION_H
-#define OSTREL_ENGINE_FILTERCONFIGURATION_H
+#ifndef OSTREL_ENGINE_REGISTRY_FILTERCONFIGURATION_H
+#define OSTREL_ENGINE_REGISTRY_FILTERCONFIGURATION_H
 
 #include <cstring>
 #include <map>
 
-#include "engine/pw/Connectable.h"
-#include "model/Bug.h"
-#include "model/Object.h"
+#include "engine/pipeline/Connectable.h"
+#include "model/base/Bug.h"
+#include "model/base/Object.h"
 
 // The stage registry: checkers ask it for their stages by key, so the driver can exchange
 // one stage for every pipeline at once. Keys are not copied: they must outlive the

@@ -1,4 +1,4 @@
-#include "engine/DeallocationSink.h"
+#include "engine/sinks/DeallocationSink.h"
 
 #include <cstring>
 

@@ -1,10 +1,10 @@
-#ifndef OSTREL_ENGINE_DEALLOCATIONSINK_H
-#define OSTREL_ENGINE_DEALLOCATIONSINK_H
+#ifndef OSTREL_ENGINE_SINKS_DEALLOCATIONSINK_H
+#define OSTREL_ENGINE_SINKS_DEALLOCATIONSINK_H
 
-#include "engine/pw/PureSink.h"
-#include "model/Allocator.h"
-#include "model/GlobalState.h"
-#include "model/Ref.h"
+#include "engine/pipeline/PureSink.h"
+#include "model/base/Ref.h"
+#include "model/states/Allocator.h"
+#include "model/states/GlobalState.h"
 
 // Returns each state it receives to the allocator.
 class DeallocationSink : public PureSink<GlobalState> {

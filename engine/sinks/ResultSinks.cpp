@@ -1,7 +1,7 @@
-#include "engine/ResultSinks.h"
+#include "engine/sinks/ResultSinks.h"
 
-#include "model/GlobalState.h"
-#include "model/Transition.h"
+#include "model/runtime/Transition.h"
+#include "model/states/GlobalState.h"
 
 TraceStopSink::TraceStopSink(Checker* checker) : checker(checker) { checker->connect(this); }
 

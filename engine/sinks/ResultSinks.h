@@ -1,17 +1,17 @@
-#ifndef OSTREL_ENGINE_RESULTSINKS_H
-#define OSTREL_ENGINE_RESULTSINKS_H
+#ifndef OSTREL_ENGINE_SINKS_RESULTSINKS_H
+#define OSTREL_ENGINE_SINKS_RESULTSINKS_H
 
 #include <utility>
 #include <vector>
 
-#include "engine/Successor.h"
-#include "engine/Witness.h"
-#include "engine/pw/AbstractFilter.h"
-#include "engine/pw/Filter.h"
-#include "engine/pw/PureSink.h"
-#include "engine/pw/Sink.h"
-#include "model/Allocator.h"
-#include "model/Ref.h"
+#include "engine/pipeline/AbstractFilter.h"
+#include "engine/pipeline/Filter.h"
+#include "engine/pipeline/PureSink.h"
+#include "engine/pipeline/Sink.h"
+#include "engine/stages/Successor.h"
+#include "engine/stages/Witness.h"
+#include "model/base/Ref.h"
+#include "model/states/Allocator.h"
 
 class Transition;
 

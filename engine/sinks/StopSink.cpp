@@ -1,4 +1,4 @@
-#include "engine/StopSink.h"
+#include "engine/sinks/StopSink.h"
 
 StopSink::StopSink(Ref<Pipeline> pipeline, CostFunction cost) : pipeline(pipeline), cost(cost) {
     pipeline->connect(this);

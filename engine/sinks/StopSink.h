@@ -1,11 +1,11 @@
-#ifndef OSTREL_ENGINE_STOPSINK_H
-#define OSTREL_ENGINE_STOPSINK_H
+#ifndef OSTREL_ENGINE_SINKS_STOPSINK_H
+#define OSTREL_ENGINE_SINKS_STOPSINK_H
 
-#include "engine/Successor.h"
-#include "engine/pw/Filter.h"
-#include "engine/pw/PureSink.h"
-#include "model/GlobalState.h"
-#include "model/Ref.h"
+#include "engine/pipeline/Filter.h"
+#include "engine/pipeline/PureSink.h"
+#include "engine/stages/Successor.h"
+#include "model/base/Ref.h"
+#include "model/states/GlobalState.h"
 
 // The result sink of a reachability search that stops at the first state found: keeps a
 // copy of the last state received and tells the pipeline to stop. Puts after "stop" (the

@@ -1,8 +1,8 @@
-#include "engine/DelayFilter.h"
+#include "engine/stages/DelayFilter.h"
 
 #include <cstring>
 
-#include "model/GlobalState.h"
+#include "model/states/GlobalState.h"
 
 void DelayFilter::setProperty(const char* name, const PropertyValue& value) {
     if (std::strcmp(name, "system") == 0)

@@ -1,12 +1,12 @@
-#ifndef OSTREL_ENGINE_DELAYFILTER_H
-#define OSTREL_ENGINE_DELAYFILTER_H
+#ifndef OSTREL_ENGINE_STAGES_DELAYFILTER_H
+#define OSTREL_ENGINE_STAGES_DELAYFILTER_H
 
-#include "engine/Successor.h"
-#include "engine/pw/AbstractFilter.h"
-#include "model/Allocator.h"
-#include "model/Ref.h"
-#include "model/Expression.h"
-#include "model/System.h"
+#include "engine/stages/Successor.h"
+#include "engine/pipeline/AbstractFilter.h"
+#include "model/states/Allocator.h"
+#include "model/base/Ref.h"
+#include "model/expressions/Expression.h"
+#include "model/runtime/System.h"
 
 // Lets time pass where the delay rule allows it, then applies the invariants of the
 // current locations; a state whose invariants fail is dropped.

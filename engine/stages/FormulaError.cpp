@@ -1,3 +1,3 @@
-#include "engine/FormulaError.h"
+#include "engine/stages/FormulaError.h"
 
 FormulaError::FormulaError(const char* message) : RuntimeError("%s", message) {}

@@ -1,11 +1,11 @@
-#ifndef OSTREL_ENGINE_JOBPROGRESSFILTER_H
-#define OSTREL_ENGINE_JOBPROGRESSFILTER_H
+#ifndef OSTREL_ENGINE_STAGES_JOBPROGRESSFILTER_H
+#define OSTREL_ENGINE_STAGES_JOBPROGRESSFILTER_H
 
 #include <cstring>
 
-#include "engine/Successor.h"
-#include "engine/pw/AbstractFilter.h"
+#include "engine/pipeline/AbstractFilter.h"
 #include "engine/pw/PWList.h"
+#include "engine/stages/Successor.h"
 
 // Reports the explored and stored states of a search to the job that runs it. The job type
 // is a parameter because jobs belong to the server, above this library: it needs

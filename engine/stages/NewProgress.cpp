@@ -1,4 +1,4 @@
-#include "engine/NewProgress.h"
+#include "engine/stages/NewProgress.h"
 
 #include <cstring>
 #include <iostream>

@@ -1,11 +1,11 @@
-#ifndef OSTREL_ENGINE_NEWPROGRESS_H
-#define OSTREL_ENGINE_NEWPROGRESS_H
+#ifndef OSTREL_ENGINE_STAGES_NEWPROGRESS_H
+#define OSTREL_ENGINE_STAGES_NEWPROGRESS_H
 
 #include <sys/time.h>
 
-#include "engine/Successor.h"
-#include "engine/pw/AbstractFilter.h"
+#include "engine/pipeline/AbstractFilter.h"
 #include "engine/pw/PWList.h"
+#include "engine/stages/Successor.h"
 
 // Reports throughput and the waiting-list load on standard error: first after 1000
 // states, then about once a second (the threshold follows the measured rate).

@@ -1,13 +1,13 @@
-#include "engine/NewSuccessorFilter.h"
+#include "engine/stages/NewSuccessorFilter.h"
 
 #include <algorithm>
 #include <cstring>
 #include <iostream>
 
-#include "model/CannotEvaluateExpression.h"
-#include "model/GlobalState.h"
-#include "model/Transition.h"
-#include "model/Warnings.h"
+#include "model/base/CannotEvaluateExpression.h"
+#include "model/base/Warnings.h"
+#include "model/runtime/Transition.h"
+#include "model/states/GlobalState.h"
 
 void NewSuccessorFilter::setProperty(const char* name, const PropertyValue& value) {
     if (std::strcmp(name, "minCost") == 0) {

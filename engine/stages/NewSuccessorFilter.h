@@ -1,15 +1,15 @@
-#ifndef OSTREL_ENGINE_NEWSUCCESSORFILTER_H
-#define OSTREL_ENGINE_NEWSUCCESSORFILTER_H
+#ifndef OSTREL_ENGINE_STAGES_NEWSUCCESSORFILTER_H
+#define OSTREL_ENGINE_STAGES_NEWSUCCESSORFILTER_H
 
 #include <cstdint>
 #include <vector>
 
-#include "engine/Successor.h"
-#include "engine/pw/AbstractFilter.h"
-#include "model/Allocator.h"
-#include "model/Expression.h"
-#include "model/Ref.h"
-#include "model/System.h"
+#include "engine/pipeline/AbstractFilter.h"
+#include "engine/stages/Successor.h"
+#include "model/base/Ref.h"
+#include "model/expressions/Expression.h"
+#include "model/runtime/System.h"
+#include "model/states/Allocator.h"
 
 // Takes the transitions of a successor: clock guards (each followed by a closure), moves,
 // the system's before-update, the assignments in list order, the after-update, then the

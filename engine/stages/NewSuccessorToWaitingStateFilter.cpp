@@ -1,12 +1,12 @@
-#include "engine/NewSuccessorToWaitingStateFilter.h"
+#include "engine/stages/NewSuccessorToWaitingStateFilter.h"
 
 #include <cstring>
 
-#include "engine/ReductionMode.h"
 #include "engine/pw/DiscreteHash.h"
-#include "model/ControlState.h"
-#include "model/GlobalState.h"
-#include "model/Process.h"
+#include "engine/stages/ReductionMode.h"
+#include "model/runtime/ControlState.h"
+#include "model/runtime/Process.h"
+#include "model/states/GlobalState.h"
 
 void NewSuccessorToWaitingStateFilter::setProperty(const char* name, const PropertyValue& value) {
     if (std::strcmp(name, "system") == 0) system = value.get<System>();

@@ -1,12 +1,12 @@
-#ifndef OSTREL_ENGINE_NEWSUCCESSORTOWAITINGSTATEFILTER_H
-#define OSTREL_ENGINE_NEWSUCCESSORTOWAITINGSTATEFILTER_H
+#ifndef OSTREL_ENGINE_STAGES_NEWSUCCESSORTOWAITINGSTATEFILTER_H
+#define OSTREL_ENGINE_STAGES_NEWSUCCESSORTOWAITINGSTATEFILTER_H
 
-#include "engine/Successor.h"
-#include "engine/pw/AbstractFilter.h"
+#include "engine/stages/Successor.h"
+#include "engine/pipeline/AbstractFilter.h"
 #include "engine/pw/WaitingState.h"
-#include "model/Ref.h"
-#include "model/Expression.h"
-#include "model/System.h"
+#include "model/base/Ref.h"
+#include "model/expressions/Expression.h"
+#include "model/runtime/System.h"
 
 // Offers a successor to the passed/waiting list: the store flag by the reduction mode and
 // the hash of the discrete part.

@@ -1,20 +1,20 @@
-#include "engine/NewTransitionFilter.h"
+#include "engine/stages/NewTransitionFilter.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
 
-#include "model/Bug.h"
-#include "model/CannotEvaluateExpression.h"
-#include "model/ChannelInfo.h"
-#include "model/ClockInfo.h"
-#include "model/ControlState.h"
-#include "model/GlobalState.h"
-#include "model/IntegerInfo.h"
-#include "model/Process.h"
-#include "model/Transition.h"
-#include "model/Warnings.h"
+#include "model/base/Bug.h"
+#include "model/base/CannotEvaluateExpression.h"
+#include "model/base/Warnings.h"
+#include "model/runtime/ControlState.h"
+#include "model/runtime/Process.h"
+#include "model/runtime/Transition.h"
+#include "model/states/GlobalState.h"
+#include "model/tables/ChannelInfo.h"
+#include "model/tables/ClockInfo.h"
+#include "model/tables/IntegerInfo.h"
 
 NewTransitionFilter::~NewTransitionFilter() {
     if (spare != nullptr && allocator) allocator->deallocate(spare);

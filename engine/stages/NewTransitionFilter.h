@@ -1,17 +1,17 @@
-#ifndef OSTREL_ENGINE_NEWTRANSITIONFILTER_H
-#define OSTREL_ENGINE_NEWTRANSITIONFILTER_H
+#ifndef OSTREL_ENGINE_STAGES_NEWTRANSITIONFILTER_H
+#define OSTREL_ENGINE_STAGES_NEWTRANSITIONFILTER_H
 
 #include <cstdint>
 #include <memory>
 #include <vector>
 
-#include "engine/Successor.h"
-#include "engine/pw/AbstractFilter.h"
+#include "engine/stages/Successor.h"
+#include "engine/pipeline/AbstractFilter.h"
 #include "engine/pw/GlobalStateReference.h"
-#include "model/Allocator.h"
-#include "model/Ref.h"
-#include "model/Expression.h"
-#include "model/System.h"
+#include "model/states/Allocator.h"
+#include "model/base/Ref.h"
+#include "model/expressions/Expression.h"
+#include "model/runtime/System.h"
 
 // The first stage of every exploration: copies a referenced state into a compact block and
 // emits one successor per enabled way of moving, in this order: internal edges (by process,

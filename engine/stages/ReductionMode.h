@@ -1,5 +1,5 @@
-#ifndef OSTREL_ENGINE_REDUCTIONMODE_H
-#define OSTREL_ENGINE_REDUCTIONMODE_H
+#ifndef OSTREL_ENGINE_STAGES_REDUCTIONMODE_H
+#define OSTREL_ENGINE_STAGES_REDUCTIONMODE_H
 
 // The process-wide rule by which successors may be left out of the passed list: 0 keeps
 // every state, 1 leaves out transient states reached while some process is committed, 2

@@ -1,5 +1,5 @@
-#ifndef OSTREL_ENGINE_SUCCESSOR_H
-#define OSTREL_ENGINE_SUCCESSOR_H
+#ifndef OSTREL_ENGINE_STAGES_SUCCESSOR_H
+#define OSTREL_ENGINE_STAGES_SUCCESSOR_H
 
 #include <cstdint>
 #include <utility>

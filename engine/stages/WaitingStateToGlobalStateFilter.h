@@ -1,9 +1,9 @@
-#ifndef OSTREL_ENGINE_WAITINGSTATETOGLOBALSTATEFILTER_H
-#define OSTREL_ENGINE_WAITINGSTATETOGLOBALSTATEFILTER_H
+#ifndef OSTREL_ENGINE_STAGES_WAITINGSTATETOGLOBALSTATEFILTER_H
+#define OSTREL_ENGINE_STAGES_WAITINGSTATETOGLOBALSTATEFILTER_H
 
-#include "engine/pw/AbstractFilter.h"
+#include "engine/pipeline/AbstractFilter.h"
 #include "engine/pw/WaitingState.h"
-#include "model/GlobalState.h"
+#include "model/states/GlobalState.h"
 
 // Unwraps a waiting state into its state.
 class WaitingStateToGlobalStateFilter : public AbstractFilter<WaitingState, GlobalState> {

@@ -1,4 +1,4 @@
-#include "engine/ConcatTrace.h"
+#include "engine/trace/ConcatTrace.h"
 
 ConcatTrace::ConcatTrace(Ref<Trace> first, Ref<Trace> second)
     : first(first), second(second), inProgress(first) {}

@@ -1,8 +1,8 @@
-#ifndef OSTREL_ENGINE_CONCATTRACE_H
-#define OSTREL_ENGINE_CONCATTRACE_H
+#ifndef OSTREL_ENGINE_TRACE_CONCATTRACE_H
+#define OSTREL_ENGINE_TRACE_CONCATTRACE_H
 
-#include "engine/Trace.h"
-#include "model/Ref.h"
+#include "engine/trace/Trace.h"
+#include "model/base/Ref.h"
 
 // The steps of a first trace followed by those of a second. Both should have steps:
 // concatTraces leaves an empty one out.

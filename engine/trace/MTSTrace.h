@@ -1,12 +1,12 @@
-#ifndef OSTREL_ENGINE_MTSTRACE_H
-#define OSTREL_ENGINE_MTSTRACE_H
+#ifndef OSTREL_ENGINE_TRACE_MTSTRACE_H
+#define OSTREL_ENGINE_TRACE_MTSTRACE_H
 
 #include <cstddef>
 #include <vector>
 
-#include "engine/MemoryTraceStore.h"
-#include "engine/Trace.h"
-#include "model/Ref.h"
+#include "engine/trace/MemoryTraceStore.h"
+#include "engine/trace/Trace.h"
+#include "model/base/Ref.h"
 
 // A trace over the records of a MemoryTraceStore, in step order. It holds the store, so
 // it outlives the store's replacement.

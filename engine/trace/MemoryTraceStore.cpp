@@ -1,10 +1,10 @@
-#include "engine/MemoryTraceStore.h"
+#include "engine/trace/MemoryTraceStore.h"
 
 #include <new>
 
-#include "engine/MTSTrace.h"
-#include "engine/NullTrace.h"
-#include "model/Bug.h"
+#include "engine/trace/MTSTrace.h"
+#include "engine/trace/NullTrace.h"
+#include "model/base/Bug.h"
 
 namespace {
 

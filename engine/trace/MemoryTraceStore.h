@@ -1,11 +1,11 @@
-#ifndef OSTREL_ENGINE_MEMORYTRACESTORE_H
-#define OSTREL_ENGINE_MEMORYTRACESTORE_H
+#ifndef OSTREL_ENGINE_TRACE_MEMORYTRACESTORE_H
+#define OSTREL_ENGINE_TRACE_MEMORYTRACESTORE_H
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
-#include "engine/TraceStore.h"
+#include "engine/trace/TraceStore.h"
 
 // Keeps every record in one growing sequence of words: the parent's index, then the
 // step's transitions and a null word (a root record is the parent word alone). A

@@ -1,7 +1,7 @@
-#ifndef OSTREL_ENGINE_NULLTRACE_H
-#define OSTREL_ENGINE_NULLTRACE_H
+#ifndef OSTREL_ENGINE_TRACE_NULLTRACE_H
+#define OSTREL_ENGINE_TRACE_NULLTRACE_H
 
-#include "engine/Trace.h"
+#include "engine/trace/Trace.h"
 
 // The trace without steps; its current list is empty.
 class NullTrace : public Trace {

@@ -1,6 +1,6 @@
-#include "engine/NullTraceStore.h"
+#include "engine/trace/NullTraceStore.h"
 
-#include "engine/NullTrace.h"
+#include "engine/trace/NullTrace.h"
 
 int NullTraceStore::add(Transition const* const*, int) { return -1; }
 

@@ -1,7 +1,7 @@
-#ifndef OSTREL_ENGINE_NULLTRACESTORE_H
-#define OSTREL_ENGINE_NULLTRACESTORE_H
+#ifndef OSTREL_ENGINE_TRACE_NULLTRACESTORE_H
+#define OSTREL_ENGINE_TRACE_NULLTRACESTORE_H
 
-#include "engine/TraceStore.h"
+#include "engine/trace/TraceStore.h"
 
 // Stores nothing: used when no trace is asked for.
 class NullTraceStore : public TraceStore {

@@ -1,7 +1,7 @@
-#ifndef OSTREL_ENGINE_ONESTEPTRACE_H
-#define OSTREL_ENGINE_ONESTEPTRACE_H
+#ifndef OSTREL_ENGINE_TRACE_ONESTEPTRACE_H
+#define OSTREL_ENGINE_TRACE_ONESTEPTRACE_H
 
-#include "engine/Trace.h"
+#include "engine/trace/Trace.h"
 
 // A trace of one step. The list belongs to the caller and must outlive the trace.
 class OneStepTrace : public Trace {

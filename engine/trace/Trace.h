@@ -1,7 +1,7 @@
-#ifndef OSTREL_ENGINE_TRACE_H
-#define OSTREL_ENGINE_TRACE_H
+#ifndef OSTREL_ENGINE_TRACE_TRACE_H
+#define OSTREL_ENGINE_TRACE_TRACE_H
 
-#include "model/Object.h"
+#include "model/base/Object.h"
 
 class Transition;
 

@@ -1,9 +1,9 @@
-#include "engine/TraceSimulation.h"
+#include "engine/trace/TraceSimulation.h"
 
-#include "engine/DelayFilter.h"
-#include "engine/NewSuccessorFilter.h"
 #include "engine/pw/GlobalStateReferenceWrapper.h"
-#include "model/GlobalState.h"
+#include "engine/stages/DelayFilter.h"
+#include "engine/stages/NewSuccessorFilter.h"
+#include "model/states/GlobalState.h"
 
 namespace {
 

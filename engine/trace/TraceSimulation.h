@@ -1,17 +1,17 @@
-#ifndef OSTREL_ENGINE_TRACESIMULATION_H
-#define OSTREL_ENGINE_TRACESIMULATION_H
+#ifndef OSTREL_ENGINE_TRACE_TRACESIMULATION_H
+#define OSTREL_ENGINE_TRACE_TRACESIMULATION_H
 
-#include "engine/NewTransitionFilter.h"
-#include "engine/ResultSinks.h"
-#include "engine/Successor.h"
-#include "engine/Witness.h"
-#include "engine/Trace.h"
-#include "engine/pw/Filter.h"
-#include "model/Allocator.h"
-#include "model/Object.h"
-#include "model/Ref.h"
-#include "model/Expression.h"
-#include "model/System.h"
+#include "engine/stages/NewTransitionFilter.h"
+#include "engine/sinks/ResultSinks.h"
+#include "engine/stages/Successor.h"
+#include "engine/stages/Witness.h"
+#include "engine/trace/Trace.h"
+#include "engine/pipeline/Filter.h"
+#include "model/states/Allocator.h"
+#include "model/base/Object.h"
+#include "model/base/Ref.h"
+#include "model/expressions/Expression.h"
+#include "model/runtime/System.h"
 
 class GlobalState;
 

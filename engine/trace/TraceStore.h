@@ -1,9 +1,9 @@
-#ifndef OSTREL_ENGINE_TRACESTORE_H
-#define OSTREL_ENGINE_TRACESTORE_H
+#ifndef OSTREL_ENGINE_TRACE_TRACESTORE_H
+#define OSTREL_ENGINE_TRACE_TRACESTORE_H
 
-#include "engine/Trace.h"
-#include "model/Object.h"
-#include "model/Ref.h"
+#include "engine/trace/Trace.h"
+#include "model/base/Object.h"
+#include "model/base/Ref.h"
 
 class Transition;
 

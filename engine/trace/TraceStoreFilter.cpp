@@ -1,8 +1,8 @@
-#include "engine/TraceStoreFilter.h"
+#include "engine/trace/TraceStoreFilter.h"
 
 #include <cstring>
 
-#include "model/GlobalState.h"
+#include "model/states/GlobalState.h"
 
 void TraceStoreFilter::setProperty(const char* name, const PropertyValue& value) {
     if (std::strcmp(name, "traceStore") == 0) traceStore = value.get<TraceStore>();

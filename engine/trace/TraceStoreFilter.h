@@ -1,10 +1,10 @@
-#ifndef OSTREL_ENGINE_TRACESTOREFILTER_H
-#define OSTREL_ENGINE_TRACESTOREFILTER_H
+#ifndef OSTREL_ENGINE_TRACE_TRACESTOREFILTER_H
+#define OSTREL_ENGINE_TRACE_TRACESTOREFILTER_H
 
-#include "engine/Successor.h"
-#include "engine/TraceStore.h"
-#include "engine/pw/AbstractFilter.h"
-#include "model/Ref.h"
+#include "engine/pipeline/AbstractFilter.h"
+#include "engine/stages/Successor.h"
+#include "engine/trace/TraceStore.h"
+#include "model/base/Ref.h"
 
 // Records each successor in the trace store, as a child of the record of the state it came
 // from, and gives the state the new record's index.

@@ -1,4 +1,4 @@
-#include "model/Bug.h"
+#include "model/base/Bug.h"
 
 Bug::Bug(const char* format, ...) {
     va_list args;

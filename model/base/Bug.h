@@ -1,9 +1,9 @@
-#ifndef OSTREL_MODEL_BUG_H
-#define OSTREL_MODEL_BUG_H
+#ifndef OSTREL_MODEL_BASE_BUG_H
+#define OSTREL_MODEL_BASE_BUG_H
 
 #include <exception>
 
-#include "model/Message.h"
+#include "model/base/Message.h"
 
 // Internal inconsistency, or an operation that a class offers but does not implement
 // (by convention the format "NI: %s" with the operation's signature).

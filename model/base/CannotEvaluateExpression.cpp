@@ -1,4 +1,4 @@
-#include "model/CannotEvaluateExpression.h"
+#include "model/base/CannotEvaluateExpression.h"
 
 CannotEvaluateExpression::CannotEvaluateExpression(const char* format, ...) {
     va_list args;

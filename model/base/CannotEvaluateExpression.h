@@ -1,9 +1,9 @@
-#ifndef OSTREL_MODEL_CANNOT_EVALUATE_EXPRESSION_H
-#define OSTREL_MODEL_CANNOT_EVALUATE_EXPRESSION_H
+#ifndef OSTREL_MODEL_BASE_CANNOT_EVALUATE_EXPRESSION_H
+#define OSTREL_MODEL_BASE_CANNOT_EVALUATE_EXPRESSION_H
 
 #include <exception>
 
-#include "model/Message.h"
+#include "model/base/Message.h"
 
 // An expression cannot be evaluated in a given state (division by zero, an index or an
 // assignment out of range). Caught where states are evaluated.

@@ -1,4 +1,4 @@
-#include "model/DiagramError.h"
+#include "model/base/DiagramError.h"
 
 DiagramError::DiagramError() : RuntimeError("%s", "Clock difference diagram operation failed") {}
 

@@ -1,8 +1,8 @@
-#ifndef OSTREL_MODEL_DIAGRAM_ERROR_H
-#define OSTREL_MODEL_DIAGRAM_ERROR_H
+#ifndef OSTREL_MODEL_BASE_DIAGRAM_ERROR_H
+#define OSTREL_MODEL_BASE_DIAGRAM_ERROR_H
 
 #include "constraints/Cdd.h"
-#include "model/RuntimeError.h"
+#include "model/base/RuntimeError.h"
 
 // A clock difference diagram operation that failed: the package has reported it on
 // standard error and handed back the null diagram. The null diagram holds no valuations

@@ -1,4 +1,4 @@
-#include "model/Message.h"
+#include "model/base/Message.h"
 
 #include <cstdio>
 #include <cstring>

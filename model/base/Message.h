@@ -1,5 +1,5 @@
-#ifndef OSTREL_MODEL_MESSAGE_H
-#define OSTREL_MODEL_MESSAGE_H
+#ifndef OSTREL_MODEL_BASE_MESSAGE_H
+#define OSTREL_MODEL_BASE_MESSAGE_H
 
 #include <cstdarg>
 #include <cstddef>

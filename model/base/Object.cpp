@@ -1,4 +1,4 @@
-#include "model/Object.h"
+#include "model/base/Object.h"
 
 void Object::setProperty(const char*, void*) {}
 

@@ -1,5 +1,5 @@
-#ifndef OSTREL_MODEL_OBJECT_H
-#define OSTREL_MODEL_OBJECT_H
+#ifndef OSTREL_MODEL_BASE_OBJECT_H
+#define OSTREL_MODEL_BASE_OBJECT_H
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
-#ifndef OSTREL_MODEL_REF_H
-#define OSTREL_MODEL_REF_H
+#ifndef OSTREL_MODEL_BASE_REF_H
+#define OSTREL_MODEL_BASE_REF_H
 
-#include "model/Object.h"
+#include "model/base/Object.h"
 
 // Intrusive reference-counting handle over an Object-derived class. The count and destroy
 // are reached through the Object part, so classes with several bases work too.

@@ -1,4 +1,4 @@
-#include "model/RuntimeError.h"
+#include "model/base/RuntimeError.h"
 
 RuntimeError::RuntimeError(const char* format, ...) {
     va_list args;

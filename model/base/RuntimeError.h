@@ -1,9 +1,9 @@
-#ifndef OSTREL_MODEL_RUNTIME_ERROR_H
-#define OSTREL_MODEL_RUNTIME_ERROR_H
+#ifndef OSTREL_MODEL_BASE_RUNTIME_ERROR_H
+#define OSTREL_MODEL_BASE_RUNTIME_ERROR_H
 
 #include <exception>
 
-#include "model/Message.h"
+#include "model/base/Message.h"
 
 // Failure of a resource.
 class RuntimeError : public std::exception {

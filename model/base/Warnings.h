@@ -1,5 +1,5 @@
-#ifndef OSTREL_MODEL_WARNINGS_H
-#define OSTREL_MODEL_WARNINGS_H
+#ifndef OSTREL_MODEL_BASE_WARNINGS_H
+#define OSTREL_MODEL_BASE_WARNINGS_H
 
 // The process-wide switch for evaluation warnings on standard error (division by zero, values
 // out of range, expressions that cannot be evaluated). Off at start; the verification driver

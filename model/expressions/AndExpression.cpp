@@ -1,7 +1,7 @@
-#include "model/AndExpression.h"
+#include "model/expressions/AndExpression.h"
 
-#include "model/ExpressionVisitor.h"
-#include "model/IntegerOps.h"
+#include "model/expressions/ExpressionVisitor.h"
+#include "model/expressions/IntegerOps.h"
 
 void AndExpression::accept(ExpressionVisitor* visitor) {
     left->accept(visitor);

@@ -1,7 +1,7 @@
-#ifndef OSTREL_MODEL_AND_EXPRESSION_H
-#define OSTREL_MODEL_AND_EXPRESSION_H
+#ifndef OSTREL_MODEL_EXPRESSIONS_AND_EXPRESSION_H
+#define OSTREL_MODEL_EXPRESSIONS_AND_EXPRESSION_H
 
-#include "model/AtomicExpression.h"
+#include "model/expressions/AtomicExpression.h"
 
 // left && right as evaluated: 0 when left is 0 (right is then not evaluated), otherwise right's
 // value itself, which is not forced to 1.

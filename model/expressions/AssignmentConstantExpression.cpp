@@ -1,10 +1,10 @@
-#include "model/AssignmentConstantExpression.h"
+#include "model/expressions/AssignmentConstantExpression.h"
 
-#include "model/Bug.h"
-#include "model/ConstantInfo.h"
-#include "model/ExpressionVisitor.h"
-#include "model/PublicState.h"
-#include "model/VariableAccess.h"
+#include "model/base/Bug.h"
+#include "model/expressions/ExpressionVisitor.h"
+#include "model/expressions/PublicState.h"
+#include "model/expressions/VariableAccess.h"
+#include "model/tables/ConstantInfo.h"
 
 void AssignmentConstantExpression::accept(ExpressionVisitor* visitor) {
     visitor->visitAssignmentConstantExpression(this);

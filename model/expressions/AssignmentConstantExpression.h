@@ -1,7 +1,7 @@
-#ifndef OSTREL_MODEL_ASSIGNMENT_CONSTANT_EXPRESSION_H
-#define OSTREL_MODEL_ASSIGNMENT_CONSTANT_EXPRESSION_H
+#ifndef OSTREL_MODEL_EXPRESSIONS_ASSIGNMENT_CONSTANT_EXPRESSION_H
+#define OSTREL_MODEL_EXPRESSIONS_ASSIGNMENT_CONSTANT_EXPRESSION_H
 
-#include "model/Expression.h"
+#include "model/expressions/Expression.h"
 
 // Copies count constant table entries, starting at the index the first constant yields, into
 // the variables starting at the index the destination yields; the result is the destination

@@ -1,9 +1,9 @@
-#include "model/AssignmentExpression.h"
+#include "model/expressions/AssignmentExpression.h"
 
-#include "model/Bug.h"
-#include "model/ExpressionVisitor.h"
-#include "model/PublicState.h"
-#include "model/VariableAccess.h"
+#include "model/base/Bug.h"
+#include "model/expressions/ExpressionVisitor.h"
+#include "model/expressions/PublicState.h"
+#include "model/expressions/VariableAccess.h"
 
 void AssignmentExpression::accept(ExpressionVisitor* visitor) {
     visitor->visitAssignmentExpression(this);

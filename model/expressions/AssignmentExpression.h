@@ -1,7 +1,7 @@
-#ifndef OSTREL_MODEL_ASSIGNMENT_EXPRESSION_H
-#define OSTREL_MODEL_ASSIGNMENT_EXPRESSION_H
+#ifndef OSTREL_MODEL_EXPRESSIONS_ASSIGNMENT_EXPRESSION_H
+#define OSTREL_MODEL_EXPRESSIONS_ASSIGNMENT_EXPRESSION_H
 
-#include "model/Expression.h"
+#include "model/expressions/Expression.h"
 
 // target = value: the target yields a variable index i, the value is evaluated straight into
 // the value array from i (as many ints as its size), and the result is i.

@@ -1,11 +1,11 @@
-#include "model/AssignmentOpExpression.h"
+#include "model/expressions/AssignmentOpExpression.h"
 
-#include "model/Bug.h"
-#include "model/ExpressionVisitor.h"
-#include "model/IntegerInfo.h"
-#include "model/IntegerOps.h"
-#include "model/PublicState.h"
-#include "model/VariableAccess.h"
+#include "model/base/Bug.h"
+#include "model/expressions/ExpressionVisitor.h"
+#include "model/expressions/IntegerOps.h"
+#include "model/expressions/PublicState.h"
+#include "model/expressions/VariableAccess.h"
+#include "model/tables/IntegerInfo.h"
 
 void AssignmentOpExpression::accept(ExpressionVisitor* visitor) {
     visitor->visitAssignmentOpExpression(this);

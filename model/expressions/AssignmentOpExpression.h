@@ -1,7 +1,7 @@
-#ifndef OSTREL_MODEL_ASSIGNMENT_OP_EXPRESSION_H
-#define OSTREL_MODEL_ASSIGNMENT_OP_EXPRESSION_H
+#ifndef OSTREL_MODEL_EXPRESSIONS_ASSIGNMENT_OP_EXPRESSION_H
+#define OSTREL_MODEL_EXPRESSIONS_ASSIGNMENT_OP_EXPRESSION_H
 
-#include "model/Expression.h"
+#include "model/expressions/Expression.h"
 
 // Compound assignment target op= value. Operator codes: 41 +, 42 -, 43 /, 44 %, 45 *, 46 &,
 // 47 |, 48 ^, 49 <<, 50 >> (arithmetic; shift counts modulo 32). The new value is clamped to

@@ -1,12 +1,12 @@
-#include "model/AssignmentReferenceExpression.h"
+#include "model/expressions/AssignmentReferenceExpression.h"
 
 #include <cstddef>
 #include <cstring>
 
-#include "model/Bug.h"
-#include "model/ExpressionVisitor.h"
-#include "model/PublicState.h"
-#include "model/VariableAccess.h"
+#include "model/base/Bug.h"
+#include "model/expressions/ExpressionVisitor.h"
+#include "model/expressions/PublicState.h"
+#include "model/expressions/VariableAccess.h"
 
 void AssignmentReferenceExpression::accept(ExpressionVisitor* visitor) {
     visitor->visitAssignmentReferenceExpression(this);

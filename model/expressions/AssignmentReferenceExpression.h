@@ -1,7 +1,7 @@
-#ifndef OSTREL_MODEL_ASSIGNMENT_REFERENCE_EXPRESSION_H
-#define OSTREL_MODEL_ASSIGNMENT_REFERENCE_EXPRESSION_H
+#ifndef OSTREL_MODEL_EXPRESSIONS_ASSIGNMENT_REFERENCE_EXPRESSION_H
+#define OSTREL_MODEL_EXPRESSIONS_ASSIGNMENT_REFERENCE_EXPRESSION_H
 
-#include "model/Expression.h"
+#include "model/expressions/Expression.h"
 
 // Copies count variables (one when count is below 2) from the index the source yields to the
 // index the destination yields; the result is the destination index.

@@ -1,7 +1,7 @@
-#ifndef OSTREL_MODEL_ATOMIC_EXPRESSION_H
-#define OSTREL_MODEL_ATOMIC_EXPRESSION_H
+#ifndef OSTREL_MODEL_EXPRESSIONS_ATOMIC_EXPRESSION_H
+#define OSTREL_MODEL_EXPRESSIONS_ATOMIC_EXPRESSION_H
 
-#include "model/Expression.h"
+#include "model/expressions/Expression.h"
 
 // Base of the nodes that yield exactly one int.
 class AtomicExpression : public Expression {

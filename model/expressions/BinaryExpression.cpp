@@ -1,4 +1,4 @@
-#include "model/BinaryExpression.h"
+#include "model/expressions/BinaryExpression.h"
 
 void BinaryExpression::eval(PublicState* state, int32_t* out) {
     int32_t l;

@@ -1,7 +1,7 @@
-#ifndef OSTREL_MODEL_BINARY_EXPRESSION_H
-#define OSTREL_MODEL_BINARY_EXPRESSION_H
+#ifndef OSTREL_MODEL_EXPRESSIONS_BINARY_EXPRESSION_H
+#define OSTREL_MODEL_EXPRESSIONS_BINARY_EXPRESSION_H
 
-#include "model/AtomicExpression.h"
+#include "model/expressions/AtomicExpression.h"
 
 // An operator on two scalar operands: each operand is evaluated into one int, left first.
 class BinaryExpression : public AtomicExpression {

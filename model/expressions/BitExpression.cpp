@@ -1,8 +1,8 @@
-#include "model/BitExpression.h"
+#include "model/expressions/BitExpression.h"
 
-#include "model/Bug.h"
-#include "model/ExpressionVisitor.h"
-#include "model/IntegerOps.h"
+#include "model/base/Bug.h"
+#include "model/expressions/ExpressionVisitor.h"
+#include "model/expressions/IntegerOps.h"
 
 void BitExpression::accept(ExpressionVisitor* visitor) { visitor->visitBitExpression(this); }
 

@@ -1,7 +1,7 @@
-#ifndef OSTREL_MODEL_BIT_EXPRESSION_H
-#define OSTREL_MODEL_BIT_EXPRESSION_H
+#ifndef OSTREL_MODEL_EXPRESSIONS_BIT_EXPRESSION_H
+#define OSTREL_MODEL_EXPRESSIONS_BIT_EXPRESSION_H
 
-#include "model/BinaryExpression.h"
+#include "model/expressions/BinaryExpression.h"
 
 // Bitwise operators: 0 and, 1 or, 2 xor, 3 shift left, 4 arithmetic shift right (shift counts
 // modulo 32).

@@ -1,9 +1,9 @@
-#include "model/CommaExpression.h"
+#include "model/expressions/CommaExpression.h"
 
 #include <cstddef>
 #include <vector>
 
-#include "model/ExpressionVisitor.h"
+#include "model/expressions/ExpressionVisitor.h"
 
 void CommaExpression::accept(ExpressionVisitor* visitor) {
     left->accept(visitor);

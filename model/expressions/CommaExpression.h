@@ -1,7 +1,7 @@
-#ifndef OSTREL_MODEL_COMMA_EXPRESSION_H
-#define OSTREL_MODEL_COMMA_EXPRESSION_H
+#ifndef OSTREL_MODEL_EXPRESSIONS_COMMA_EXPRESSION_H
+#define OSTREL_MODEL_EXPRESSIONS_COMMA_EXPRESSION_H
 
-#include "model/Expression.h"
+#include "model/expressions/Expression.h"
 
 // Evaluates left for its effect, then yields right (its size and range too).
 class CommaExpression : public Expression {

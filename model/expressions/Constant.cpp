@@ -1,6 +1,6 @@
-#include "model/Constant.h"
+#include "model/expressions/Constant.h"
 
-#include "model/ExpressionVisitor.h"
+#include "model/expressions/ExpressionVisitor.h"
 
 void Constant::accept(ExpressionVisitor* visitor) { visitor->visitConstant(this); }
 

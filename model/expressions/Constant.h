@@ -1,7 +1,7 @@
-#ifndef OSTREL_MODEL_CONSTANT_H
-#define OSTREL_MODEL_CONSTANT_H
+#ifndef OSTREL_MODEL_EXPRESSIONS_CONSTANT_H
+#define OSTREL_MODEL_EXPRESSIONS_CONSTANT_H
 
-#include "model/AtomicExpression.h"
+#include "model/expressions/AtomicExpression.h"
 
 // An integer literal.
 class Constant : public AtomicExpression {

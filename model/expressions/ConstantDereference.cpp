@@ -1,8 +1,8 @@
-#include "model/ConstantDereference.h"
+#include "model/expressions/ConstantDereference.h"
 
-#include "model/ConstantInfo.h"
-#include "model/ExpressionVisitor.h"
-#include "model/VariableAccess.h"
+#include "model/expressions/ExpressionVisitor.h"
+#include "model/expressions/VariableAccess.h"
+#include "model/tables/ConstantInfo.h"
 
 void ConstantDereference::accept(ExpressionVisitor* visitor) {
     visitor->visitConstantDereference(this);

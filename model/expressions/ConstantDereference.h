@@ -1,7 +1,7 @@
-#ifndef OSTREL_MODEL_CONSTANT_DEREFERENCE_H
-#define OSTREL_MODEL_CONSTANT_DEREFERENCE_H
+#ifndef OSTREL_MODEL_EXPRESSIONS_CONSTANT_DEREFERENCE_H
+#define OSTREL_MODEL_EXPRESSIONS_CONSTANT_DEREFERENCE_H
 
-#include "model/Expression.h"
+#include "model/expressions/Expression.h"
 
 // The constant table entry whose index the operand yields.
 class ConstantDereference : public Expression {

@@ -1,8 +1,8 @@
-#include "model/Crement.h"
+#include "model/expressions/Crement.h"
 
-#include "model/IntegerInfo.h"
-#include "model/PublicState.h"
-#include "model/VariableAccess.h"
+#include "model/expressions/PublicState.h"
+#include "model/expressions/VariableAccess.h"
+#include "model/tables/IntegerInfo.h"
 
 void Crement::collect(std::set<int32_t>& first, std::set<int32_t>& second,
                       std::set<int32_t>& third) {

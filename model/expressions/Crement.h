@@ -1,7 +1,7 @@
-#ifndef OSTREL_MODEL_CREMENT_H
-#define OSTREL_MODEL_CREMENT_H
+#ifndef OSTREL_MODEL_EXPRESSIONS_CREMENT_H
+#define OSTREL_MODEL_EXPRESSIONS_CREMENT_H
 
-#include "model/Expression.h"
+#include "model/expressions/Expression.h"
 
 // Base of the four saturating increments and decrements of one variable: the target yields
 // the variable index, and the variable moves by delta (+1 or -1) only while it stays inside

@@ -1,8 +1,8 @@
-#include "model/Dereference.h"
+#include "model/expressions/Dereference.h"
 
-#include "model/ExpressionVisitor.h"
-#include "model/PublicState.h"
-#include "model/VariableAccess.h"
+#include "model/expressions/ExpressionVisitor.h"
+#include "model/expressions/PublicState.h"
+#include "model/expressions/VariableAccess.h"
 
 void Dereference::accept(ExpressionVisitor* visitor) { visitor->visitDereference(this); }
 

@@ -1,7 +1,7 @@
-#ifndef OSTREL_MODEL_DEREFERENCE_H
-#define OSTREL_MODEL_DEREFERENCE_H
+#ifndef OSTREL_MODEL_EXPRESSIONS_DEREFERENCE_H
+#define OSTREL_MODEL_EXPRESSIONS_DEREFERENCE_H
 
-#include "model/Expression.h"
+#include "model/expressions/Expression.h"
 
 // The value of the variable whose index the operand yields.
 class Dereference : public Expression {

@@ -1,7 +1,7 @@
-#include "model/Difference.h"
+#include "model/expressions/Difference.h"
 
-#include "model/ExpressionVisitor.h"
-#include "model/IntegerOps.h"
+#include "model/expressions/ExpressionVisitor.h"
+#include "model/expressions/IntegerOps.h"
 
 void Difference::accept(ExpressionVisitor* visitor) {
     visitOperands(visitor);

@@ -1,7 +1,7 @@
-#ifndef OSTREL_MODEL_DIFFERENCE_H
-#define OSTREL_MODEL_DIFFERENCE_H
+#ifndef OSTREL_MODEL_EXPRESSIONS_DIFFERENCE_H
+#define OSTREL_MODEL_EXPRESSIONS_DIFFERENCE_H
 
-#include "model/BinaryExpression.h"
+#include "model/expressions/BinaryExpression.h"
 
 // l - r, wrapping.
 class Difference : public BinaryExpression {

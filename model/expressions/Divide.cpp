@@ -1,7 +1,7 @@
-#include "model/Divide.h"
+#include "model/expressions/Divide.h"
 
-#include "model/ExpressionVisitor.h"
-#include "model/IntegerOps.h"
+#include "model/expressions/ExpressionVisitor.h"
+#include "model/expressions/IntegerOps.h"
 
 void Divide::accept(ExpressionVisitor* visitor) {
     visitOperands(visitor);

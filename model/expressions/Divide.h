@@ -1,7 +1,7 @@
-#ifndef OSTREL_MODEL_DIVIDE_H
-#define OSTREL_MODEL_DIVIDE_H
+#ifndef OSTREL_MODEL_EXPRESSIONS_DIVIDE_H
+#define OSTREL_MODEL_EXPRESSIONS_DIVIDE_H
 
-#include "model/BinaryExpression.h"
+#include "model/expressions/BinaryExpression.h"
 
 // l / r truncated toward zero. A zero divisor yields l, negated when the divisor's range ends
 // below 1 (with a warning line when warnings are on).

@@ -1,10 +1,10 @@
-#ifndef OSTREL_MODEL_EVAL_SCRATCH_H
-#define OSTREL_MODEL_EVAL_SCRATCH_H
+#ifndef OSTREL_MODEL_EXPRESSIONS_EVAL_SCRATCH_H
+#define OSTREL_MODEL_EXPRESSIONS_EVAL_SCRATCH_H
 
 #include <cstdint>
 #include <vector>
 
-#include "model/Expression.h"
+#include "model/expressions/Expression.h"
 
 // Evaluates an expression whose value only the first int matters of (guards,
 // synchronisations) or none at all (updates). Compiled code always writes one int; a tree

@@ -1,12 +1,12 @@
-#ifndef OSTREL_MODEL_EXPRESSION_H
-#define OSTREL_MODEL_EXPRESSION_H
+#ifndef OSTREL_MODEL_EXPRESSIONS_EXPRESSION_H
+#define OSTREL_MODEL_EXPRESSIONS_EXPRESSION_H
 
 #include <cstdint>
 #include <set>
 #include <utility>
 
-#include "model/Object.h"
-#include "model/Ref.h"
+#include "model/base/Object.h"
+#include "model/base/Ref.h"
 
 class ExpressionVisitor;
 class PublicState;

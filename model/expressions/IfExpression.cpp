@@ -1,7 +1,7 @@
-#include "model/IfExpression.h"
+#include "model/expressions/IfExpression.h"
 
-#include "model/ExpressionVisitor.h"
-#include "model/IntegerOps.h"
+#include "model/expressions/ExpressionVisitor.h"
+#include "model/expressions/IntegerOps.h"
 
 void IfExpression::accept(ExpressionVisitor* visitor) {
     condition->accept(visitor);

@@ -1,7 +1,7 @@
-#ifndef OSTREL_MODEL_IF_EXPRESSION_H
-#define OSTREL_MODEL_IF_EXPRESSION_H
+#ifndef OSTREL_MODEL_EXPRESSIONS_IF_EXPRESSION_H
+#define OSTREL_MODEL_EXPRESSIONS_IF_EXPRESSION_H
 
-#include "model/AtomicExpression.h"
+#include "model/expressions/AtomicExpression.h"
 
 // condition ? then : else.
 class IfExpression : public AtomicExpression {

@@ -1,8 +1,8 @@
-#include "model/IntegerOps.h"
+#include "model/expressions/IntegerOps.h"
 
 #include <cstdio>
 
-#include "model/Warnings.h"
+#include "model/base/Warnings.h"
 
 namespace IntegerOps {
 

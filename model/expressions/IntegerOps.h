@@ -1,11 +1,11 @@
-#ifndef OSTREL_MODEL_INTEGER_OPS_H
-#define OSTREL_MODEL_INTEGER_OPS_H
+#ifndef OSTREL_MODEL_EXPRESSIONS_INTEGER_OPS_H
+#define OSTREL_MODEL_EXPRESSIONS_INTEGER_OPS_H
 
 #include <cstdint>
 #include <initializer_list>
 #include <limits>
 
-#include "model/Expression.h"
+#include "model/expressions/Expression.h"
 
 // 32-bit integer semantics without undefined behaviour: arithmetic wraps (done in unsigned),
 // shift counts are taken modulo 32, right shifts are arithmetic, and the most negative value

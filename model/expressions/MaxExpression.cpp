@@ -1,7 +1,7 @@
-#include "model/MaxExpression.h"
+#include "model/expressions/MaxExpression.h"
 
-#include "model/ExpressionVisitor.h"
-#include "model/IntegerOps.h"
+#include "model/expressions/ExpressionVisitor.h"
+#include "model/expressions/IntegerOps.h"
 
 void MaxExpression::accept(ExpressionVisitor* visitor) {
     visitOperands(visitor);

@@ -1,7 +1,7 @@
-#ifndef OSTREL_MODEL_MAX_EXPRESSION_H
-#define OSTREL_MODEL_MAX_EXPRESSION_H
+#ifndef OSTREL_MODEL_EXPRESSIONS_MAX_EXPRESSION_H
+#define OSTREL_MODEL_EXPRESSIONS_MAX_EXPRESSION_H
 
-#include "model/BinaryExpression.h"
+#include "model/expressions/BinaryExpression.h"
 
 // The larger operand (left on a tie).
 class MaxExpression : public BinaryExpression {

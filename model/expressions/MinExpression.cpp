@@ -1,7 +1,7 @@
-#include "model/MinExpression.h"
+#include "model/expressions/MinExpression.h"
 
-#include "model/ExpressionVisitor.h"
-#include "model/IntegerOps.h"
+#include "model/expressions/ExpressionVisitor.h"
+#include "model/expressions/IntegerOps.h"
 
 void MinExpression::accept(ExpressionVisitor* visitor) {
     visitOperands(visitor);

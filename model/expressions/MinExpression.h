@@ -1,7 +1,7 @@
-#ifndef OSTREL_MODEL_MIN_EXPRESSION_H
-#define OSTREL_MODEL_MIN_EXPRESSION_H
+#ifndef OSTREL_MODEL_EXPRESSIONS_MIN_EXPRESSION_H
+#define OSTREL_MODEL_EXPRESSIONS_MIN_EXPRESSION_H
 
-#include "model/BinaryExpression.h"
+#include "model/expressions/BinaryExpression.h"
 
 // The smaller operand (left on a tie).
 class MinExpression : public BinaryExpression {

@@ -1,8 +1,8 @@
-#include "model/Modulus.h"
+#include "model/expressions/Modulus.h"
 
-#include "model/Bug.h"
-#include "model/ExpressionVisitor.h"
-#include "model/IntegerOps.h"
+#include "model/base/Bug.h"
+#include "model/expressions/ExpressionVisitor.h"
+#include "model/expressions/IntegerOps.h"
 
 void Modulus::accept(ExpressionVisitor* visitor) {
     visitor->visitModulus(this);

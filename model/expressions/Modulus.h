@@ -1,7 +1,7 @@
-#ifndef OSTREL_MODEL_MODULUS_H
-#define OSTREL_MODEL_MODULUS_H
+#ifndef OSTREL_MODEL_EXPRESSIONS_MODULUS_H
+#define OSTREL_MODEL_EXPRESSIONS_MODULUS_H
 
-#include "model/BinaryExpression.h"
+#include "model/expressions/BinaryExpression.h"
 
 // l % r with the sign of l. A zero divisor is repaired as in Divide.
 class Modulus : public BinaryExpression {

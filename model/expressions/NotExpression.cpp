@@ -1,6 +1,6 @@
-#include "model/NotExpression.h"
+#include "model/expressions/NotExpression.h"
 
-#include "model/ExpressionVisitor.h"
+#include "model/expressions/ExpressionVisitor.h"
 
 void NotExpression::accept(ExpressionVisitor* visitor) {
     operand->accept(visitor);

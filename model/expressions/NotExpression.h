@@ -1,7 +1,7 @@
-#ifndef OSTREL_MODEL_NOT_EXPRESSION_H
-#define OSTREL_MODEL_NOT_EXPRESSION_H
+#ifndef OSTREL_MODEL_EXPRESSIONS_NOT_EXPRESSION_H
+#define OSTREL_MODEL_EXPRESSIONS_NOT_EXPRESSION_H
 
-#include "model/AtomicExpression.h"
+#include "model/expressions/AtomicExpression.h"
 
 // Logical negation: 1 when the operand is 0, else 0.
 class NotExpression : public AtomicExpression {

@@ -1,7 +1,7 @@
-#include "model/OrExpression.h"
+#include "model/expressions/OrExpression.h"
 
-#include "model/ExpressionVisitor.h"
-#include "model/IntegerOps.h"
+#include "model/expressions/ExpressionVisitor.h"
+#include "model/expressions/IntegerOps.h"
 
 // Unlike the other connectives the operands are not visited.
 void OrExpression::accept(ExpressionVisitor* visitor) { visitor->visitOrExpression(this); }

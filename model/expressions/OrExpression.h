@@ -1,7 +1,7 @@
-#ifndef OSTREL_MODEL_OR_EXPRESSION_H
-#define OSTREL_MODEL_OR_EXPRESSION_H
+#ifndef OSTREL_MODEL_EXPRESSIONS_OR_EXPRESSION_H
+#define OSTREL_MODEL_EXPRESSIONS_OR_EXPRESSION_H
 
-#include "model/AtomicExpression.h"
+#include "model/expressions/AtomicExpression.h"
 
 // left || right as evaluated: left's value when it is not 0 (right is then not evaluated),
 // otherwise right's value.

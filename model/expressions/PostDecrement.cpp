@@ -1,6 +1,6 @@
-#include "model/PostDecrement.h"
+#include "model/expressions/PostDecrement.h"
 
-#include "model/ExpressionVisitor.h"
+#include "model/expressions/ExpressionVisitor.h"
 
 void PostDecrement::accept(ExpressionVisitor* visitor) { visitor->visitPostDecrement(this); }
 

@@ -1,7 +1,7 @@
-#ifndef OSTREL_MODEL_POST_DECREMENT_H
-#define OSTREL_MODEL_POST_DECREMENT_H
+#ifndef OSTREL_MODEL_EXPRESSIONS_POST_DECREMENT_H
+#define OSTREL_MODEL_EXPRESSIONS_POST_DECREMENT_H
 
-#include "model/Crement.h"
+#include "model/expressions/Crement.h"
 
 // x--: yields the old value; the variable then shrinks by 1 unless it is at its lower bound.
 class PostDecrement : public Crement {

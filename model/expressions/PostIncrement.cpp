@@ -1,6 +1,6 @@
-#include "model/PostIncrement.h"
+#include "model/expressions/PostIncrement.h"
 
-#include "model/ExpressionVisitor.h"
+#include "model/expressions/ExpressionVisitor.h"
 
 void PostIncrement::accept(ExpressionVisitor* visitor) { visitor->visitPostIncrement(this); }
 

@@ -1,7 +1,7 @@
-#ifndef OSTREL_MODEL_POST_INCREMENT_H
-#define OSTREL_MODEL_POST_INCREMENT_H
+#ifndef OSTREL_MODEL_EXPRESSIONS_POST_INCREMENT_H
+#define OSTREL_MODEL_EXPRESSIONS_POST_INCREMENT_H
 
-#include "model/Crement.h"
+#include "model/expressions/Crement.h"
 
 // x++: yields the old value; the variable then grows by 1 unless it is at its upper bound.
 class PostIncrement : public Crement {

@@ -1,6 +1,6 @@
-#include "model/PreDecrement.h"
+#include "model/expressions/PreDecrement.h"
 
-#include "model/ExpressionVisitor.h"
+#include "model/expressions/ExpressionVisitor.h"
 
 void PreDecrement::accept(ExpressionVisitor* visitor) { visitor->visitPreDecrement(this); }
 

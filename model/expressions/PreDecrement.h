@@ -1,7 +1,7 @@
-#ifndef OSTREL_MODEL_PRE_DECREMENT_H
-#define OSTREL_MODEL_PRE_DECREMENT_H
+#ifndef OSTREL_MODEL_EXPRESSIONS_PRE_DECREMENT_H
+#define OSTREL_MODEL_EXPRESSIONS_PRE_DECREMENT_H
 
-#include "model/Crement.h"
+#include "model/expressions/Crement.h"
 
 // --x: the variable shrinks by 1 unless it is at its lower bound; yields the new value.
 class PreDecrement : public Crement {

@@ -1,6 +1,6 @@
-#include "model/PreIncrement.h"
+#include "model/expressions/PreIncrement.h"
 
-#include "model/ExpressionVisitor.h"
+#include "model/expressions/ExpressionVisitor.h"
 
 void PreIncrement::accept(ExpressionVisitor* visitor) { visitor->visitPreIncrement(this); }
 

@@ -1,7 +1,7 @@
-#ifndef OSTREL_MODEL_PRE_INCREMENT_H
-#define OSTREL_MODEL_PRE_INCREMENT_H
+#ifndef OSTREL_MODEL_EXPRESSIONS_PRE_INCREMENT_H
+#define OSTREL_MODEL_EXPRESSIONS_PRE_INCREMENT_H
 
-#include "model/Crement.h"
+#include "model/expressions/Crement.h"
 
 // ++x: the variable grows by 1 unless it is at its upper bound; yields the new value.
 class PreIncrement : public Crement {

@@ -1,7 +1,7 @@
-#include "model/Product.h"
+#include "model/expressions/Product.h"
 
-#include "model/ExpressionVisitor.h"
-#include "model/IntegerOps.h"
+#include "model/expressions/ExpressionVisitor.h"
+#include "model/expressions/IntegerOps.h"
 
 void Product::accept(ExpressionVisitor* visitor) {
     visitOperands(visitor);

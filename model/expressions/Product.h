@@ -1,7 +1,7 @@
-#ifndef OSTREL_MODEL_PRODUCT_H
-#define OSTREL_MODEL_PRODUCT_H
+#ifndef OSTREL_MODEL_EXPRESSIONS_PRODUCT_H
+#define OSTREL_MODEL_EXPRESSIONS_PRODUCT_H
 
-#include "model/BinaryExpression.h"
+#include "model/expressions/BinaryExpression.h"
 
 // l * r, wrapping.
 class Product : public BinaryExpression {

@@ -1,9 +1,9 @@
-#include "model/Range.h"
+#include "model/expressions/Range.h"
 
 #include <cstdio>
 
-#include "model/ExpressionVisitor.h"
-#include "model/Warnings.h"
+#include "model/base/Warnings.h"
+#include "model/expressions/ExpressionVisitor.h"
 
 void Range::accept(ExpressionVisitor* visitor) { visitor->visitRange(this); }
 

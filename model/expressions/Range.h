@@ -1,7 +1,7 @@
-#ifndef OSTREL_MODEL_RANGE_H
-#define OSTREL_MODEL_RANGE_H
+#ifndef OSTREL_MODEL_EXPRESSIONS_RANGE_H
+#define OSTREL_MODEL_EXPRESSIONS_RANGE_H
 
-#include "model/Expression.h"
+#include "model/expressions/Expression.h"
 
 // Clamps each of the count ints its operand yields into [lower, upper], reporting every value
 // outside (with the source line) when warnings are on.

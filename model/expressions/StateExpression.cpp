@@ -1,7 +1,7 @@
-#include "model/StateExpression.h"
+#include "model/expressions/StateExpression.h"
 
-#include "model/ExpressionVisitor.h"
-#include "model/PublicState.h"
+#include "model/expressions/ExpressionVisitor.h"
+#include "model/expressions/PublicState.h"
 
 void StateExpression::accept(ExpressionVisitor* visitor) { visitor->visitStateExpression(this); }
 

@@ -1,7 +1,7 @@
-#ifndef OSTREL_MODEL_STATE_EXPRESSION_H
-#define OSTREL_MODEL_STATE_EXPRESSION_H
+#ifndef OSTREL_MODEL_EXPRESSIONS_STATE_EXPRESSION_H
+#define OSTREL_MODEL_EXPRESSIONS_STATE_EXPRESSION_H
 
-#include "model/AtomicExpression.h"
+#include "model/expressions/AtomicExpression.h"
 
 // 1 when the process is in the location, else 0.
 class StateExpression : public AtomicExpression {

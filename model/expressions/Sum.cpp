@@ -1,7 +1,7 @@
-#include "model/Sum.h"
+#include "model/expressions/Sum.h"
 
-#include "model/ExpressionVisitor.h"
-#include "model/IntegerOps.h"
+#include "model/expressions/ExpressionVisitor.h"
+#include "model/expressions/IntegerOps.h"
 
 void Sum::accept(ExpressionVisitor* visitor) {
     visitOperands(visitor);

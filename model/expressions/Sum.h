@@ -1,7 +1,7 @@
-#ifndef OSTREL_MODEL_SUM_H
-#define OSTREL_MODEL_SUM_H
+#ifndef OSTREL_MODEL_EXPRESSIONS_SUM_H
+#define OSTREL_MODEL_EXPRESSIONS_SUM_H
 
-#include "model/BinaryExpression.h"
+#include "model/expressions/BinaryExpression.h"
 
 // l + r, wrapping.
 class Sum : public BinaryExpression {

@@ -1,11 +1,11 @@
-#include "model/VariableAccess.h"
+#include "model/expressions/VariableAccess.h"
 
 #include <limits>
 
-#include "model/CannotEvaluateExpression.h"
-#include "model/ClockInfo.h"
-#include "model/ConstantInfo.h"
-#include "model/IntegerInfo.h"
+#include "model/base/CannotEvaluateExpression.h"
+#include "model/tables/ClockInfo.h"
+#include "model/tables/ConstantInfo.h"
+#include "model/tables/IntegerInfo.h"
 
 namespace VariableAccess {
 

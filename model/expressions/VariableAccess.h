@@ -1,10 +1,10 @@
-#ifndef OSTREL_MODEL_VARIABLE_ACCESS_H
-#define OSTREL_MODEL_VARIABLE_ACCESS_H
+#ifndef OSTREL_MODEL_EXPRESSIONS_VARIABLE_ACCESS_H
+#define OSTREL_MODEL_EXPRESSIONS_VARIABLE_ACCESS_H
 
 #include <cstdint>
 #include <set>
 
-#include "model/Expression.h"
+#include "model/expressions/Expression.h"
 
 // Checked access to the value array, the constant table and the clocks for the expression
 // and formula classes that index them: an index outside its table throws

@@ -1,9 +1,9 @@
-#include "model/AbstractTCTLExpression.h"
+#include "model/formulas/AbstractTCTLExpression.h"
 
 #include <ostream>
 
-#include "model/Allocator.h"
-#include "model/GlobalState.h"
+#include "model/states/Allocator.h"
+#include "model/states/GlobalState.h"
 
 void AbstractTCTLExpression::constrain(StateList& states, Allocator* allocator) {
     for (auto it = states.begin(); it != states.end();) {

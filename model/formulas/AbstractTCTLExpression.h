@@ -1,5 +1,5 @@
-#ifndef OSTREL_MODEL_ABSTRACT_TCTL_EXPRESSION_H
-#define OSTREL_MODEL_ABSTRACT_TCTL_EXPRESSION_H
+#ifndef OSTREL_MODEL_FORMULAS_ABSTRACT_TCTL_EXPRESSION_H
+#define OSTREL_MODEL_FORMULAS_ABSTRACT_TCTL_EXPRESSION_H
 
 #include <cstdint>
 #include <iosfwd>
@@ -7,8 +7,8 @@
 #include <set>
 #include <vector>
 
-#include "model/Ref.h"
-#include "model/TCTLExpression.h"
+#include "model/base/Ref.h"
+#include "model/formulas/TCTLExpression.h"
 
 class Allocator;
 class GlobalState;

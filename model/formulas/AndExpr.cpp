@@ -1,9 +1,9 @@
-#include "model/AndExpr.h"
+#include "model/formulas/AndExpr.h"
 
 #include <ostream>
 
-#include "model/OrExpr.h"
-#include "model/TCTLVisitor.h"
+#include "model/formulas/OrExpr.h"
+#include "model/formulas/TCTLVisitor.h"
 
 void AndExpr::accept(TCTLVisitor* visitor) {
     if (left) left->accept(visitor);

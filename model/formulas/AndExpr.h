@@ -1,7 +1,7 @@
-#ifndef OSTREL_MODEL_AND_EXPR_H
-#define OSTREL_MODEL_AND_EXPR_H
+#ifndef OSTREL_MODEL_FORMULAS_AND_EXPR_H
+#define OSTREL_MODEL_FORMULAS_AND_EXPR_H
 
-#include "model/AbstractTCTLExpression.h"
+#include "model/formulas/AbstractTCTLExpression.h"
 
 // Conjunction of two formulas.
 class AndExpr : public AbstractTCTLExpression {

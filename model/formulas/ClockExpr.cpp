@@ -1,14 +1,14 @@
-#include "model/ClockExpr.h"
+#include "model/formulas/ClockExpr.h"
 
-#include "model/Bug.h"
-#include "model/Constant.h"
-#include "model/IntegerOps.h"
-#include "model/Product.h"
-#include "model/PublicState.h"
-#include "model/RawBound.h"
-#include "model/Region.h"
-#include "model/TCTLVisitor.h"
-#include "model/VariableAccess.h"
+#include "model/base/Bug.h"
+#include "model/expressions/Constant.h"
+#include "model/expressions/IntegerOps.h"
+#include "model/expressions/Product.h"
+#include "model/expressions/PublicState.h"
+#include "model/expressions/VariableAccess.h"
+#include "model/formulas/TCTLVisitor.h"
+#include "model/zones/RawBound.h"
+#include "model/zones/Region.h"
 
 namespace {
 

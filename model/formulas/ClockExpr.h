@@ -1,12 +1,12 @@
-#ifndef OSTREL_MODEL_CLOCK_EXPR_H
-#define OSTREL_MODEL_CLOCK_EXPR_H
+#ifndef OSTREL_MODEL_FORMULAS_CLOCK_EXPR_H
+#define OSTREL_MODEL_FORMULAS_CLOCK_EXPR_H
 
 #include <cstdint>
 #include <utility>
 #include <vector>
 
-#include "model/AbstractTCTLExpression.h"
-#include "model/Expression.h"
+#include "model/expressions/Expression.h"
+#include "model/formulas/AbstractTCTLExpression.h"
 
 class Region;
 

@@ -1,12 +1,12 @@
-#include "model/OrExpr.h"
+#include "model/formulas/OrExpr.h"
 
 #include <ostream>
 
-#include "model/Allocator.h"
-#include "model/AndExpr.h"
-#include "model/Bug.h"
-#include "model/GlobalState.h"
-#include "model/TCTLVisitor.h"
+#include "model/base/Bug.h"
+#include "model/formulas/AndExpr.h"
+#include "model/formulas/TCTLVisitor.h"
+#include "model/states/Allocator.h"
+#include "model/states/GlobalState.h"
 
 namespace {
 

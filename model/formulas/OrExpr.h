@@ -1,7 +1,7 @@
-#ifndef OSTREL_MODEL_OR_EXPR_H
-#define OSTREL_MODEL_OR_EXPR_H
+#ifndef OSTREL_MODEL_FORMULAS_OR_EXPR_H
+#define OSTREL_MODEL_FORMULAS_OR_EXPR_H
 
-#include "model/AbstractTCTLExpression.h"
+#include "model/formulas/AbstractTCTLExpression.h"
 
 // Disjunction of two formulas.
 class OrExpr : public AbstractTCTLExpression {

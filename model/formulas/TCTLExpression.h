@@ -1,7 +1,7 @@
-#ifndef OSTREL_MODEL_TCTL_EXPRESSION_H
-#define OSTREL_MODEL_TCTL_EXPRESSION_H
+#ifndef OSTREL_MODEL_FORMULAS_TCTL_EXPRESSION_H
+#define OSTREL_MODEL_FORMULAS_TCTL_EXPRESSION_H
 
-#include "model/Object.h"
+#include "model/base/Object.h"
 
 // Root of the formula classes.
 class TCTLExpression : public Object {};

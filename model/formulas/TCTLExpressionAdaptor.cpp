@@ -1,10 +1,10 @@
-#include "model/TCTLExpressionAdaptor.h"
+#include "model/formulas/TCTLExpressionAdaptor.h"
 
 #include <cstddef>
 #include <vector>
 
-#include "model/NotExpression.h"
-#include "model/TCTLVisitor.h"
+#include "model/expressions/NotExpression.h"
+#include "model/formulas/TCTLVisitor.h"
 
 void TCTLExpressionAdaptor::accept(TCTLVisitor* visitor) {
     visitor->visitTCTLExpressionAdaptor(this);

@@ -1,8 +1,8 @@
-#ifndef OSTREL_MODEL_TCTL_EXPRESSION_ADAPTOR_H
-#define OSTREL_MODEL_TCTL_EXPRESSION_ADAPTOR_H
+#ifndef OSTREL_MODEL_FORMULAS_TCTL_EXPRESSION_ADAPTOR_H
+#define OSTREL_MODEL_FORMULAS_TCTL_EXPRESSION_ADAPTOR_H
 
-#include "model/AbstractTCTLExpression.h"
-#include "model/Expression.h"
+#include "model/expressions/Expression.h"
+#include "model/formulas/AbstractTCTLExpression.h"
 
 // An integer expression used as a formula: it holds when its value is not 0. The zone is
 // never touched.

@@ -1,7 +1,7 @@
-#ifndef OSTREL_MODEL_ASSIGNMENT_H
-#define OSTREL_MODEL_ASSIGNMENT_H
+#ifndef OSTREL_MODEL_RUNTIME_ASSIGNMENT_H
+#define OSTREL_MODEL_RUNTIME_ASSIGNMENT_H
 
-#include "model/Expression.h"
+#include "model/expressions/Expression.h"
 
 // Base of the assignments evaluated for their effect only.
 class Assignment : public Expression {

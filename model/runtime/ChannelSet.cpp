@@ -1,4 +1,4 @@
-#include "model/ChannelSet.h"
+#include "model/runtime/ChannelSet.h"
 
 #include <algorithm>
 #include <cstddef>

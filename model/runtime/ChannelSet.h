@@ -1,5 +1,5 @@
-#ifndef OSTREL_MODEL_CHANNEL_SET_H
-#define OSTREL_MODEL_CHANNEL_SET_H
+#ifndef OSTREL_MODEL_RUNTIME_CHANNEL_SET_H
+#define OSTREL_MODEL_RUNTIME_CHANNEL_SET_H
 
 #include <cstdint>
 #include <vector>

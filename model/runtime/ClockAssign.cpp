@@ -1,9 +1,9 @@
-#include "model/ClockAssign.h"
+#include "model/runtime/ClockAssign.h"
 
-#include "model/Constant.h"
-#include "model/ExpressionVisitor.h"
-#include "model/PublicState.h"
-#include "model/VariableAccess.h"
+#include "model/expressions/Constant.h"
+#include "model/expressions/ExpressionVisitor.h"
+#include "model/expressions/PublicState.h"
+#include "model/expressions/VariableAccess.h"
 
 ClockAssign::ClockAssign(Ref<Expression> clock, Ref<Expression> value)
     : clock(std::move(clock)), value(std::move(value)) {

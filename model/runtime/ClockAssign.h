@@ -1,7 +1,7 @@
-#ifndef OSTREL_MODEL_CLOCK_ASSIGN_H
-#define OSTREL_MODEL_CLOCK_ASSIGN_H
+#ifndef OSTREL_MODEL_RUNTIME_CLOCK_ASSIGN_H
+#define OSTREL_MODEL_RUNTIME_CLOCK_ASSIGN_H
 
-#include "model/Assignment.h"
+#include "model/runtime/Assignment.h"
 
 // A clock reset: the clock the clock expression yields is set to the value expression's
 // value. Building one that can set a value of 1 or more raises the process-wide non-zero-reset

@@ -1,11 +1,11 @@
-#include "model/ControlState.h"
+#include "model/runtime/ControlState.h"
 
 #include <ostream>
 
-#include "model/AbstractTCTLExpression.h"
-#include "model/ChannelInfo.h"
-#include "model/ModelVisitor.h"
-#include "model/Transition.h"
+#include "model/formulas/AbstractTCTLExpression.h"
+#include "model/runtime/ModelVisitor.h"
+#include "model/runtime/Transition.h"
+#include "model/tables/ChannelInfo.h"
 
 ControlState::ControlState(int16_t index, const char* name, bool committed, bool urgent)
     : index(index), committed(committed), urgent(urgent), name(name ? name : "") {}

@@ -1,5 +1,5 @@
-#ifndef OSTREL_MODEL_CONTROL_STATE_H
-#define OSTREL_MODEL_CONTROL_STATE_H
+#ifndef OSTREL_MODEL_RUNTIME_CONTROL_STATE_H
+#define OSTREL_MODEL_RUNTIME_CONTROL_STATE_H
 
 #include <cstdint>
 #include <iosfwd>
@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "model/ChannelSet.h"
-#include "model/ModelElement.h"
-#include "model/Object.h"
-#include "model/Ref.h"
+#include "model/base/Object.h"
+#include "model/base/Ref.h"
+#include "model/runtime/ChannelSet.h"
+#include "model/runtime/ModelElement.h"
 
 class AbstractTCTLExpression;
 class Transition;

@@ -1,7 +1,7 @@
-#ifndef OSTREL_MODEL_GUARD_H
-#define OSTREL_MODEL_GUARD_H
+#ifndef OSTREL_MODEL_RUNTIME_GUARD_H
+#define OSTREL_MODEL_RUNTIME_GUARD_H
 
-#include "model/Expression.h"
+#include "model/expressions/Expression.h"
 
 // An expression used as a condition, with a kind code.
 class Guard : public Expression {

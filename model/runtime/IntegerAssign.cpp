@@ -1,8 +1,8 @@
-#include "model/IntegerAssign.h"
+#include "model/runtime/IntegerAssign.h"
 
-#include "model/ExpressionVisitor.h"
-#include "model/PublicState.h"
-#include "model/VariableAccess.h"
+#include "model/expressions/ExpressionVisitor.h"
+#include "model/expressions/PublicState.h"
+#include "model/expressions/VariableAccess.h"
 
 void IntegerAssign::accept(ExpressionVisitor* visitor) {
     target->accept(visitor);

@@ -1,7 +1,7 @@
-#ifndef OSTREL_MODEL_INTEGER_ASSIGN_H
-#define OSTREL_MODEL_INTEGER_ASSIGN_H
+#ifndef OSTREL_MODEL_RUNTIME_INTEGER_ASSIGN_H
+#define OSTREL_MODEL_RUNTIME_INTEGER_ASSIGN_H
 
-#include "model/Assignment.h"
+#include "model/runtime/Assignment.h"
 
 // target = value for its effect: the value is evaluated straight into the value array at the
 // index the target yields; nothing is written to out.

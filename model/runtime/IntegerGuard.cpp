@@ -1,7 +1,7 @@
-#include "model/IntegerGuard.h"
+#include "model/runtime/IntegerGuard.h"
 
-#include "model/Bug.h"
-#include "model/ExpressionVisitor.h"
+#include "model/base/Bug.h"
+#include "model/expressions/ExpressionVisitor.h"
 
 void IntegerGuard::accept(ExpressionVisitor* visitor) {
     if (left) left->accept(visitor);

@@ -1,7 +1,7 @@
-#ifndef OSTREL_MODEL_INTEGER_GUARD_H
-#define OSTREL_MODEL_INTEGER_GUARD_H
+#ifndef OSTREL_MODEL_RUNTIME_INTEGER_GUARD_H
+#define OSTREL_MODEL_RUNTIME_INTEGER_GUARD_H
 
-#include "model/Guard.h"
+#include "model/runtime/Guard.h"
 
 // A comparison of two integers, 1 or 0. Operator codes: 0 >=, 1 <=, 2 <, 3 >, 4 ==, 5 !=.
 class IntegerGuard : public Guard {

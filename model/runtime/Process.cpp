@@ -1,15 +1,15 @@
-#include "model/Process.h"
+#include "model/runtime/Process.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <ostream>
 
-#include "model/Bug.h"
-#include "model/ChannelInfo.h"
-#include "model/ControlState.h"
-#include "model/Expression.h"
-#include "model/ModelVisitor.h"
-#include "model/Transition.h"
+#include "model/base/Bug.h"
+#include "model/expressions/Expression.h"
+#include "model/runtime/ControlState.h"
+#include "model/runtime/ModelVisitor.h"
+#include "model/runtime/Transition.h"
+#include "model/tables/ChannelInfo.h"
 
 namespace {
 

@@ -1,14 +1,14 @@
-#ifndef OSTREL_MODEL_PROCESS_H
-#define OSTREL_MODEL_PROCESS_H
+#ifndef OSTREL_MODEL_RUNTIME_PROCESS_H
+#define OSTREL_MODEL_RUNTIME_PROCESS_H
 
 #include <cstdint>
 #include <iosfwd>
 #include <string>
 #include <vector>
 
-#include "model/ModelElement.h"
-#include "model/Object.h"
-#include "model/Ref.h"
+#include "model/base/Object.h"
+#include "model/base/Ref.h"
+#include "model/runtime/ModelElement.h"
 
 class ControlState;
 class Transition;

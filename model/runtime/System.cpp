@@ -1,28 +1,28 @@
-#include "model/System.h"
+#include "model/runtime/System.h"
 
 #include <cstdio>
 #include <iostream>
 #include <ostream>
 
-#include "model/AbstractTCTLExpression.h"
-#include "model/Bug.h"
-#include "model/CannotEvaluateExpression.h"
-#include "model/ChannelInfo.h"
-#include "model/ChannelSet.h"
-#include "model/ClockInfo.h"
-#include "model/CommaExpression.h"
-#include "model/Constant.h"
-#include "model/ControlState.h"
-#include "model/GlobalState.h"
-#include "model/IntegerInfo.h"
-#include "model/IntegerVector.h"
-#include "model/ModelVisitor.h"
-#include "model/PreIncrement.h"
-#include "model/Process.h"
-#include "model/RegionRecorder.h"
-#include "model/Transition.h"
-#include "model/UnpackedRegion.h"
-#include "model/Warnings.h"
+#include "model/base/Bug.h"
+#include "model/base/CannotEvaluateExpression.h"
+#include "model/base/Warnings.h"
+#include "model/expressions/CommaExpression.h"
+#include "model/expressions/Constant.h"
+#include "model/expressions/PreIncrement.h"
+#include "model/formulas/AbstractTCTLExpression.h"
+#include "model/runtime/ChannelSet.h"
+#include "model/runtime/ControlState.h"
+#include "model/runtime/ModelVisitor.h"
+#include "model/runtime/Process.h"
+#include "model/runtime/Transition.h"
+#include "model/states/GlobalState.h"
+#include "model/states/IntegerVector.h"
+#include "model/states/RegionRecorder.h"
+#include "model/tables/ChannelInfo.h"
+#include "model/tables/ClockInfo.h"
+#include "model/tables/IntegerInfo.h"
+#include "model/zones/UnpackedRegion.h"
 
 Ref<System> loadedSystem;
 

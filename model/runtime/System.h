@@ -1,14 +1,14 @@
-#ifndef OSTREL_MODEL_SYSTEM_H
-#define OSTREL_MODEL_SYSTEM_H
+#ifndef OSTREL_MODEL_RUNTIME_SYSTEM_H
+#define OSTREL_MODEL_RUNTIME_SYSTEM_H
 
 #include <cstdint>
 #include <iosfwd>
 #include <memory>
 #include <vector>
 
-#include "model/ModelElement.h"
-#include "model/Object.h"
-#include "model/Ref.h"
+#include "model/base/Object.h"
+#include "model/base/Ref.h"
+#include "model/runtime/ModelElement.h"
 
 class ControlState;
 class Expression;

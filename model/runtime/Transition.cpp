@@ -1,19 +1,19 @@
-#include "model/Transition.h"
+#include "model/runtime/Transition.h"
 
 #include <cstdio>
 #include <ostream>
 
-#include "model/AbstractTCTLExpression.h"
-#include "model/Bug.h"
-#include "model/CannotEvaluateExpression.h"
-#include "model/ControlState.h"
-#include "model/EvalScratch.h"
-#include "model/Expression.h"
-#include "model/GlobalState.h"
-#include "model/ModelVisitor.h"
-#include "model/Process.h"
-#include "model/ResetIndicator.h"
-#include "model/Warnings.h"
+#include "model/base/Bug.h"
+#include "model/base/CannotEvaluateExpression.h"
+#include "model/base/Warnings.h"
+#include "model/expressions/EvalScratch.h"
+#include "model/expressions/Expression.h"
+#include "model/formulas/AbstractTCTLExpression.h"
+#include "model/runtime/ControlState.h"
+#include "model/runtime/ModelVisitor.h"
+#include "model/runtime/Process.h"
+#include "model/states/GlobalState.h"
+#include "model/states/ResetIndicator.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
-#ifndef OSTREL_MODEL_TRANSITION_H
-#define OSTREL_MODEL_TRANSITION_H
+#ifndef OSTREL_MODEL_RUNTIME_TRANSITION_H
+#define OSTREL_MODEL_RUNTIME_TRANSITION_H
 
 #include <cstdint>
 #include <iosfwd>
@@ -7,9 +7,9 @@
 #include <set>
 #include <string>
 
-#include "model/ModelElement.h"
-#include "model/Object.h"
-#include "model/Ref.h"
+#include "model/base/Object.h"
+#include "model/base/Ref.h"
+#include "model/runtime/ModelElement.h"
 
 class AbstractTCTLExpression;
 class Expression;

@@ -1,3 +1,3 @@
-#include "model/Allocator.h"
+#include "model/states/Allocator.h"
 
 void deleteAllocator(Allocator* allocator) { delete allocator; }

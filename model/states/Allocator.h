@@ -1,7 +1,7 @@
-#ifndef OSTREL_MODEL_ALLOCATOR_H
-#define OSTREL_MODEL_ALLOCATOR_H
+#ifndef OSTREL_MODEL_STATES_ALLOCATOR_H
+#define OSTREL_MODEL_STATES_ALLOCATOR_H
 
-#include "model/Object.h"
+#include "model/base/Object.h"
 
 // Hands out blocks of one fixed size (compact states). A block goes back to the allocator it
 // came from; destroying an allocator invalidates every block it handed out.

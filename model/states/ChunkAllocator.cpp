@@ -1,8 +1,8 @@
-#include "model/ChunkAllocator.h"
+#include "model/states/ChunkAllocator.h"
 
 #include <cstdlib>
 
-#include "model/RuntimeError.h"
+#include "model/base/RuntimeError.h"
 
 namespace {
 

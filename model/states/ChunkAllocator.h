@@ -1,9 +1,9 @@
-#ifndef OSTREL_MODEL_CHUNK_ALLOCATOR_H
-#define OSTREL_MODEL_CHUNK_ALLOCATOR_H
+#ifndef OSTREL_MODEL_STATES_CHUNK_ALLOCATOR_H
+#define OSTREL_MODEL_STATES_CHUNK_ALLOCATOR_H
 
 #include <cstddef>
 
-#include "model/Allocator.h"
+#include "model/states/Allocator.h"
 
 // Blocks carved from chunks of the system allocator: 1 MiB first, then 2^k bytes with k from
 // 20 growing by one per chunk up to 24. Returned blocks are reused through a free list. A

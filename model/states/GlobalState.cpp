@@ -1,18 +1,18 @@
-#include "model/GlobalState.h"
+#include "model/states/GlobalState.h"
 
 #include <cassert>
 #include <cstring>
 #include <new>
 #include <ostream>
 
-#include "model/Bug.h"
-#include "model/ClockInfo.h"
-#include "model/IntegerInfo.h"
-#include "model/IntegerOps.h"
-#include "model/IntegerVector.h"
-#include "model/MinimalGraph.h"
-#include "model/PackedRegion.h"
-#include "model/UnpackedRegion.h"
+#include "model/base/Bug.h"
+#include "model/expressions/IntegerOps.h"
+#include "model/states/IntegerVector.h"
+#include "model/tables/ClockInfo.h"
+#include "model/tables/IntegerInfo.h"
+#include "model/zones/MinimalGraph.h"
+#include "model/zones/PackedRegion.h"
+#include "model/zones/UnpackedRegion.h"
 
 namespace {
 

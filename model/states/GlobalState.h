@@ -1,12 +1,12 @@
-#ifndef OSTREL_MODEL_GLOBAL_STATE_H
-#define OSTREL_MODEL_GLOBAL_STATE_H
+#ifndef OSTREL_MODEL_STATES_GLOBAL_STATE_H
+#define OSTREL_MODEL_STATES_GLOBAL_STATE_H
 
 #include <cstddef>
 #include <cstdint>
 #include <iosfwd>
 
-#include "model/PublicState.h"
-#include "model/StateInfo_t.h"
+#include "model/expressions/PublicState.h"
+#include "model/states/StateInfo_t.h"
 
 class IntegerVector;
 class Region;

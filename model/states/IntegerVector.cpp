@@ -1,10 +1,10 @@
-#include "model/IntegerVector.h"
+#include "model/states/IntegerVector.h"
 
 #include <cstring>
 #include <new>
 #include <ostream>
 
-#include "model/IntegerInfo.h"
+#include "model/tables/IntegerInfo.h"
 
 namespace {
 void fillInitial(IntegerVector* v, int n) {

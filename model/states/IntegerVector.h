@@ -1,10 +1,10 @@
-#ifndef OSTREL_MODEL_INTEGER_VECTOR_H
-#define OSTREL_MODEL_INTEGER_VECTOR_H
+#ifndef OSTREL_MODEL_STATES_INTEGER_VECTOR_H
+#define OSTREL_MODEL_STATES_INTEGER_VECTOR_H
 
 #include <cstdint>
 #include <iosfwd>
 
-#include "model/IntegerInfo.h"
+#include "model/tables/IntegerInfo.h"
 
 // The integer valuation of a state: one block of n + 1 ints, the count n and then the
 // values in IntegerInfo order (hidden variables last). The object is only the count; the

@@ -1,9 +1,9 @@
-#include "model/NewChunkAllocator.h"
+#include "model/states/NewChunkAllocator.h"
 
 #include <new>
 
-#include "model/GlobalState.h"
-#include "model/PoisonMemory.h"
+#include "model/states/GlobalState.h"
+#include "model/states/PoisonMemory.h"
 
 // Compact states are placed straight into these blocks.
 static_assert(NewChunkAllocator::kAlignment >= GlobalState::kAlignment);

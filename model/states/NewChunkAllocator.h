@@ -1,11 +1,11 @@
-#ifndef OSTREL_MODEL_NEW_CHUNK_ALLOCATOR_H
-#define OSTREL_MODEL_NEW_CHUNK_ALLOCATOR_H
+#ifndef OSTREL_MODEL_STATES_NEW_CHUNK_ALLOCATOR_H
+#define OSTREL_MODEL_STATES_NEW_CHUNK_ALLOCATOR_H
 
 #include <cstddef>
 #include <cstdint>
 
-#include "model/Allocator.h"
-#include "model/Ref.h"
+#include "model/base/Ref.h"
+#include "model/states/Allocator.h"
 
 // The state allocator used throughout: blocks are carved from chunks that double in size
 // (32 blocks first), and returned blocks are reused last in, first out before new ones are

@@ -1,8 +1,8 @@
-#include "model/RegionRecorder.h"
+#include "model/states/RegionRecorder.h"
 
-#include "model/Bug.h"
-#include "model/GlobalState.h"
-#include "model/IntegerVector.h"
+#include "model/base/Bug.h"
+#include "model/states/GlobalState.h"
+#include "model/states/IntegerVector.h"
 
 RegionRecorder::RegionRecorder(GlobalState* state) { rebind(state); }
 

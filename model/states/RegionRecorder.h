@@ -1,10 +1,10 @@
-#ifndef OSTREL_MODEL_REGION_RECORDER_H
-#define OSTREL_MODEL_REGION_RECORDER_H
+#ifndef OSTREL_MODEL_STATES_REGION_RECORDER_H
+#define OSTREL_MODEL_STATES_REGION_RECORDER_H
 
 #include <cstdint>
 #include <vector>
 
-#include "model/PublicState.h"
+#include "model/expressions/PublicState.h"
 
 class GlobalState;
 

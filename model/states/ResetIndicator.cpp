@@ -1,8 +1,8 @@
-#include "model/ResetIndicator.h"
+#include "model/states/ResetIndicator.h"
 
-#include "model/Bug.h"
-#include "model/GlobalState.h"
-#include "model/IntegerVector.h"
+#include "model/base/Bug.h"
+#include "model/states/GlobalState.h"
+#include "model/states/IntegerVector.h"
 
 ResetIndicator::ResetIndicator(GlobalState* state, float* out)
     : out(out),

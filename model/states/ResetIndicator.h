@@ -1,10 +1,10 @@
-#ifndef OSTREL_MODEL_RESET_INDICATOR_H
-#define OSTREL_MODEL_RESET_INDICATOR_H
+#ifndef OSTREL_MODEL_STATES_RESET_INDICATOR_H
+#define OSTREL_MODEL_STATES_RESET_INDICATOR_H
 
 #include <cstdint>
 #include <vector>
 
-#include "model/PublicState.h"
+#include "model/expressions/PublicState.h"
 
 class GlobalState;
 

@@ -1,8 +1,8 @@
-#include "model/SimpleStateAllocator.h"
+#include "model/states/SimpleStateAllocator.h"
 
 #include <new>
 
-#include "model/GlobalState.h"
+#include "model/states/GlobalState.h"
 
 void* SimpleStateAllocator::allocate() {
     return ::operator new(objectSize == 0 ? 1 : objectSize,

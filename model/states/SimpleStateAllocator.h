@@ -1,9 +1,9 @@
-#ifndef OSTREL_MODEL_SIMPLE_STATE_ALLOCATOR_H
-#define OSTREL_MODEL_SIMPLE_STATE_ALLOCATOR_H
+#ifndef OSTREL_MODEL_STATES_SIMPLE_STATE_ALLOCATOR_H
+#define OSTREL_MODEL_STATES_SIMPLE_STATE_ALLOCATOR_H
 
 #include <cstddef>
 
-#include "model/Allocator.h"
+#include "model/states/Allocator.h"
 
 // Every allocate is a new heap block of the configured size, every deallocate releases one
 // (null allowed). The size is set after construction. Not used by the server.

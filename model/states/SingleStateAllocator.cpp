@@ -1,8 +1,8 @@
-#include "model/SingleStateAllocator.h"
+#include "model/states/SingleStateAllocator.h"
 
 #include <new>
 
-#include "model/GlobalState.h"
+#include "model/states/GlobalState.h"
 
 SingleStateAllocator::SingleStateAllocator(std::size_t size)
     : buffer(::operator new(size == 0 ? 1 : size, std::align_val_t(GlobalState::kAlignment))) {}

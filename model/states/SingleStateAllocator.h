@@ -1,9 +1,9 @@
-#ifndef OSTREL_MODEL_SINGLE_STATE_ALLOCATOR_H
-#define OSTREL_MODEL_SINGLE_STATE_ALLOCATOR_H
+#ifndef OSTREL_MODEL_STATES_SINGLE_STATE_ALLOCATOR_H
+#define OSTREL_MODEL_STATES_SINGLE_STATE_ALLOCATOR_H
 
 #include <cstddef>
 
-#include "model/Allocator.h"
+#include "model/states/Allocator.h"
 
 // One buffer, handed out by every allocate; deallocate does nothing. Not used by the server.
 class SingleStateAllocator : public Allocator {

@@ -1,4 +1,4 @@
-#include "model/ChannelInfo.h"
+#include "model/tables/ChannelInfo.h"
 
 #include <ostream>
 #include <vector>

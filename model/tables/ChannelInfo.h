@@ -1,5 +1,5 @@
-#ifndef OSTREL_MODEL_CHANNEL_INFO_H
-#define OSTREL_MODEL_CHANNEL_INFO_H
+#ifndef OSTREL_MODEL_TABLES_CHANNEL_INFO_H
+#define OSTREL_MODEL_TABLES_CHANNEL_INFO_H
 
 #include <cstdint>
 #include <iosfwd>

@@ -1,9 +1,9 @@
-#include "model/ClockInfo.h"
+#include "model/tables/ClockInfo.h"
 
 #include <ostream>
 #include <vector>
 
-#include "model/Bug.h"
+#include "model/base/Bug.h"
 
 namespace {
 std::vector<ClockInfo::Entry>& clocks() {

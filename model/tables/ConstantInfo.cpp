@@ -1,4 +1,4 @@
-#include "model/ConstantInfo.h"
+#include "model/tables/ConstantInfo.h"
 
 #include <vector>
 

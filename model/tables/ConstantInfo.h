@@ -1,5 +1,5 @@
-#ifndef OSTREL_MODEL_CONSTANT_INFO_H
-#define OSTREL_MODEL_CONSTANT_INFO_H
+#ifndef OSTREL_MODEL_TABLES_CONSTANT_INFO_H
+#define OSTREL_MODEL_TABLES_CONSTANT_INFO_H
 
 #include <cstddef>
 #include <cstdint>

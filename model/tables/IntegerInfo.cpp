@@ -1,4 +1,4 @@
-#include "model/IntegerInfo.h"
+#include "model/tables/IntegerInfo.h"
 
 #include <climits>
 #include <cstring>

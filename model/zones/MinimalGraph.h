@@ -1,5 +1,5 @@
-#ifndef OSTREL_MODEL_MINIMAL_GRAPH_H
-#define OSTREL_MODEL_MINIMAL_GRAPH_H
+#ifndef OSTREL_MODEL_ZONES_MINIMAL_GRAPH_H
+#define OSTREL_MODEL_ZONES_MINIMAL_GRAPH_H
 
 #include <cstdint>
 #include <cstring>

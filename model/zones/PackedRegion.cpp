@@ -1,4 +1,4 @@
-#include "model/PackedRegion.h"
+#include "model/zones/PackedRegion.h"
 
 #include <bit>
 #include <cassert>
@@ -8,11 +8,11 @@
 #include <ostream>
 
 #include "constraints/Cdd.h"
-#include "model/Bug.h"
-#include "model/ClockInfo.h"
-#include "model/MinimalGraph.h"
-#include "model/ScratchZone.h"
-#include "model/UnpackedRegion.h"
+#include "model/base/Bug.h"
+#include "model/tables/ClockInfo.h"
+#include "model/zones/MinimalGraph.h"
+#include "model/zones/ScratchZone.h"
+#include "model/zones/UnpackedRegion.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#ifndef OSTREL_MODEL_PACKED_REGION_H
-#define OSTREL_MODEL_PACKED_REGION_H
+#ifndef OSTREL_MODEL_ZONES_PACKED_REGION_H
+#define OSTREL_MODEL_ZONES_PACKED_REGION_H
 
 #include <cstddef>
 #include <cstdint>
 
-#include "model/Region.h"
+#include "model/zones/Region.h"
 
 class MinimalGraph;
 

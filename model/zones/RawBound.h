@@ -1,5 +1,5 @@
-#ifndef OSTREL_MODEL_RAW_BOUND_H
-#define OSTREL_MODEL_RAW_BOUND_H
+#ifndef OSTREL_MODEL_ZONES_RAW_BOUND_H
+#define OSTREL_MODEL_ZONES_RAW_BOUND_H
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "model/Region.h"
+#include "model/zones/Region.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -7,11 +7,11 @@
 #include <utility>
 
 #include "constraints/Cdd.h"
-#include "model/Bug.h"
-#include "model/ClockInfo.h"
-#include "model/DiagramError.h"
-#include "model/RawBound.h"
-#include "model/UnpackedRegion.h"
+#include "model/base/Bug.h"
+#include "model/base/DiagramError.h"
+#include "model/tables/ClockInfo.h"
+#include "model/zones/RawBound.h"
+#include "model/zones/UnpackedRegion.h"
 
 void Region::free(Region* region) {
     if (!region) return;

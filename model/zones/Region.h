@@ -1,12 +1,12 @@
-#ifndef OSTREL_MODEL_REGION_H
-#define OSTREL_MODEL_REGION_H
+#ifndef OSTREL_MODEL_ZONES_REGION_H
+#define OSTREL_MODEL_ZONES_REGION_H
 
 #include <cstdint>
 #include <iosfwd>
 #include <vector>
 
-#include "model/RawBound.h"
-#include "model/Zone.h"
+#include "model/zones/RawBound.h"
+#include "model/zones/Zone.h"
 
 struct _dbm_;
 class cdd;

@@ -1,11 +1,11 @@
-#ifndef OSTREL_MODEL_SCRATCH_ZONE_H
-#define OSTREL_MODEL_SCRATCH_ZONE_H
+#ifndef OSTREL_MODEL_ZONES_SCRATCH_ZONE_H
+#define OSTREL_MODEL_ZONES_SCRATCH_ZONE_H
 
 #include <cstddef>
 #include <memory>
 #include <new>
 
-#include "model/UnpackedRegion.h"
+#include "model/zones/UnpackedRegion.h"
 
 // A temporary unpacked zone that lives on the stack for up to 32 clocks and on the heap
 // beyond, for operations that need one for a moment (comparing a packed zone exactly).

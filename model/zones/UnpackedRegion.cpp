@@ -1,6 +1,6 @@
-#include "model/UnpackedRegion.h"
+#include "model/zones/UnpackedRegion.h"
 
-#include "model/DiagramError.h"
+#include "model/base/DiagramError.h"
 
 #include <algorithm>
 #include <cassert>
@@ -12,11 +12,11 @@
 
 #include "constraints/Cdd.h"
 #include "constraints/Dbm.h"
-#include "model/ClockInfo.h"
-#include "model/DbmScratch.h"
-#include "model/MinimalGraph.h"
-#include "model/PackedRegion.h"
-#include "model/ScratchZone.h"
+#include "model/tables/ClockInfo.h"
+#include "model/zones/DbmScratch.h"
+#include "model/zones/MinimalGraph.h"
+#include "model/zones/PackedRegion.h"
+#include "model/zones/ScratchZone.h"
 
 namespace {
 

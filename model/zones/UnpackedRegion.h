@@ -1,11 +1,11 @@
-#ifndef OSTREL_MODEL_UNPACKED_REGION_H
-#define OSTREL_MODEL_UNPACKED_REGION_H
+#ifndef OSTREL_MODEL_ZONES_UNPACKED_REGION_H
+#define OSTREL_MODEL_ZONES_UNPACKED_REGION_H
 
 #include <cstddef>
 #include <cstdint>
 #include <iosfwd>
 
-#include "model/Region.h"
+#include "model/zones/Region.h"
 
 class MinimalGraph;
 

@@ -1,6 +1,6 @@
-#include "model/Zone.h"
+#include "model/zones/Zone.h"
 
-#include "model/Bug.h"
+#include "model/base/Bug.h"
 
 Zone::const_iterator& Zone::const_iterator::operator=(const const_iterator& other) {
     if (this != &other) {

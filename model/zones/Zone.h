@@ -1,5 +1,5 @@
-#ifndef OSTREL_MODEL_ZONE_H
-#define OSTREL_MODEL_ZONE_H
+#ifndef OSTREL_MODEL_ZONES_ZONE_H
+#define OSTREL_MODEL_ZONES_ZONE_H
 
 #include <compare>
 #include <cstdint>

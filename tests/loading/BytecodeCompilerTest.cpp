@@ -13,11 +13,11 @@
 #include "LoadingFixture.h"
 #include "kivo/semantics/Interpreter.h"
 #include "kivo/semantics/InterpreterException.h"
-#include "model/Bug.h"
-#include "model/CannotEvaluateExpression.h"
-#include "model/ClockAssign.h"
-#include "model/Region.h"
-#include "model/RuntimeError.h"
+#include "model/base/Bug.h"
+#include "model/base/CannotEvaluateExpression.h"
+#include "model/base/RuntimeError.h"
+#include "model/runtime/ClockAssign.h"
+#include "model/zones/Region.h"
 
 namespace {
 

@@ -7,16 +7,16 @@
 #include <vector>
 
 #include "ParsedModel.h"
-#include "engine/ActiveClockReductionFilter.h"
-#include "engine/LocalNormalisationFilter.h"
-#include "engine/NormalisationInfo.h"
-#include "model/AbstractTCTLExpression.h"
-#include "model/CannotEvaluateExpression.h"
-#include "model/ClockExpr.h"
-#include "model/GlobalState.h"
-#include "model/NewChunkAllocator.h"
-#include "model/Process.h"
-#include "model/Transition.h"
+#include "engine/normalisation/ActiveClockReductionFilter.h"
+#include "engine/normalisation/LocalNormalisationFilter.h"
+#include "engine/normalisation/NormalisationInfo.h"
+#include "model/base/CannotEvaluateExpression.h"
+#include "model/formulas/AbstractTCTLExpression.h"
+#include "model/formulas/ClockExpr.h"
+#include "model/runtime/Process.h"
+#include "model/runtime/Transition.h"
+#include "model/states/GlobalState.h"
+#include "model/states/NewChunkAllocator.h"
 
 // The clocks an element of a clock array can denote, and the clock sets that normalisation
 // and the active-clock analysis collect from them: an element with a constant index is that

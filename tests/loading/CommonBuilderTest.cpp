@@ -6,12 +6,12 @@
 
 #include "ParsedModel.h"
 #include "loading/ModelLoadError.h"
-#include "model/AbstractTCTLExpression.h"
-#include "model/ControlState.h"
-#include "model/Expression.h"
-#include "model/GlobalState.h"
-#include "model/Process.h"
-#include "model/Transition.h"
+#include "model/expressions/Expression.h"
+#include "model/formulas/AbstractTCTLExpression.h"
+#include "model/runtime/ControlState.h"
+#include "model/runtime/Process.h"
+#include "model/runtime/Transition.h"
+#include "model/states/GlobalState.h"
 
 namespace {
 

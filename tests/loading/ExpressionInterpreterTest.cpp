@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "LoadingFixture.h"
-#include "model/Bug.h"
-#include "model/CannotEvaluateExpression.h"
-#include "model/Constant.h"
-#include "model/Region.h"
-#include "model/RuntimeError.h"
+#include "model/base/Bug.h"
+#include "model/base/CannotEvaluateExpression.h"
+#include "model/base/RuntimeError.h"
+#include "model/expressions/Constant.h"
+#include "model/zones/Region.h"
 
 namespace {
 

@@ -11,12 +11,12 @@
 #include "ParsedModel.h"
 #include "loading/PropertyBuilder.h"
 #include "kivo/input/ParseEntryPoints.h"
-#include "model/ClockInfo.h"
-#include "model/GlobalState.h"
-#include "model/UnpackedRegion.h"
-#include "model/IntegerInfo.h"
-#include "model/Process.h"
-#include "model/Transition.h"
+#include "model/tables/ClockInfo.h"
+#include "model/states/GlobalState.h"
+#include "model/zones/UnpackedRegion.h"
+#include "model/tables/IntegerInfo.h"
+#include "model/runtime/Process.h"
+#include "model/runtime/Transition.h"
 
 // From model text to verdicts inside one process: the text is parsed, checked, flattened,
 // and the zone graph of the runtime model (binary channels, no committed locations) is

@@ -16,12 +16,12 @@
 #include "kivo/semantics/TimedAutomataSystem.h"
 #include "kivo/semantics/TypeChecker.h"
 #include "loading/InternalBuilder.h"
-#include "model/ChannelInfo.h"
-#include "model/ClockAssign.h"
-#include "model/ClockInfo.h"
-#include "model/ConstantInfo.h"
-#include "model/IntegerInfo.h"
-#include "model/System.h"
+#include "model/runtime/ClockAssign.h"
+#include "model/runtime/System.h"
+#include "model/tables/ChannelInfo.h"
+#include "model/tables/ClockInfo.h"
+#include "model/tables/ConstantInfo.h"
+#include "model/tables/IntegerInfo.h"
 
 inline void clearLoadingTables() {
     ClockInfo::clear();

@@ -5,11 +5,11 @@
 
 #include "ParsedModel.h"
 #include "loading/PropertyBuilder.h"
-#include "model/GlobalState.h"
-#include "model/IntegerInfo.h"
-#include "model/TCTLExpressionAdaptor.h"
-#include "model/Process.h"
-#include "model/Transition.h"
+#include "model/states/GlobalState.h"
+#include "model/tables/IntegerInfo.h"
+#include "model/formulas/TCTLExpressionAdaptor.h"
+#include "model/runtime/Process.h"
+#include "model/runtime/Transition.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include "kivo/semantics/ErrorHandler.h"
 #include "kivo/semantics/TimedAutomataSystem.h"
 #include "loading/ModelLoadError.h"
-#include "model/Bug.h"
-#include "model/GlobalState.h"
+#include "model/base/Bug.h"
+#include "model/states/GlobalState.h"
 #include "server/OstrelSystem.h"
-#include "tests/model/ModelFixture.h"
+#include "tests/model/runtime/ModelFixture.h"
 
 namespace {
 

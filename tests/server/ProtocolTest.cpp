@@ -6,14 +6,14 @@
 #include <vector>
 
 #include "kivo/semantics/ErrorHandler.h"
-#include "model/Bug.h"
-#include "model/NewChunkAllocator.h"
-#include "model/RawBound.h"
+#include "model/base/Bug.h"
+#include "model/states/NewChunkAllocator.h"
+#include "model/zones/RawBound.h"
 #include "server/EndOfInput.h"
 #include "server/InputReader.h"
 #include "server/Protocol.h"
 #include "server/ProtocolError.h"
-#include "tests/model/ModelFixture.h"
+#include "tests/model/runtime/ModelFixture.h"
 
 namespace {
 

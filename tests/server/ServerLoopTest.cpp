@@ -5,7 +5,7 @@
 #include <sstream>
 #include <string>
 
-#include "model/Bug.h"
+#include "model/base/Bug.h"
 #include "server/InputError.h"
 #include "server/ProtocolError.h"
 #include "server/Server.h"

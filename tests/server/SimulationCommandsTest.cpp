@@ -5,7 +5,7 @@
 #include <string>
 
 #include "constraints/Cdd.h"
-#include "model/ClockInfo.h"
+#include "model/tables/ClockInfo.h"
 #include "server/CommandTable.h"
 #include "server/Options.h"
 #include "server/Server.h"

@@ -12,12 +12,12 @@
 
 #include "engine/pw/DiscreteHash.h"
 #include "engine/pw/PWListFactory.h"
-#include "model/ClockInfo.h"
-#include "model/GlobalState.h"
-#include "model/IntegerInfo.h"
-#include "model/IntegerVector.h"
-#include "model/NewChunkAllocator.h"
-#include "model/UnpackedRegion.h"
+#include "model/states/GlobalState.h"
+#include "model/states/IntegerVector.h"
+#include "model/states/NewChunkAllocator.h"
+#include "model/tables/ClockInfo.h"
+#include "model/tables/IntegerInfo.h"
+#include "model/zones/UnpackedRegion.h"
 
 namespace {
 

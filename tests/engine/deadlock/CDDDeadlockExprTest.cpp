@@ -1,4 +1,4 @@
-#include "engine/CDDDeadlockExpr.h"
+#include "engine/deadlock/CDDDeadlockExpr.h"
 
 #include <gtest/gtest.h>
 
@@ -6,15 +6,15 @@
 #include <random>
 #include <sstream>
 
-#include "LivenessFixture.h"
-#include "engine/DeadlockDetector.h"
-#include "engine/NotDeadlockExpr.h"
-#include "engine/QueryFilter.h"
-#include "engine/RestrictedDelayFilter.h"
-#include "model/DiagramError.h"
-#include "model/NewChunkAllocator.h"
-#include "model/RawBound.h"
+#include "engine/deadlock/DeadlockDetector.h"
+#include "engine/deadlock/NotDeadlockExpr.h"
+#include "engine/liveness/RestrictedDelayFilter.h"
+#include "engine/reachability/QueryFilter.h"
+#include "model/base/DiagramError.h"
+#include "model/states/NewChunkAllocator.h"
+#include "model/zones/RawBound.h"
 #include "tests/constraints/EdgeBounds.h"
+#include "tests/engine/liveness/LivenessFixture.h"
 
 using namespace liveness;
 using fixture::edge;

@@ -1,4 +1,4 @@
-#include "engine/DiagramZones.h"
+#include "engine/deadlock/DiagramZones.h"
 
 #include <gtest/gtest.h>
 
@@ -6,10 +6,10 @@
 #include <tuple>
 #include <vector>
 
-#include "LivenessFixture.h"
-#include "model/DbmScratch.h"
-#include "model/RawBound.h"
-#include "model/UnpackedRegion.h"
+#include "model/zones/DbmScratch.h"
+#include "model/zones/RawBound.h"
+#include "model/zones/UnpackedRegion.h"
+#include "tests/engine/liveness/LivenessFixture.h"
 
 using namespace liveness;
 

@@ -1,16 +1,16 @@
-#include "engine/FormulaTree.h"
+#include "engine/deadlock/FormulaTree.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <vector>
 
-#include "LivenessFixture.h"
-#include "engine/DiagramZones.h"
-#include "model/DbmScratch.h"
-#include "model/NewChunkAllocator.h"
-#include "model/RawBound.h"
-#include "model/UnpackedRegion.h"
+#include "engine/deadlock/DiagramZones.h"
+#include "model/states/NewChunkAllocator.h"
+#include "model/zones/DbmScratch.h"
+#include "model/zones/RawBound.h"
+#include "model/zones/UnpackedRegion.h"
+#include "tests/engine/liveness/LivenessFixture.h"
 
 using namespace liveness;
 

@@ -1,13 +1,13 @@
-#include "engine/LeadsToChecker.h"
+#include "engine/liveness/LeadsToChecker.h"
 
 #include <gtest/gtest.h>
 
 #include "LivenessFixture.h"
-#include "engine/LivenessChecker.h"
-#include "engine/MemoryTraceStore.h"
-#include "engine/ReachabilityFilter.h"
-#include "engine/ResultSinks.h"
+#include "engine/liveness/LivenessChecker.h"
 #include "engine/pw/PWListFactory.h"
+#include "engine/reachability/ReachabilityFilter.h"
+#include "engine/sinks/ResultSinks.h"
+#include "engine/trace/MemoryTraceStore.h"
 
 using namespace liveness;
 using fixture::edge;

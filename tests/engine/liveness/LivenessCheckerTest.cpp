@@ -1,4 +1,4 @@
-#include "engine/LivenessChecker.h"
+#include "engine/liveness/LivenessChecker.h"
 
 #include <gtest/gtest.h>
 
@@ -6,16 +6,16 @@
 #include <functional>
 
 #include "LivenessFixture.h"
-#include "engine/LoopDetector.h"
-#include "engine/MemoryTraceStore.h"
-#include "engine/NormalisationInfo.h"
-#include "engine/RestrictedDelayFilter.h"
-#include "engine/ResultSinks.h"
+#include "engine/liveness/LoopDetector.h"
+#include "engine/liveness/RestrictedDelayFilter.h"
+#include "engine/normalisation/NormalisationInfo.h"
 #include "engine/pw/PWListFactory.h"
-#include "model/CommaExpression.h"
-#include "model/Constant.h"
-#include "model/NewChunkAllocator.h"
-#include "model/RawBound.h"
+#include "engine/sinks/ResultSinks.h"
+#include "engine/trace/MemoryTraceStore.h"
+#include "model/expressions/CommaExpression.h"
+#include "model/expressions/Constant.h"
+#include "model/states/NewChunkAllocator.h"
+#include "model/zones/RawBound.h"
 
 using namespace liveness;
 using fixture::edge;

@@ -1,5 +1,5 @@
-#ifndef OSTREL_TESTS_ENGINE_LIVENESS_FIXTURE_H
-#define OSTREL_TESTS_ENGINE_LIVENESS_FIXTURE_H
+#ifndef OSTREL_TESTS_ENGINE_LIVENESS_LIVENESS_FIXTURE_H
+#define OSTREL_TESTS_ENGINE_LIVENESS_LIVENESS_FIXTURE_H
 
 // Hand-built timed automata for the deadlock, replay and liveness tests: clocks in the
 // global tables, the diagram package sized for them, clock atoms, resets, a location atom,
@@ -9,23 +9,23 @@
 
 #include <vector>
 
-#include "../model/ModelFixture.h"
 #include "constraints/Cdd.h"
-#include "engine/DiagramZones.h"
-#include "engine/FilterConfiguration.h"
-#include "engine/ReductionMode.h"
-#include "engine/Successor.h"
-#include "engine/Witness.h"
-#include "engine/pw/AbstractFilter.h"
+#include "engine/deadlock/DiagramZones.h"
+#include "engine/pipeline/AbstractFilter.h"
+#include "engine/pipeline/PureSink.h"
 #include "engine/pw/PWListFactory.h"
-#include "engine/pw/PureSink.h"
-#include "model/AndExpr.h"
-#include "model/ClockAssign.h"
-#include "model/ClockExpr.h"
-#include "model/DbmScratch.h"
-#include "model/OrExpr.h"
-#include "model/RawBound.h"
-#include "model/UnpackedRegion.h"
+#include "engine/registry/FilterConfiguration.h"
+#include "engine/stages/ReductionMode.h"
+#include "engine/stages/Successor.h"
+#include "engine/stages/Witness.h"
+#include "model/formulas/AndExpr.h"
+#include "model/formulas/ClockExpr.h"
+#include "model/formulas/OrExpr.h"
+#include "model/runtime/ClockAssign.h"
+#include "model/zones/DbmScratch.h"
+#include "model/zones/RawBound.h"
+#include "model/zones/UnpackedRegion.h"
+#include "tests/model/runtime/ModelFixture.h"
 
 namespace liveness {
 

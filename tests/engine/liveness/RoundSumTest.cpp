@@ -1,13 +1,13 @@
-#include "engine/RoundTimeTest.h"
+#include "engine/liveness/RoundSum.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "model/ClockInfo.h"
-#include "model/RawBound.h"
-#include "model/ScratchZone.h"
-#include "model/UnpackedRegion.h"
+#include "model/tables/ClockInfo.h"
+#include "model/zones/RawBound.h"
+#include "model/zones/ScratchZone.h"
+#include "model/zones/UnpackedRegion.h"
 
 namespace {
 
@@ -24,7 +24,7 @@ struct Assignment {
 };
 
 // A round's sum from its assignments and one zone it is left in.
-void sum(RoundTimeTest& round, int dimension, const std::vector<Assignment>& steps, const std::vector<Bound>& zone) {
+void sum(RoundSum& round, int dimension, const std::vector<Assignment>& steps, const std::vector<Bound>& zone) {
     round.clear(static_cast<std::size_t>(dimension));
     for (const Assignment& a : steps) round.assignConstant(static_cast<std::size_t>(a.clock), a.value);
     ScratchZone z(dimension, true);
@@ -36,7 +36,7 @@ void sum(RoundTimeTest& round, int dimension, const std::vector<Assignment>& ste
     round.addZone(z.get());
 }
 
-class RoundTimeTestTest : public ::testing::Test {
+class RoundSumTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ClockInfo::clear();
@@ -47,7 +47,7 @@ protected:
     int tau = -1;
 };
 
-TEST_F(RoundTimeTestTest, RefutesOnlyWithATimeUnitPerRoundAndAnUnassignedBoundedClock) {
+TEST_F(RoundSumTest, RefutesOnlyWithATimeUnitPerRoundAndAnUnassignedBoundedClock) {
     struct Case {
         const char* name;
         int dimension;
@@ -73,7 +73,7 @@ TEST_F(RoundTimeTestTest, RefutesOnlyWithATimeUnitPerRoundAndAnUnassignedBounded
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        RoundTimeTest round;
+        RoundSum round;
         sum(round, c.dimension, c.steps, c.zone);
         EXPECT_EQ(round.runsOut(), c.runsOut);
         round.markUntold();
@@ -83,8 +83,8 @@ TEST_F(RoundTimeTestTest, RefutesOnlyWithATimeUnitPerRoundAndAnUnassignedBounded
 
 // A sum made of parts (steps of one node, the zone of another) answers as the sum of all
 // at once; assignments of other rounds count for the bounded clock and for r.
-TEST_F(RoundTimeTestTest, PartsAddUpAndOtherRoundsCount) {
-    RoundTimeTest whole, steps, zone, round;
+TEST_F(RoundSumTest, PartsAddUpAndOtherRoundsCount) {
+    RoundSum whole, steps, zone, round;
     sum(whole, 3, {{1, 1}}, {{1, 2, false, -1}, {2, -1, false, 8}});
     sum(steps, 3, {{1, 1}}, {});
     sum(zone, 3, {}, {{1, 2, false, -1}, {2, -1, false, 8}});
@@ -95,7 +95,7 @@ TEST_F(RoundTimeTestTest, PartsAddUpAndOtherRoundsCount) {
     EXPECT_EQ(round.runsOut(), whole.runsOut());
     EXPECT_TRUE(round.runsOut());
 
-    RoundTimeTest others;
+    RoundSum others;
     sum(others, 3, {{1, 1}}, {});
     EXPECT_TRUE(round.runsOutWithin(others));
     sum(others, 3, {{1, 5}}, {});
@@ -108,9 +108,9 @@ TEST_F(RoundTimeTestTest, PartsAddUpAndOtherRoundsCount) {
 }
 
 // The reference clock and the elapsed-time clock measure no round.
-TEST_F(RoundTimeTestTest, ElapsedTimeBoundsNoRound) {
+TEST_F(RoundSumTest, ElapsedTimeBoundsNoRound) {
     ClockInfo::setTauIndex(2);
-    RoundTimeTest round;
+    RoundSum round;
     sum(round, 3, {{1, 1}}, {{1, 2, false, -1}, {2, -1, false, 8}});
     EXPECT_FALSE(round.runsOut());
     ClockInfo::setTauIndex(-1);

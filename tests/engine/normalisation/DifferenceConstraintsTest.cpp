@@ -8,8 +8,8 @@
 #include <set>
 #include <vector>
 
-#include "engine/DifferenceConstraints.h"
-#include "model/RawBound.h"
+#include "engine/normalisation/DifferenceConstraints.h"
+#include "model/zones/RawBound.h"
 
 namespace {
 

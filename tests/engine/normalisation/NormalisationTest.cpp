@@ -8,15 +8,15 @@
 #include <sstream>
 #include <vector>
 
-#include "engine/ActiveClockReductionFilter.h"
-#include "engine/LocalNormalisationFilter.h"
-#include "engine/NormalisationFilter.h"
-#include "engine/NormalisationInfo.h"
-#include "engine/SplitFilter.h"
-#include "model/ClockExpr.h"
-#include "model/NewChunkAllocator.h"
-#include "model/RawBound.h"
-#include "tests/model/ModelFixture.h"
+#include "engine/normalisation/ActiveClockReductionFilter.h"
+#include "engine/normalisation/LocalNormalisationFilter.h"
+#include "engine/normalisation/NormalisationFilter.h"
+#include "engine/normalisation/NormalisationInfo.h"
+#include "engine/normalisation/SplitFilter.h"
+#include "model/formulas/ClockExpr.h"
+#include "model/states/NewChunkAllocator.h"
+#include "model/zones/RawBound.h"
+#include "tests/model/runtime/ModelFixture.h"
 
 using namespace fixture;
 

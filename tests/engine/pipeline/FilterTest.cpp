@@ -1,15 +1,15 @@
-#include "engine/pw/Filter.h"
+#include "engine/pipeline/Filter.h"
 
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "engine/pw/Fork.h"
-#include "engine/pw/FunctionToSinkAdapter.h"
-#include "engine/pw/PureSink.h"
-#include "engine/pw/Repeater.h"
-#include "model/Ref.h"
+#include "engine/pipeline/Fork.h"
+#include "engine/pipeline/FunctionToSinkAdapter.h"
+#include "engine/pipeline/PureSink.h"
+#include "engine/pipeline/Repeater.h"
+#include "model/base/Ref.h"
 
 namespace {
 

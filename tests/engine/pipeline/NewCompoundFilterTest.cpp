@@ -1,4 +1,4 @@
-#include "engine/pw/NewCompoundFilter.h"
+#include "engine/pipeline/NewCompoundFilter.h"
 
 #include <cstring>
 #include <string>
@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/pw/PureSink.h"
-#include "model/Bug.h"
+#include "engine/pipeline/PureSink.h"
+#include "model/base/Bug.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "engine/pw/PropertyValue.h"
+#include "engine/pipeline/PropertyValue.h"
 
 #include <gtest/gtest.h>
 
-#include "model/Ref.h"
+#include "model/base/Ref.h"
 
 namespace {
 

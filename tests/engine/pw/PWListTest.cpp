@@ -16,9 +16,9 @@
 #include "engine/pw/PriorityPWListStore.h"
 #include "engine/pw/PWListBase.h"
 #include "engine/pw/PWListFactory.h"
-#include "model/Bug.h"
-#include "model/IntegerVector.h"
-#include "model/RawBound.h"
+#include "model/base/Bug.h"
+#include "model/states/IntegerVector.h"
+#include "model/zones/RawBound.h"
 
 using namespace pwtest;
 

@@ -6,11 +6,11 @@
 
 #include "constraints/Hash.h"
 #include "engine/pw/PWListFactory.h"
-#include "model/ClockInfo.h"
-#include "model/IntegerInfo.h"
-#include "model/IntegerVector.h"
-#include "model/RawBound.h"
-#include "model/UnpackedRegion.h"
+#include "model/states/IntegerVector.h"
+#include "model/tables/ClockInfo.h"
+#include "model/tables/IntegerInfo.h"
+#include "model/zones/RawBound.h"
+#include "model/zones/UnpackedRegion.h"
 
 namespace pwtest {
 

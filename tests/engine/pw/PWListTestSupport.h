@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "engine/pw/PWList.h"
-#include "model/GlobalState.h"
-#include "model/NewChunkAllocator.h"
+#include "model/states/GlobalState.h"
+#include "model/states/NewChunkAllocator.h"
 
 namespace pwtest {
 

@@ -1,27 +1,27 @@
-#include "tests/engine/ExploreSupport.h"
+#include "tests/engine/reachability/ExploreSupport.h"
 
 #include <algorithm>
 #include <deque>
 #include <map>
 
-#include "engine/FilterConfiguration.h"
-#include "engine/NormalisationInfo.h"
-#include "engine/ReachabilityFilter.h"
-#include "engine/ReductionMode.h"
-#include "engine/StopSink.h"
+#include "engine/normalisation/NormalisationInfo.h"
 #include "engine/pw/PWListFactory.h"
-#include "model/AndExpr.h"
-#include "model/ChannelInfo.h"
-#include "model/ClockExpr.h"
-#include "model/ClockInfo.h"
-#include "model/Constant.h"
-#include "model/ConstantInfo.h"
-#include "model/ControlState.h"
-#include "model/GlobalState.h"
-#include "model/IntegerInfo.h"
-#include "model/Process.h"
-#include "model/TCTLExpressionAdaptor.h"
-#include "model/Transition.h"
+#include "engine/reachability/ReachabilityFilter.h"
+#include "engine/registry/FilterConfiguration.h"
+#include "engine/sinks/StopSink.h"
+#include "engine/stages/ReductionMode.h"
+#include "model/expressions/Constant.h"
+#include "model/formulas/AndExpr.h"
+#include "model/formulas/ClockExpr.h"
+#include "model/formulas/TCTLExpressionAdaptor.h"
+#include "model/runtime/ControlState.h"
+#include "model/runtime/Process.h"
+#include "model/runtime/Transition.h"
+#include "model/states/GlobalState.h"
+#include "model/tables/ChannelInfo.h"
+#include "model/tables/ClockInfo.h"
+#include "model/tables/ConstantInfo.h"
+#include "model/tables/IntegerInfo.h"
 
 namespace explore {
 

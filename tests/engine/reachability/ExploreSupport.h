@@ -1,5 +1,5 @@
-#ifndef OSTREL_TESTS_ENGINE_EXPLORESUPPORT_H
-#define OSTREL_TESTS_ENGINE_EXPLORESUPPORT_H
+#ifndef OSTREL_TESTS_ENGINE_REACHABILITY_EXPLORESUPPORT_H
+#define OSTREL_TESTS_ENGINE_REACHABILITY_EXPLORESUPPORT_H
 
 // Small timed models described as plain data, built into runtime models, searched by the
 // reachability checker, and searched again by an explicit-state oracle that reads the
@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "model/Expression.h"
-#include "model/PublicState.h"
-#include "model/Ref.h"
-#include "model/System.h"
+#include "model/base/Ref.h"
+#include "model/expressions/Expression.h"
+#include "model/expressions/PublicState.h"
+#include "model/runtime/System.h"
 
 class AbstractTCTLExpression;
 

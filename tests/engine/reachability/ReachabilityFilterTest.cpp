@@ -1,7 +1,7 @@
 // End-to-end reachability on hand-built and random models, under every search order,
 // store representation and reduction mode, against an explicit-state oracle.
 
-#include "engine/ReachabilityFilter.h"
+#include "engine/reachability/ReachabilityFilter.h"
 
 #include <gtest/gtest.h>
 
@@ -9,23 +9,23 @@
 #include <sstream>
 #include <string>
 
-#include "engine/FilterConfiguration.h"
-#include "engine/NormalisationInfo.h"
-#include "engine/ReductionMode.h"
-#include "engine/MemoryTraceStore.h"
-#include "engine/StopSink.h"
+#include "engine/registry/FilterConfiguration.h"
+#include "engine/normalisation/NormalisationInfo.h"
+#include "engine/stages/ReductionMode.h"
+#include "engine/trace/MemoryTraceStore.h"
+#include "engine/sinks/StopSink.h"
 #include "engine/pw/PWListFactory.h"
-#include "model/AndExpr.h"
-#include "model/ClockExpr.h"
-#include "model/Constant.h"
-#include "model/ClockInfo.h"
-#include "model/GlobalState.h"
-#include "model/IntegerInfo.h"
-#include "model/NewChunkAllocator.h"
-#include "model/Process.h"
-#include "model/OrExpr.h"
-#include "model/TCTLExpressionAdaptor.h"
-#include "tests/engine/ExploreSupport.h"
+#include "model/formulas/AndExpr.h"
+#include "model/formulas/ClockExpr.h"
+#include "model/expressions/Constant.h"
+#include "model/tables/ClockInfo.h"
+#include "model/states/GlobalState.h"
+#include "model/tables/IntegerInfo.h"
+#include "model/states/NewChunkAllocator.h"
+#include "model/runtime/Process.h"
+#include "model/formulas/OrExpr.h"
+#include "model/formulas/TCTLExpressionAdaptor.h"
+#include "tests/engine/reachability/ExploreSupport.h"
 
 using namespace explore;
 

@@ -1,6 +1,6 @@
 // The stage registry and the result sinks.
 
-#include "engine/FilterConfiguration.h"
+#include "engine/registry/FilterConfiguration.h"
 
 #include <gtest/gtest.h>
 
@@ -8,16 +8,16 @@
 
 #include <unistd.h>
 
-#include "engine/DelayFilter.h"
-#include "engine/JobProgressFilter.h"
-#include "engine/LocalNormalisationFilter.h"
-#include "engine/NewProgress.h"
-#include "engine/NormalisationFilter.h"
-#include "engine/ResultSinks.h"
-#include "engine/StopSink.h"
-#include "model/ClockExpr.h"
-#include "model/NewChunkAllocator.h"
-#include "tests/model/ModelFixture.h"
+#include "engine/normalisation/LocalNormalisationFilter.h"
+#include "engine/normalisation/NormalisationFilter.h"
+#include "engine/sinks/ResultSinks.h"
+#include "engine/sinks/StopSink.h"
+#include "engine/stages/DelayFilter.h"
+#include "engine/stages/JobProgressFilter.h"
+#include "engine/stages/NewProgress.h"
+#include "model/formulas/ClockExpr.h"
+#include "model/states/NewChunkAllocator.h"
+#include "tests/model/runtime/ModelFixture.h"
 
 using namespace fixture;
 

@@ -1,23 +1,23 @@
 // The stages between transition selection and the passed/waiting list: successor, delay,
 // waiting-state conversion and the query stage.
 
-#include "engine/NewSuccessorFilter.h"
+#include "engine/stages/NewSuccessorFilter.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "engine/DelayFilter.h"
-#include "engine/NewSuccessorToWaitingStateFilter.h"
-#include "engine/QueryFilter.h"
-#include "engine/ReductionMode.h"
-#include "model/ClockExpr.h"
-#include "model/NewChunkAllocator.h"
-#include "model/OrExpr.h"
-#include "model/RawBound.h"
-#include "tests/engine/ExploreSupport.h"
-#include "tests/model/ModelFixture.h"
+#include "engine/reachability/QueryFilter.h"
+#include "engine/stages/DelayFilter.h"
+#include "engine/stages/NewSuccessorToWaitingStateFilter.h"
+#include "engine/stages/ReductionMode.h"
+#include "model/formulas/ClockExpr.h"
+#include "model/formulas/OrExpr.h"
+#include "model/states/NewChunkAllocator.h"
+#include "model/zones/RawBound.h"
+#include "tests/engine/reachability/ExploreSupport.h"
+#include "tests/model/runtime/ModelFixture.h"
 
 using namespace fixture;
 

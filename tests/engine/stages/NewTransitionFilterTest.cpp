@@ -1,6 +1,6 @@
 // Emission order, the committed filter and the one-behind emission of transition selection.
 
-#include "engine/NewTransitionFilter.h"
+#include "engine/stages/NewTransitionFilter.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "engine/pw/GlobalStateReferenceWrapper.h"
-#include "model/Bug.h"
-#include "model/NewChunkAllocator.h"
-#include "tests/model/ModelFixture.h"
+#include "model/base/Bug.h"
+#include "model/states/NewChunkAllocator.h"
+#include "tests/model/runtime/ModelFixture.h"
 
 using namespace fixture;
 

@@ -1,13 +1,13 @@
-#include "engine/MemoryTraceStore.h"
+#include "engine/trace/MemoryTraceStore.h"
 
 #include <new>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "engine/NullTrace.h"
-#include "engine/NullTraceStore.h"
-#include "model/Bug.h"
+#include "engine/trace/NullTrace.h"
+#include "engine/trace/NullTraceStore.h"
+#include "model/base/Bug.h"
 
 namespace {
 

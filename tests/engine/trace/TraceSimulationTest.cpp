@@ -1,17 +1,17 @@
-#include "engine/TraceSimulation.h"
+#include "engine/trace/TraceSimulation.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <vector>
 
-#include "LivenessFixture.h"
-#include "engine/MemoryTraceStore.h"
-#include "engine/NullTrace.h"
-#include "engine/OneStepTrace.h"
-#include "model/ChannelInfo.h"
-#include "model/NewChunkAllocator.h"
-#include "model/RawBound.h"
+#include "engine/trace/MemoryTraceStore.h"
+#include "engine/trace/NullTrace.h"
+#include "engine/trace/OneStepTrace.h"
+#include "model/states/NewChunkAllocator.h"
+#include "model/tables/ChannelInfo.h"
+#include "model/zones/RawBound.h"
+#include "tests/engine/liveness/LivenessFixture.h"
 
 using namespace liveness;
 using fixture::edge;

@@ -1,13 +1,13 @@
-#include "engine/Trace.h"
+#include "engine/trace/Trace.h"
 
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "engine/ConcatTrace.h"
-#include "engine/MemoryTraceStore.h"
-#include "engine/NullTrace.h"
-#include "engine/OneStepTrace.h"
+#include "engine/trace/ConcatTrace.h"
+#include "engine/trace/MemoryTraceStore.h"
+#include "engine/trace/NullTrace.h"
+#include "engine/trace/OneStepTrace.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <cstring>
 #include <string>
 
-#include "model/Bug.h"
-#include "model/CannotEvaluateExpression.h"
-#include "model/RuntimeError.h"
+#include "model/base/Bug.h"
+#include "model/base/CannotEvaluateExpression.h"
+#include "model/base/RuntimeError.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "model/Ref.h"
+#include "model/base/Ref.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#ifndef OSTREL_TESTS_MODEL_FAKE_STATE_H
-#define OSTREL_TESTS_MODEL_FAKE_STATE_H
+#ifndef OSTREL_TESTS_MODEL_EXPRESSIONS_FAKE_STATE_H
+#define OSTREL_TESTS_MODEL_EXPRESSIONS_FAKE_STATE_H
 
 #include <utility>
 #include <vector>
 
-#include "model/Bug.h"
-#include "model/PublicState.h"
+#include "model/base/Bug.h"
+#include "model/expressions/PublicState.h"
 
 // A discrete state for expression tests: values and locations in plain vectors; clock
 // operations are recorded.

@@ -7,20 +7,20 @@
 #include <string>
 #include <vector>
 
-#include "model/AndExpr.h"
-#include "model/Bug.h"
-#include "model/CannotEvaluateExpression.h"
-#include "model/ClockAssign.h"
-#include "model/ClockExpr.h"
-#include "model/Constant.h"
-#include "model/Dereference.h"
-#include "model/IntegerGuard.h"
-#include "model/OrExpr.h"
-#include "model/Product.h"
-#include "model/TCTLExpressionAdaptor.h"
-#include "model/TCTLVisitor.h"
-#include "tests/model/FakeState.h"
-#include "tests/model/StateFixture.h"
+#include "model/base/Bug.h"
+#include "model/base/CannotEvaluateExpression.h"
+#include "model/expressions/Constant.h"
+#include "model/expressions/Dereference.h"
+#include "model/expressions/Product.h"
+#include "model/formulas/AndExpr.h"
+#include "model/formulas/ClockExpr.h"
+#include "model/formulas/OrExpr.h"
+#include "model/formulas/TCTLExpressionAdaptor.h"
+#include "model/formulas/TCTLVisitor.h"
+#include "model/runtime/ClockAssign.h"
+#include "model/runtime/IntegerGuard.h"
+#include "tests/model/expressions/FakeState.h"
+#include "tests/model/states/StateFixture.h"
 
 namespace {
 

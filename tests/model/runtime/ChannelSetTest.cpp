@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "model/ChannelSet.h"
+#include "model/runtime/ChannelSet.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
-#ifndef OSTREL_TESTS_MODEL_MODEL_FIXTURE_H
-#define OSTREL_TESTS_MODEL_MODEL_FIXTURE_H
+#ifndef OSTREL_TESTS_MODEL_RUNTIME_MODEL_FIXTURE_H
+#define OSTREL_TESTS_MODEL_RUNTIME_MODEL_FIXTURE_H
 
 // Hand-built runtime models for the model tests: edges with constant or test-only
 // expressions standing in for compiled code, processes with named locations, and the
@@ -12,25 +12,25 @@
 #include <string>
 #include <vector>
 
-#include "model/AbstractTCTLExpression.h"
-#include "model/CannotEvaluateExpression.h"
-#include "model/ChannelInfo.h"
-#include "model/ClockInfo.h"
-#include "model/Constant.h"
-#include "model/ConstantInfo.h"
-#include "model/ControlState.h"
-#include "model/Expression.h"
-#include "model/ExpressionVisitor.h"
-#include "model/GlobalState.h"
-#include "model/IntegerInfo.h"
-#include "model/IntegerVector.h"
-#include "model/Process.h"
-#include "model/PublicState.h"
-#include "model/System.h"
-#include "model/TCTLExpressionAdaptor.h"
-#include "model/Transition.h"
-#include "model/UnpackedRegion.h"
-#include "model/Warnings.h"
+#include "model/base/CannotEvaluateExpression.h"
+#include "model/base/Warnings.h"
+#include "model/expressions/Constant.h"
+#include "model/expressions/Expression.h"
+#include "model/expressions/ExpressionVisitor.h"
+#include "model/expressions/PublicState.h"
+#include "model/formulas/AbstractTCTLExpression.h"
+#include "model/formulas/TCTLExpressionAdaptor.h"
+#include "model/runtime/ControlState.h"
+#include "model/runtime/Process.h"
+#include "model/runtime/System.h"
+#include "model/runtime/Transition.h"
+#include "model/states/GlobalState.h"
+#include "model/states/IntegerVector.h"
+#include "model/tables/ChannelInfo.h"
+#include "model/tables/ClockInfo.h"
+#include "model/tables/ConstantInfo.h"
+#include "model/tables/IntegerInfo.h"
+#include "model/zones/UnpackedRegion.h"
 
 namespace fixture {
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "ModelFixture.h"
-#include "model/Bug.h"
-#include "model/ModelVisitor.h"
+#include "model/base/Bug.h"
+#include "model/runtime/ModelVisitor.h"
 
 namespace {
 

@@ -6,14 +6,14 @@
 #include <vector>
 
 #include "ModelFixture.h"
-#include "ZoneOracle.h"
-#include "model/AndExpr.h"
-#include "model/ClockAssign.h"
-#include "model/ClockExpr.h"
-#include "model/CommaExpression.h"
-#include "model/Dereference.h"
-#include "model/IntegerAssign.h"
-#include "model/RawBound.h"
+#include "model/expressions/CommaExpression.h"
+#include "model/expressions/Dereference.h"
+#include "model/formulas/AndExpr.h"
+#include "model/formulas/ClockExpr.h"
+#include "model/runtime/ClockAssign.h"
+#include "model/runtime/IntegerAssign.h"
+#include "model/zones/RawBound.h"
+#include "tests/model/zones/ZoneOracle.h"
 
 namespace {
 

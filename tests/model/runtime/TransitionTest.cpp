@@ -4,14 +4,14 @@
 #include <string>
 
 #include "ModelFixture.h"
-#include "model/Bug.h"
-#include "model/ClockAssign.h"
-#include "model/ClockExpr.h"
-#include "model/CommaExpression.h"
-#include "model/Dereference.h"
-#include "model/IntegerAssign.h"
-#include "model/RegionRecorder.h"
-#include "model/ResetIndicator.h"
+#include "model/base/Bug.h"
+#include "model/expressions/CommaExpression.h"
+#include "model/expressions/Dereference.h"
+#include "model/formulas/ClockExpr.h"
+#include "model/runtime/ClockAssign.h"
+#include "model/runtime/IntegerAssign.h"
+#include "model/states/RegionRecorder.h"
+#include "model/states/ResetIndicator.h"
 
 namespace {
 

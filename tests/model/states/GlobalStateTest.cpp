@@ -6,9 +6,9 @@
 #include <string>
 #include <type_traits>
 
-#include "model/Bug.h"
-#include "model/PackedRegion.h"
-#include "tests/model/StateFixture.h"
+#include "model/base/Bug.h"
+#include "model/zones/PackedRegion.h"
+#include "tests/model/states/StateFixture.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <sstream>
 #include <vector>
 
-#include "model/IntegerInfo.h"
-#include "model/IntegerVector.h"
+#include "model/states/IntegerVector.h"
+#include "model/tables/IntegerInfo.h"
 
 namespace {
 

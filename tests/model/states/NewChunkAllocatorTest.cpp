@@ -5,10 +5,10 @@
 #include <set>
 #include <vector>
 
-#include "model/ChunkAllocator.h"
-#include "model/NewChunkAllocator.h"
-#include "model/SimpleStateAllocator.h"
-#include "model/SingleStateAllocator.h"
+#include "model/states/ChunkAllocator.h"
+#include "model/states/NewChunkAllocator.h"
+#include "model/states/SimpleStateAllocator.h"
+#include "model/states/SingleStateAllocator.h"
 
 namespace {
 

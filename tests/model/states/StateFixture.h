@@ -1,17 +1,17 @@
-#ifndef OSTREL_TESTS_MODEL_STATE_FIXTURE_H
-#define OSTREL_TESTS_MODEL_STATE_FIXTURE_H
+#ifndef OSTREL_TESTS_MODEL_STATES_STATE_FIXTURE_H
+#define OSTREL_TESTS_MODEL_STATES_STATE_FIXTURE_H
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "model/ClockInfo.h"
-#include "model/GlobalState.h"
-#include "model/IntegerInfo.h"
-#include "model/IntegerVector.h"
-#include "model/NewChunkAllocator.h"
-#include "model/RawBound.h"
-#include "model/UnpackedRegion.h"
+#include "model/states/GlobalState.h"
+#include "model/states/IntegerVector.h"
+#include "model/states/NewChunkAllocator.h"
+#include "model/tables/ClockInfo.h"
+#include "model/tables/IntegerInfo.h"
+#include "model/zones/RawBound.h"
+#include "model/zones/UnpackedRegion.h"
 
 // A model of two processes, the variables i [0, 5] and j [-2, 2] and the clocks x and y
 // (plus "#tau" on request and the hidden counter "#depth"), with compact states from one

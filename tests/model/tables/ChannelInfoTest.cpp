@@ -2,7 +2,7 @@
 
 #include <sstream>
 
-#include "model/ChannelInfo.h"
+#include "model/tables/ChannelInfo.h"
 
 namespace {
 

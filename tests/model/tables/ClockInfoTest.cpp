@@ -2,8 +2,8 @@
 
 #include <sstream>
 
-#include "model/Bug.h"
-#include "model/ClockInfo.h"
+#include "model/base/Bug.h"
+#include "model/tables/ClockInfo.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "model/ConstantInfo.h"
+#include "model/tables/ConstantInfo.h"
 
 namespace {
 

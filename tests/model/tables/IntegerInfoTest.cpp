@@ -3,7 +3,7 @@
 #include <climits>
 #include <sstream>
 
-#include "model/IntegerInfo.h"
+#include "model/tables/IntegerInfo.h"
 
 namespace {
 

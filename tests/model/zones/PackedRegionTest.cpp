@@ -5,12 +5,12 @@
 #include <random>
 #include <sstream>
 
-#include "model/Bug.h"
-#include "model/ClockInfo.h"
-#include "model/MinimalGraph.h"
-#include "model/PackedRegion.h"
-#include "model/UnpackedRegion.h"
-#include "tests/model/ZoneOracle.h"
+#include "model/base/Bug.h"
+#include "model/tables/ClockInfo.h"
+#include "model/zones/MinimalGraph.h"
+#include "model/zones/PackedRegion.h"
+#include "model/zones/UnpackedRegion.h"
+#include "tests/model/zones/ZoneOracle.h"
 
 using oracle::Matrix;
 using oracle::Point;

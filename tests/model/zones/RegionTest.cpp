@@ -7,12 +7,12 @@
 
 #include "constraints/Cdd.h"
 #include "constraints/Dbm.h"
-#include "model/Bug.h"
-#include "model/ClockInfo.h"
-#include "model/PackedRegion.h"
-#include "model/RawBound.h"
-#include "model/UnpackedRegion.h"
-#include "tests/model/ZoneOracle.h"
+#include "model/base/Bug.h"
+#include "model/tables/ClockInfo.h"
+#include "model/zones/PackedRegion.h"
+#include "model/zones/RawBound.h"
+#include "model/zones/UnpackedRegion.h"
+#include "tests/model/zones/ZoneOracle.h"
 
 using oracle::Matrix;
 using oracle::Point;

@@ -9,11 +9,11 @@
 #include "constraints/Cdd.h"
 #include "constraints/Dbm.h"
 #include "tests/constraints/EdgeBounds.h"
-#include "model/ClockInfo.h"
-#include "model/DbmScratch.h"
-#include "model/MinimalGraph.h"
-#include "model/UnpackedRegion.h"
-#include "tests/model/ZoneOracle.h"
+#include "model/tables/ClockInfo.h"
+#include "model/zones/DbmScratch.h"
+#include "model/zones/MinimalGraph.h"
+#include "model/zones/UnpackedRegion.h"
+#include "tests/model/zones/ZoneOracle.h"
 
 using oracle::contains;
 using oracle::Matrix;

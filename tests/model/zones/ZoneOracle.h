@@ -1,5 +1,5 @@
-#ifndef OSTREL_TESTS_MODEL_ZONE_ORACLE_H
-#define OSTREL_TESTS_MODEL_ZONE_ORACLE_H
+#ifndef OSTREL_TESTS_MODEL_ZONES_ZONE_ORACLE_H
+#define OSTREL_TESTS_MODEL_ZONES_ZONE_ORACLE_H
 
 // Independent reference for zone tests: bounds as plain matrices, closure by a full
 // Floyd-Warshall, membership of clock valuations by evaluating every bound, and point
@@ -10,7 +10,7 @@
 #include <random>
 #include <vector>
 
-#include "model/UnpackedRegion.h"
+#include "model/zones/UnpackedRegion.h"
 
 namespace oracle {
 

@@ -4,8 +4,8 @@
 #include <functional>
 #include <string>
 
-#include "model/Bug.h"
-#include "model/Zone.h"
+#include "model/base/Bug.h"
+#include "model/zones/Zone.h"
 
 namespace {
 
