@@ -779,6 +779,12 @@ class Server(metamorphic.Client, Watchdog):
         if first == "error":
             message = self.line()
             self.expect(".")
+        self.drain_to_banner(message)
+        return message
+
+    def drain_to_banner(self, message):
+        """Reads up to the version banner that a request was followed by; message is the
+        error the request got, if any, named when the reply ends early."""
         try:
             while self.line() != BANNER[0]:
                 pass
@@ -787,7 +793,6 @@ class Server(metamorphic.Client, Watchdog):
             if message is None:
                 raise
             raise ServerError("%r, then %s" % (message, e))
-        return message
 
     def transitions(self, state):
         """getTransitions: a list of (part, transitions), the deadlocked parts with no
@@ -797,12 +802,7 @@ class Server(metamorphic.Client, Watchdog):
         if first == "error":
             message = self.line()
             self.expect(".")
-            try:
-                while self.line() != BANNER[0]:
-                    pass
-                self.expect(".")
-            except ServerError as e:
-                raise ServerError("%r, then %s" % (message, e))
+            self.drain_to_banner(message)
             return message
         if first != "ok":
             raise ServerError("expected ok, got %r" % first)
@@ -811,14 +811,7 @@ class Server(metamorphic.Client, Watchdog):
             part = self.read_state()
             if part is None:
                 break
-            transitions = []
-            while True:
-                line = self.line()
-                if line == ".":
-                    break
-                p, n = line.split()
-                transitions.append((int(p), int(n)))
-            parts.append((part, transitions))
+            parts.append((part, self.read_references()))
         self.ok()
         self.expect(BANNER[0])
         self.expect(".")

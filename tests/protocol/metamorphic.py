@@ -73,6 +73,16 @@ class Client(protocol_client.Client):
         verdict = self.line()
         return verdict, self.read_trace()
 
+    def read_references(self):
+        """Transition reference lines `p n` up to the "." that ends them."""
+        transitions = []
+        while True:
+            line = self.line()
+            if line == ".":
+                return transitions
+            p, n = line.split()
+            transitions.append((int(p), int(n)))
+
     def read_trace(self):
         """The rest of a modelCheck reply after its verdict: the trace's steps, each a
         state and the transitions from it, or None when the reply has no trace."""
@@ -85,14 +95,7 @@ class Client(protocol_client.Client):
             state = self.read_state()
             if state is None:
                 raise ServerError("trace of %d steps ended after %d" % (count, len(steps)))
-            transitions = []
-            while True:
-                line = self.line()
-                if line == ".":
-                    break
-                p, n = line.split()
-                transitions.append((int(p), int(n)))
-            steps.append((state, transitions))
+            steps.append((state, self.read_references()))
         self.expect(".")
         return steps
 
