@@ -527,11 +527,11 @@ TEST_F(DeadlockTest, ImpliedBoundsAtTheEdgeOfTheRange) {
             SetUp();
             clocks(3);
             {
-                ModelSpec spec;
-                spec.committed = m.committed;
-                spec.edges = {EdgeSpec{guard, m.resets, 1}};
-                spec.invariant[1] = m.target;
-                Ref<System> s = build(spec);
+                ModelSpec shape;
+                shape.committed = m.committed;
+                shape.edges = {EdgeSpec{guard, m.resets, 1}};
+                shape.invariant[1] = m.target;
+                Ref<System> s = build(shape);
                 useAllocator(*s);
                 fixture::State st({0});
                 OutOfRangeBounds::beginScope();
