@@ -96,8 +96,9 @@ public:
     void delay();
     bool isUnbounded() const;
     bool isPacked() const;
-    // 0 different discrete parts or incomparable zones, 1 this contains other, 2 this within
-    // other, 4 equal; refined by the relation key when one is installed.
+    // By the codes of Zone::Relation, as Region::relation: 0 different discrete parts or
+    // incomparable zones, 1 this contains other, 2 this within other, 4 equal; refined by the
+    // relation key when one is installed. Not dbm_relation's codes (3 equal, 1 within).
     int relation(const GlobalState& other) const;
 
     static void setRelationKey(RelationKey key);

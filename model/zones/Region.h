@@ -14,7 +14,6 @@ class UnpackedRegion;
 class PackedRegion;
 
 // The zone interface of states, formulas, the pipeline and the passed/waiting store.
-// Relation codes: 4 equal, 2 this within other, 1 this contains other, 0 incomparable.
 // Zones are blocks allocated by their class's create (released with Region::free) or
 // constructed in caller memory by createAt (never freed, the memory owner reuses it).
 class Region {
@@ -22,6 +21,9 @@ public:
     Region() = default;
     Region(const Region&) = default;
 
+    // How this zone stands to other, by the codes of Zone::Relation: 4 equal, 2 this within
+    // other, 1 this contains other, 0 incomparable. dbm_relation's codes differ: 3 equal,
+    // 1 first within second, 2 first contains second.
     virtual int relation(const Region& other) const = 0;
     virtual Region* copy() const = 0;
     virtual UnpackedRegion* unpack() const = 0;
