@@ -87,10 +87,6 @@ void clearBoundNotes() {
     OutOfRangeBounds::beginScope();
 }
 
-bool mayDelay(System& system, GlobalState* state) {
-    return !system.isUrgent(state) && system.countCommitted(state) == 0 && !system.hasUrgentSync(state);
-}
-
 }  // namespace
 
 void handleStartState() {
@@ -122,7 +118,7 @@ void handleGetInitialState() {
     clearBoundNotes();
     StateBlock state(model, model.getInitialState());
     System& system = *model.getSystem();
-    if (mayDelay(system, state.get())) state.get()->delay();
+    if (system.mayDelay(state.get())) state.get()->delay();
     const bool holds = system.checkInvariants(state.get());
     refuseSaturatedZones();
     out << "ok\n";
