@@ -6,8 +6,6 @@
 #include "engine/pw/DiscreteHash.h"
 #include "engine/pw/GlobalStateReferenceWrapper.h"
 #include "engine/stages/ReductionMode.h"
-#include "model/runtime/ControlState.h"
-#include "model/runtime/Process.h"
 #include "model/runtime/Transition.h"
 #include "model/tables/ClockInfo.h"
 #include "model/tables/IntegerInfo.h"
@@ -150,14 +148,10 @@ bool ExpansionFilter::select(Successor* successor) {
     GlobalState* state = successor->first;
     for (const Transition* const* t = successor->second; *t != nullptr; ++t)
         state->setLocation((*t)->getProcessIndex(), (*t)->getTarget());
-    if (ReductionMode::get() == 1) {
-        bool committed = false;
-        for (int p = 0; p < system->getProcessCount() && !committed; ++p)
-            committed = system->getProcess(p)->getControlState(state->location(p))->isCommitted();
-        if (!committed) return drop(state);
-    }
-    if (system->isTransient(successor->second, state)) return successors->put(successor);
-    return drop(state);
+    // Only what the search left out of the list is regenerated: the rest is stored.
+    if (ReductionMode::keeps(ReductionMode::get(), *system, successor->second, state))
+        return drop(state);
+    return successors->put(successor);
 }
 
 bool ExpansionFilter::reexpand(Successor* successor) {

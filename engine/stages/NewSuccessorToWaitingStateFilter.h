@@ -17,10 +17,6 @@ public:
     void setProperty(const char* name, const PropertyValue& value) override;
     bool put(Successor* successor) override;
 
-    // The store flag of a state reached by transitions under the given reduction mode.
-    static bool storeFlag(const System& system, int mode, const Transition* const* transitions,
-                          const GlobalState* state);
-
     static NewSuccessorToWaitingStateFilter* create() {
         return new NewSuccessorToWaitingStateFilter();
     }

@@ -201,6 +201,38 @@ TEST_F(StageTest, WaitingStateHashIgnoresHiddenValuesAndZones) {
     for (GlobalState* s : {a, b, c}) allocator->deallocate(s);
 }
 
+// The keep rule by mode: 0 keeps every state; 1 leaves out a transient state only while
+// some process, moved or not, is committed; 2 leaves out every transient state. A state
+// reached by no edge (the initial state) is never transient.
+TEST_F(StageTest, TheKeepRuleLooksAtEveryProcessForACommittedOne) {
+    // P's location 1 is committed; Q's location 0 is covering (self-loop), 1 is not.
+    Ref<Transition> loop = edge(0, 0), away = edge(0, 1);
+    useSystem(fixture::system({process("P", 2, {}, 0, {1}), process("Q", 2, {loop, away})}));
+    ASSERT_TRUE(system->getProcess(1)->isCovering(0));
+    ASSERT_FALSE(system->getProcess(1)->isCovering(1));
+    const Transition* none[] = {nullptr};
+    const Transition* viaLoop[] = {loop.get(), nullptr};
+    const Transition* viaAway[] = {away.get(), nullptr};
+    struct Case {
+        const char* what;
+        int p, q;
+        const Transition* const* steps;
+        bool kept[3];
+    };
+    const Case cases[] = {
+        {"Q moved into a transient location while P is committed", 1, 1, viaAway, {true, false, false}},
+        {"Q moved into a transient location, nobody committed", 0, 1, viaAway, {true, true, false}},
+        {"Q moved into a covering location while P is committed", 1, 0, viaLoop, {true, true, true}},
+        {"no edge while P is committed", 1, 1, none, {true, true, true}},
+    };
+    for (const Case& c : cases) {
+        State state({c.p, c.q});
+        for (int mode = 0; mode < 3; ++mode)
+            EXPECT_EQ(ReductionMode::keeps(mode, *system, c.steps, state), c.kept[mode])
+                << c.what << ", reduction " << mode;
+    }
+}
+
 TEST_F(StageTest, QueryCallsTheOutputOncePerSatisfiedDisjunct) {
     useSystem(fixture::system({process("P", 2, {})}));
     QueryFilter query;
