@@ -9,13 +9,14 @@
 #include "model/runtime/Transition.h"
 #include "model/tables/ClockInfo.h"
 #include "model/tables/IntegerInfo.h"
+#include "model/zones/Zone.h"
 
 ExpansionFilter::ExpansionFilter() {
     transitions = addMember(new NewTransitionFilter());
     successors = addMember(new NewSuccessorFilter());
     delay = addMember(new DelayFilter());
     selection = addMember(new SelectAdapter(bindMember(this, &ExpansionFilter::select)));
-    reexpansion = addMember(new SelectAdapter(bindMember(this, &ExpansionFilter::reexpand)));
+    collector = addMember(new SelectAdapter(bindMember(this, &ExpansionFilter::collect)));
     traceStore = addMember(new TraceStoreFilter());
 }
 
@@ -35,9 +36,9 @@ void ExpansionFilter::init() {
     successors->connect(delay);
     if (hasTraceStore) {
         delay->connect(traceStore);
-        traceStore->connect(reexpansion);
+        traceStore->connect(collector);
     } else {
-        delay->connect(reexpansion);
+        delay->connect(collector);
     }
 }
 
@@ -111,7 +112,7 @@ bool ExpansionFilter::coveredByFinished(const GlobalState& state) const {
         const Finished& f = finished[std::size_t(i)];
         if (f.hash != hash) continue;
         const int r = f.state->relation(state);
-        if (r == 1 || r == 4) return true;
+        if (r == Zone::Superset || r == Zone::Equal) return true;
     }
     return false;
 }
@@ -154,7 +155,7 @@ bool ExpansionFilter::select(Successor* successor) {
     return successors->put(successor);
 }
 
-bool ExpansionFilter::reexpand(Successor* successor) {
+bool ExpansionFilter::collect(Successor* successor) {
     pending.push_back(successor->first);
     return true;
 }

@@ -40,7 +40,9 @@ public:
 
 private:
     bool select(Successor* successor);
-    bool reexpand(Successor* successor);
+    // Queues a delayed successor among the children of the state being expanded; put
+    // walks them.
+    bool collect(Successor* successor);
     bool drop(GlobalState* state);
     // The finished unkept states of the walks in progress, by discrete hash.
     bool coveredByFinished(const GlobalState& state) const;
@@ -56,7 +58,7 @@ private:
     NewSuccessorFilter* successors;
     DelayFilter* delay;
     SelectAdapter* selection;
-    SelectAdapter* reexpansion;
+    SelectAdapter* collector;
     TraceStoreFilter* traceStore;
 
     struct Frame {
