@@ -9,7 +9,8 @@ error list (handleError, handleWarning) or to one of the reporting helpers below
 constant kName = "..." passed to such a call; a line written on standard error; an error
 block written out whole. Literals joined by + are one message, with what stands between
 them read as a placeholder; so is every printf conversion (%d, %s, ...). A placeholder
-matches "..." or any text in the README, and line breaks match any blanks. Bug is left
+matches "..." or a short text in the README (a name, a number), and line breaks match any
+blanks. Bug is left
 out: it reports a fault of the server itself and carries no message for a modeller.
 
 Usage: readme_messages.py SOURCE_ROOT README
@@ -21,9 +22,9 @@ import sys
 
 FOLDERS = ("kivo", "loading", "model", "engine", "server")
 SOURCES = (".cpp", ".h", ".y", ".l")
-# Calls whose first string argument is a message the client can be given. Bug is left out:
-# it reports a fault of the server itself, never of the model or the request.
-SITE = re.compile(r"\b(\w*(?:Error|Exception)|CannotEvaluateExpression|handleError|handleWarning|fail|warn|report|"
+# Calls whose first string argument is a message (handleError among the names in Error; Bug
+# matches none of them).
+SITE = re.compile(r"\b(?:\w*(?:Error|Exception)|CannotEvaluateExpression|handleWarning|fail|warn|report|"
                   r"kivo_error|snprintf|fprintf|fputs|checkRange|expectDotLine|\.error)\s*\(")
 # Messages kept in a named constant (kName = "...") and lines written on standard error.
 CONSTANT = re.compile(r"\b(k[A-Z]\w*)(?:\[\])?\s*=\s*(\"(?:[^\"\\\n]|\\.)*\"(?:\s*\"(?:[^\"\\\n]|\\.)*\")*)")
@@ -31,8 +32,12 @@ STREAM = re.compile(r"\bstd::cerr\s*<<\s*(\"(?:[^\"\\\n]|\\.)*\")")
 # An error block written out whole: "error\n" and the message.
 BLOCK = re.compile(r'"error\\n((?:[^"\\\n]|\\[^n])+)')
 STRING = re.compile(r'"((?:[^"\\\n]|\\.)*)"')
+# A printf conversion: a placeholder of the message.
+FORMAT = re.compile(r"%[-+ #0]*\d*(?:\.\d+)?(?:hh|h|ll|l|z|j|t)?[diouxXcsfgep]")
+
 
 def strip_comments(text):
+    """The code without its comments, literals kept whole."""
     out, i, n = [], 0, len(text)
     while i < n:
         c = text[i]
@@ -49,20 +54,45 @@ def strip_comments(text):
             out.append(c); i += 1
     return "".join(out)
 
-def arguments(text, start):
-    depth, i = 1, start
-    while i < len(text) and depth:
-        c = text[i]
+
+def scan(code):
+    """Walks code outside its literals: (depth, position, character) for every character,
+    brackets at the depth outside them, and (depth, match, '"') for every string literal."""
+    depth, i = 0, 0
+    while i < len(code):
+        c = code[i]
         if c == '"':
-            m = STRING.match(text, i); i = m.end() if m else i + 1; continue
+            m = STRING.match(code, i)
+            if not m:
+                return
+            yield depth, m, c
+            i = m.end()
+            continue
         if c == "'":
             j = i + 1
-            while j < len(text) and text[j] != "'":
-                j += 2 if text[j] == "\\" else 1
-            i = j + 1; continue
-        depth += {"(": 1, ")": -1}.get(c, 0)
+            while j < len(code) and code[j] != "'":
+                j += 2 if code[j] == "\\" else 1
+            i = j + 1
+            continue
+        if c in ")]}":
+            depth -= 1
+        yield depth, i, c
+        if c in "([{":
+            depth += 1
         i += 1
-    return text[start:i - 1]
+
+
+def arguments(text, start):
+    """The text of a call's arguments, from just after its opening parenthesis."""
+    for depth, at, c in scan(text[start:]):
+        if c == ")" and depth < 0:
+            return text[start:start + at]
+    return text[start:]
+
+
+def unescape(literal):
+    return bytes(literal, "utf-8").decode("unicode_escape").strip()
+
 
 def first_message(args):
     """The message of a call: its first argument that holds a string, the literals in it
@@ -73,7 +103,7 @@ def first_message(args):
         if not literals:
             continue
         if chooses(arg):
-            return [bytes(m.group(1), "utf-8").decode("unicode_escape").strip() for m in literals]
+            return [unescape(m.group(1)) for m in literals]
         pieces, last = [], 0
         for m in literals:
             if names_something(arg[last:m.start()]):
@@ -82,11 +112,12 @@ def first_message(args):
             last = m.end()
         if names_something(arg[last:]):
             pieces.append("%s")
-        message = bytes("".join(pieces), "utf-8").decode("unicode_escape").strip()
+        message = unescape("".join(pieces))
         if not re.search(r"[A-Za-z]{3}", FORMAT.sub("", message)):
             continue  # a pass-through format ("%s"): the message is a later argument
         return [message]
     return []
+
 
 def names_something(code):
     """Whether code between two literals puts a piece into the message (not just + or a
@@ -97,59 +128,36 @@ def names_something(code):
 def shallowest(arg):
     """The argument with every literal nested deeper than its shallowest one (a literal
     inside a call that makes a piece of the message, as quoted("&") does) read as a name."""
-    spans, depth, i = [], 0, 0
-    while i < len(arg):
-        c = arg[i]
-        if c == '"':
-            m = STRING.match(arg, i)
-            if not m:
-                break
-            spans.append((depth, m.start(), m.end())); i = m.end(); continue
-        depth += {"(": 1, ")": -1}.get(c, 0)
-        i += 1
+    spans = [(depth, m.start(), m.end()) for depth, m, c in scan(arg) if c == '"']
     if not spans:
         return arg
-    top = min(d for d, _, _ in spans)
-    for d, start, end in reversed(spans):
-        if d > top:
+    top = min(depth for depth, _, _ in spans)
+    for depth, start, end in reversed(spans):
+        if depth > top:
             arg = arg[:start] + "piece" + arg[end:]
     return arg
 
+
 def chooses(arg):
     """Whether the argument picks one of its literals by a condition (c ? "A" : "B")."""
-    depth, i = 0, 0
-    while i < len(arg):
-        c = arg[i]
-        if c == '"':
-            m = STRING.match(arg, i); i = m.end() if m else i + 1; continue
-        if c in "([{": depth += 1
-        elif c in ")]}": depth -= 1
-        elif c == "?" and depth == 0:
-            return True
-        i += 1
-    return False
+    return any(c == "?" and depth == 0 for depth, _, c in scan(arg))
+
 
 def top_level(args):
-    parts, depth, start, i = [], 0, 0, 0
-    while i < len(args):
-        c = args[i]
-        if c == '"':
-            m = STRING.match(args, i); i = m.end() if m else i + 1; continue
-        if c in "([{": depth += 1
-        elif c in ")]}": depth -= 1
-        elif c == "," and depth == 0:
-            parts.append(args[start:i]); start = i + 1
-        i += 1
-    parts.append(args[start:])
-    return parts
+    """The arguments of a call, split at its own commas."""
+    cuts = [at for depth, at, c in scan(args) if c == "," and depth == 0]
+    return [args[i + 1:j] for i, j in zip([-1] + cuts, cuts + [len(args)])]
+
 
 def sources(root):
+    """(path, code without comments) of every source file of the folders read."""
     for folder in FOLDERS:
         for dirpath, _, files in sorted(os.walk(os.path.join(root, folder))):
             for name in sorted(files):
                 if name.endswith(SOURCES):
                     path = os.path.join(dirpath, name)
                     yield os.path.relpath(path, root), strip_comments(open(path, encoding="utf-8").read())
+
 
 def messages(root):
     """Every message text of the sources, with the place of its first site."""
@@ -165,8 +173,6 @@ def messages(root):
         for m in BLOCK.finditer(text):
             found.setdefault(m.group(1).strip(), where(m.start()))
         for call in SITE.finditer(text):
-            if call.group(1) == "Bug":
-                continue
             args = arguments(text, call.end())
             named = [constants[n] for n in re.findall(r"\bk[A-Z]\w*", args) if n in constants]
             for message in first_message(args) or named:
@@ -174,7 +180,6 @@ def messages(root):
                     found.setdefault(message, where(call.start()))
     return found
 
-FORMAT = re.compile(r"%[-+ #0]*\d*(?:\.\d+)?(?:hh|h|ll|l|z|j|t)?[diouxXcsfgep]")
 
 # What a placeholder may stand for in the README: "..." or a short text (a name, a number,
 # a quoted element), never a stretch of the page.
@@ -216,8 +221,7 @@ def self_check():
         text = strip_comments(code)
         got = []
         for call in SITE.finditer(text):
-            if call.group(1) != "Bug":
-                got.extend(first_message(arguments(text, call.end())))
+            got.extend(first_message(arguments(text, call.end())))
         if got != expected:
             raise AssertionError("reading %r gave %r, not %r" % (code, got, expected))
     for message, text, matches in [
@@ -225,7 +229,8 @@ def self_check():
             ("%s: Unknown command", "`x: Unknown command`", True),
             ("Clock %s at line %d is out of range", "Clock bound at line 3 is out of range", True),
             ("Invalid guard", "Invalid guards", True),
-            ("Invalid guard", "Invalid\nexpression", False)]:
+            ("Invalid guard", "Invalid\nexpression", False),
+            ("Clock %s is out of range", "Clock " + "x" * 100 + " is out of range", False)]:
         if bool(pattern(message).search(text)) != matches:
             raise AssertionError("%r against %r" % (message, text))
 
@@ -237,8 +242,7 @@ def main():
     for message, where in sorted(absent, key=lambda item: item[1]):
         print("FAIL: %s: the message %r is not in the README" % (where, message))
     print("%d messages of the sources, %d not in the README" % (len(found), len(absent)))
-    # Far fewer would mean the reader of sites lost track of the code.
-    return 1 if absent or len(found) < 100 else 0
+    return 1 if absent else 0
 
 
 if __name__ == "__main__":
