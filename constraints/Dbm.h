@@ -34,7 +34,9 @@ inline constexpr uint8_t DBM_EMPTINESS_DECIDED = 2;
 // Some closure met a bound beyond the range and clamped it back (dbm_clamp_wide). Every
 // stored bound is the closed form's own or looser, and each looser one lies beyond every
 // constant; but the record is not closed (the clamped bound no longer takes part in its
-// paths), so from then on it closes in 64 bits over every pivot.
+// paths), so from then on it closes in 64 bits over every pivot. Set by the record's own
+// closure, or by whoever fills the record from a matrix that may have been clamped; it
+// lives and ends with the record.
 inline constexpr uint8_t DBM_CLAMPED = 4;
 
 // Closure states.

@@ -435,7 +435,6 @@ TEST_F(DeadlockTest, BoundsAtTheEndsOfTheRangeAreExactOrRaiseTheFlag) {
                     dbm_clear_overflow();
                     deadlock->constrain(dead, allocator.get());
                     const bool flagged = dbm_overflowed();
-                    dbm_clear_overflow();
                     OutOfRangeBounds::beginScope();
                     if ((i == 0 || j == 0) && raw >= kSmallestBound) {
                         EXPECT_FALSE(flagged);
@@ -535,7 +534,6 @@ TEST_F(DeadlockTest, ImpliedBoundsAtTheEdgeOfTheRange) {
                 useAllocator(*s);
                 fixture::State st({0});
                 OutOfRangeBounds::beginScope();
-                dbm_clear_overflow();
                 dbm_clear_loosened();
                 for (const eb::Bound& bound : k.all()) st.zone()->tightenRaw(bound.i, bound.j, int32_t(bound.raw));
                 st.zone()->close();
