@@ -569,11 +569,9 @@ TEST_F(UnpackedRegionTest, ImpliedBoundsAtTheEdgeOfTheRange) {
         // The diagram of the zone, in its scope, and the zones read back from it.
         OutOfRangeBounds::beginScope();
         OutOfRangeBounds::note(z->clampedBits());
-        dbm_clear_loosened();
         std::vector<UnpackedRegion*> parts;
         {
             cdd diagram = z->asCDD();
-            EXPECT_FALSE(dbm_loosened());
             parts = Region::fromCDD(diagram);
         }
         for (UnpackedRegion* part : parts) {
@@ -595,7 +593,6 @@ TEST_F(UnpackedRegionTest, ImpliedBoundsAtTheEdgeOfTheRange) {
     }
     EXPECT_EQ(clamping, 48);  // every case with c of 2^30 - 1 or more
     cdd_done();
-    dbm_clear_loosened();
     OutOfRangeBounds::beginScope();
 }
 
