@@ -244,7 +244,6 @@ Edge reduce(Edge e, _dbm_* zone, uint32_t depth) {
 
 inline int32_t keptBound(int32_t raw) {
   if (raw >= DBM_SMALLEST_EXACT) return raw;
-  dbm_note_loosened();
   return DBM_SMALLEST_EXACT;
 }
 
@@ -280,7 +279,7 @@ Edge fromDbm(_dbm_* zone) {
     ref(current);  // the frame's protection
     // Kept bounds are finite and at most DBM_LARGEST_EXACT (the minimal set drops those
     // beyond); one below DBM_SMALLEST_EXACT, whose complement no interval holds, is
-    // loosened to it (x_j - x_i > 2^30 - 2) and noted.
+    // loosened to it (x_j - x_i > 2^30 - 2).
     const int32_t upper = upperKept ? keptBound(dbm_get_raw(zone, i, j)) : CDD_NO_UPPER;
     if (!lowerKept) {
       push(current, upper);
@@ -288,7 +287,7 @@ Edge fromDbm(_dbm_* zone) {
     } else {
       const int32_t lower = negateBound(keptBound(dbm_get_raw(zone, j, i)));
       push(FALSE_EDGE, lower);
-      // Two loosened ends may meet; the upper one goes (the loosening is noted already).
+      // Two loosened ends may meet; the upper one goes.
       if (upper != CDD_NO_UPPER && lower < upper) {
         push(current, upper);
         push(FALSE_EDGE, CDD_NO_UPPER);

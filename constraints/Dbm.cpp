@@ -506,7 +506,7 @@ void dbm_minimal_graph(_dbm_* dbm, int* matrix) {
   // closed form.
   if (dbm->status & DBM_CLAMPED) dbm_close_wide(wide.data(), d);
   std::fill(keep.begin(), keep.begin() + static_cast<std::ptrdiff_t>(n), 0);
-  if (dbm_minimal_wide(wide.data(), d, keep.data(), scratch.data())) dbm_note_loosened();
+  dbm_minimal_wide(wide.data(), d, keep.data(), scratch.data());
   for (size_t e = 0; e < n; ++e) matrix[e] = keep[e];
 }
 

@@ -34,7 +34,9 @@ inline constexpr uint8_t DBM_EMPTINESS_DECIDED = 2;
 // Some closure met a bound beyond the range and clamped it back (dbm_clamp_wide). Every
 // stored bound is the closed form's own or looser, and each looser one lies beyond every
 // constant; but the record is not closed (the clamped bound no longer takes part in its
-// paths), so from then on it closes in 64 bits over every pivot.
+// paths), so from then on it closes in 64 bits over every pivot. Set by the record's own
+// closure, or by whoever fills the record from a matrix that may have been clamped; it
+// lives and ends with the record.
 inline constexpr uint8_t DBM_CLAMPED = 4;
 
 // Closure states.
@@ -63,16 +65,6 @@ inline bool dbm_overflow_raised = false;
 inline void dbm_note_overflow() { dbm_overflow_raised = true; }
 inline bool dbm_overflowed() { return dbm_overflow_raised; }
 inline void dbm_clear_overflow() { dbm_overflow_raised = false; }
-
-// Raised when a diagram took a looser bound than the zone it was made from: a kept bound
-// below DBM_SMALLEST_EXACT, whose complement its intervals cannot hold, becomes
-// DBM_SMALLEST_EXACT (x_j - x_i > 2^30 - 2, beyond every constant a model compares with).
-// The diagram then holds the zone and valuations that differ from it only beyond every
-// constant. Cleared by its reader.
-inline bool dbm_loosened_raised = false;
-inline void dbm_note_loosened() { dbm_loosened_raised = true; }
-inline bool dbm_loosened() { return dbm_loosened_raised; }
-inline void dbm_clear_loosened() { dbm_loosened_raised = false; }
 
 // Raw bound constructors and arithmetic.
 constexpr int32_t dbm_raw_le(int32_t c) { return static_cast<int32_t>(2 * static_cast<int64_t>(c) + 1); }
@@ -137,8 +129,8 @@ void dbm_close(_dbm_* dbm);
 int dbm_is_empty(_dbm_* dbm);
 // Closes, then writes the minimal constraint set into matrix (dim*dim ints, row-major,
 // entry u*dim+v for x_u - x_v): 1 kept, 0 dropped. A clamped record is read through
-// its closed form in 64 bits (see dbm_minimal_wide); a bound above the range that the
-// set needs is dropped and dbm_note_loosened raised.
+// its closed form in 64 bits (see dbm_minimal_wide); a bound above the range is never
+// kept.
 void dbm_minimal_graph(_dbm_* dbm, int* matrix);
 
 // Matrices in 64 bits: dim*dim raw bounds, row-major, DBM_WIDE_INFINITY for no bound.

@@ -3,7 +3,6 @@
 #include <array>
 #include <utility>
 
-#include "constraints/Dbm.h"
 #include "engine/stages/FormulaError.h"
 #include "engine/liveness/LeadsToChecker.h"
 #include "engine/liveness/LivenessChecker.h"
@@ -73,7 +72,6 @@ int ModelChecker::timeCost(const GlobalState* state) {
 
 ModelChecker::ModelChecker(KIVO::TimedAutomataSystem* document, const ModelCheckerOptions& options)
     : OstrelSystem(document, options.trace == 3, options.trace == 2), options(options) {
-    OutOfRangeBounds::beginScope();
     Warnings::setEnabled(options.warnings());
     ReductionMode::set(options.reduction);
     PackedRegion::setExactRelation(options.exactRelation);
@@ -153,7 +151,6 @@ void ModelChecker::check(const NormalisationInfo& queryInfo, AbstractJob& query,
         prepare(initial, queryInfo);
         // A reused list never overflowed nor clamped: a run that did drops its pipeline
         // below, so every note read after the run is this search's own.
-        dbm_clear_overflow();
         OutOfRangeBounds::beginScope();
         underApprox = options.representation == 2;
         const bool diffReset = lastHadDifferences && ClockAssign::hasNonZeroReset();
@@ -190,7 +187,7 @@ void ModelChecker::check(const NormalisationInfo& queryInfo, AbstractJob& query,
     // differences every zone stays within the regions of the exact one. With them,
     // extrapolation itself is no such bound, and the clamped zone may hold valuations
     // that a difference constraint tells apart.
-    const bool untrusted = dbm_overflowed() || outcome.costBeyondRange ||
+    const bool untrusted = OutOfRangeBounds::saturated() || outcome.costBeyondRange ||
                            (lastHadDifferences && OutOfRangeBounds::clampedBetweenClocks);
     if (untrusted) {
         // A saturated bound made some zone larger than it is: nothing found or missed

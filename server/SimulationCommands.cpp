@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "constraints/Dbm.h"
 #include "engine/deadlock/CDDDeadlockExpr.h"
 #include "engine/sinks/ResultSinks.h"
 #include "engine/trace/OneStepTrace.h"
@@ -71,19 +70,18 @@ GlobalState* readClientState(ModelChecker& model) {
     return readState(serverInput(), *model.getSystem(), *model.getAllocator());
 }
 
-// A bound the encoding cannot take (a client bound beyond the range, a diagram boundary
-// beyond the complement range) makes a zone hold valuations it should not; no reply shows
-// one. Each command clears the flag before it reads the client's state and calls this
-// before its reply starts. Closures that clamp bounds beyond the range keep the zone's
-// valuations and raise nothing: their zones are shown as they are.
+// A bound the encoding cannot take (a diagram boundary beyond the complement range) makes
+// a zone hold valuations it should not; no reply shows one. Each command begins its scope
+// before it reads the client's state and calls this before its reply starts. Closures
+// that clamp bounds beyond the range keep the zone's valuations and raise nothing: their
+// zones are shown as they are.
 void refuseSaturatedZones() {
-    if (dbm_overflowed())
+    if (OutOfRangeBounds::saturated())
         throw ProtocolError("%s", ModelChecker::kStateBoundOverflow);
 }
 
-// Each simulation request is a scope of its own for the notes of clamped bounds.
-void clearBoundNotes() {
-    dbm_clear_overflow();
+// Each simulation request is a scope of its own for the notes of bounds beyond the range.
+void beginRequestScope() {
     OutOfRangeBounds::beginScope();
 }
 
@@ -97,9 +95,9 @@ void handleStartState() {
     // The fresh checker's start state is a copy of the initial state; it stays the start
     // state until the client's state has been read whole, so a request that fails to read
     // leaves a valid one.
-    clearBoundNotes();
+    beginRequestScope();
     GlobalState* state = readClientState(model);
-    if (dbm_overflowed()) {
+    if (OutOfRangeBounds::saturated()) {
         // Traces would be replayed from a zone larger than the one sent.
         model.freeState(state);
         refuseSaturatedZones();
@@ -115,7 +113,7 @@ void handleGetInitialState() {
     ensureModelChecker();
     std::ostream& out = serverOutput();
     ModelChecker& model = checker();
-    clearBoundNotes();
+    beginRequestScope();
     StateBlock state(model, model.getInitialState());
     System& system = *model.getSystem();
     if (system.mayDelay(state.get())) state.get()->delay();
@@ -133,7 +131,7 @@ void handleGetTransitions() {
     ensureModelChecker();
     std::ostream& out = serverOutput();
     ModelChecker& model = checker();
-    clearBoundNotes();
+    beginRequestScope();
     StateBlock source(model, readClientState(model));
     const int zoneFormat = serverOptions().zoneFormat;
 
@@ -182,7 +180,7 @@ void handleGetSuccessor() {
     std::ostream& out = serverOutput();
     ModelChecker& model = checker();
     InputReader& in = serverInput();
-    clearBoundNotes();
+    beginRequestScope();
     StateBlock source(model, readClientState(model));
 
     const int count = parseInt(in.readRequestLine());

@@ -3,10 +3,10 @@
 #include <ostream>
 #include <string>
 
-#include "constraints/Dbm.h"
 #include "kivo/semantics/ErrorHandler.h"
 #include "loading/PropertyBuilder.h"
 #include "model/base/Bug.h"
+#include "model/zones/RawBound.h"
 #include "server/Handlers.h"
 #include "server/InputError.h"
 #include "server/InputReader.h"
@@ -38,12 +38,12 @@ void handleModelCheck() {
     if (job.getFirstTrace()) {
         // The replay computes zones the search never had (from a start state the client
         // set, without extrapolation), so a bound may saturate in it. It runs once without
-        // output first: such a trace is refused before the reply starts.
-        dbm_clear_overflow();
+        // output first, as a scope of its own (printTrace begins it): such a trace is
+        // refused before the reply starts.
         std::ostream discard(nullptr);
         printTrace(discard, job.getFirstTrace(), job.getSecondTrace(), server.currentStartState, checker.getSystem(),
                    checker.getAllocator());
-        if (dbm_overflowed()) throw ProtocolError("%s", ModelChecker::kBoundOverflow);
+        if (OutOfRangeBounds::saturated()) throw ProtocolError("%s", ModelChecker::kBoundOverflow);
     }
 
     std::ostream& out = serverOutput();

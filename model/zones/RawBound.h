@@ -53,10 +53,19 @@ constexpr int64_t rawSumExact(int32_t a, int32_t b) { return int64_t(a) + int64_
 // every constant of the model, so the zone lies between the exact zone and its
 // extrapolation at 2^30 - 2; but it is no longer closed.
 //
-// The notes belong to one scope: a search, or one simulation request. Whoever starts the
-// scope calls beginScope; whoever decides what to trust of it reads the notes before the
-// next scope begins. Zones of one scope never meet zones of another: a search that clamped
-// leaves no list for a later one to reuse.
+// The notes of bounds beyond the range belong to one scope: a search, one simulation
+// request or one trace replay. beginScope starts two of them together:
+// - clamped and clampedBetweenClocks below: some closure of the scope clamped a bound;
+// - the constraint library's overflow flag (dbm_overflowed, read as saturated): some
+//   bound of the scope was stored saturated, so a zone holds valuations it should not.
+// The third, DBM_CLAMPED, is a record's own: a record made from a zone of the scope
+// (asDBM, through markRecord) carries the scope's clamped into the constraint library,
+// which cannot see the scope, and the record's own closure sets it when it clamps. A
+// record lives only as long as the computation it was made for, so the bit goes with it.
+// Whoever runs the scope begins it before its first closure and reads the notes before
+// the next scope begins (a scope ends where the next begins). Zones of one scope never
+// meet zones of another: a search that clamped leaves no list for a later one to reuse,
+// and a replay takes its start state in (note of its clampedBits).
 struct OutOfRangeBounds {
     // Some zone of this scope was clamped. From then on every closure of the scope pivots
     // on every clock in 64 bits: the marked clocks alone no longer reach every path of a
@@ -70,12 +79,21 @@ struct OutOfRangeBounds {
     static void beginScope() {
         clamped = false;
         clampedBetweenClocks = false;
+        dbm_clear_overflow();
     }
+    // Some bound of this scope was stored saturated: nothing shown or decided from its
+    // zones can be trusted.
+    static bool saturated() { return dbm_overflowed(); }
     // Called by closeExactly with what dbm_clamp_wide reported.
     static void note(int clampedBits) {
         if (clampedBits == 0) return;
         clamped = true;
         if (clampedBits & (DBM_CLAMPED_UPPER | DBM_CLAMPED_LOWER)) clampedBetweenClocks = true;
+    }
+    // Once some zone of the scope was clamped, a record made from one of its zones may be:
+    // it then reads its closed form in 64 bits.
+    static void markRecord(_dbm_* record) {
+        if (clamped) record->status |= DBM_CLAMPED;
     }
 };
 

@@ -568,9 +568,7 @@ _dbm_* UnpackedRegion::asDBM(_dbm_* record) const {
             int32_t raw = m[i * dim + j];
             dbm_put_raw(record, i, j, raw == kNoBound ? DBM_INFINITY : raw);
         }
-    // Once some matrix of the scope was clamped, this one may be: the record reads its
-    // closed form in 64 bits.
-    if (OutOfRangeBounds::clamped) record->status |= DBM_CLAMPED;
+    OutOfRangeBounds::markRecord(record);
     return record;
 }
 

@@ -287,8 +287,10 @@ bool closesBeyondTheExactRange(const Zone& z, int dim) {
 // Bounds at the ends of the int range, alone or beside a small one, on an upper and a
 // lower side and on a difference: the diagram of the zone and the zones extracted from
 // it hold exactly the zone's valuations, or the overflow flag is raised, and only for a
-// zone whose closure needs a bound beyond the range closed under complement. The points
-// lie around 0 and around 2^30, where these bounds cut.
+// zone whose closure needs a bound beyond the range closed under complement. A bound
+// given beyond the range that raises no flag is loosened to the range's end: the diagram
+// then holds exactly the zone so loosened. The points lie around 0 and around 2^30, where
+// these bounds cut.
 TEST_F(CddTest, BoundsAtTheEndsOfTheRangeConvertExactlyOrRaiseTheFlag) {
   const int32_t raws[] = {INT32_MIN,          INT32_MIN + 1,          INT32_MIN + 2,     INT32_MIN + 3,
                           DBM_SMALLEST_EXACT, DBM_SMALLEST_EXACT + 1, -7,                6,
@@ -311,7 +313,6 @@ TEST_F(CddTest, BoundsAtTheEndsOfTheRangeConvertExactlyOrRaiseTheFlag) {
         z.constraints.push_back({i, j, raw});
         Record r(DIM);
         dbm_clear_overflow();
-        dbm_clear_loosened();
         // A bound beyond the range is noted already as the record takes it.
         toDbm(z, r.get(), DIM);
         cdd d = cdd_from_dbm(r.get());
@@ -330,15 +331,26 @@ TEST_F(CddTest, BoundsAtTheEndsOfTheRangeConvertExactlyOrRaiseTheFlag) {
           return parts;
         };
         const auto inside = extractAll(d);
-        // A bound the diagram cannot hold is loosened and noted; extraction must not
-        // need one.
-        const bool flagged = dbm_overflowed() || dbm_loosened();
+        // Extraction must not need a bound the diagram cannot hold.
+        const bool flagged = dbm_overflowed();
         dbm_clear_overflow();
-        dbm_clear_loosened();
         if (!closesBeyondTheExactRange(z, DIM)) {
           EXPECT_FALSE(flagged);
         }
         if (flagged) continue;
+        // A bound given beyond the range: the diagram holds the zone as it can, its closed
+        // form (the record's, closed without a flag) with a bound above the range as none
+        // and one below it at the range's end.
+        Zone held = z;
+        if (!dbm_within_range(raw) && !dbm_is_empty(r.get())) {
+          held.constraints.clear();
+          for (int a = 0; a < DIM; a++)
+            for (int b = 0; b < DIM; b++) {
+              const int32_t bound = dbm_get_raw(r.get(), a, b);
+              if (a == b || bound > DBM_LARGEST_EXACT) continue;
+              held.constraints.push_back({a, b, std::max(bound, DBM_SMALLEST_EXACT)});
+            }
+        }
         // Zones of the complement may close beyond the range (x_2 <= 3 and x_1 - x_2 <=
         // 2^30 - 2 give x_1 <= 2^30 + 1): then only the flag is asked for.
         const auto outside = extractAll(cdd_neg(d));
@@ -355,7 +367,7 @@ TEST_F(CddTest, BoundsAtTheEndsOfTheRangeConvertExactlyOrRaiseTheFlag) {
           return n;
         };
         for (const auto& p : near) {
-          const bool expected = z.contains(p);
+          const bool expected = held.contains(p);
           ASSERT_EQ(evaluate(d, p), expected) << p[1] << " " << p[2];
           ASSERT_EQ(hits(inside, p), expected ? 1 : 0) << p[1] << " " << p[2];
           if (!outsideFlagged) {

@@ -410,10 +410,8 @@ TEST(DbmTest, ImpliedBoundsAtTheEdgeOfTheRange) {
     }
 
     // The diagram holds the record's points; the minimal graph gives the record again.
-    dbm_clear_loosened();
     {
       cdd diagram = cdd_from_dbm(r.get());
-      EXPECT_FALSE(dbm_loosened());
       const eb::Wide m = wideOf(r.get());
       for (const eb::Point& p : points)
         ASSERT_EQ(cdd_oracle::evaluate(diagram.edge(), p), eb::holds(m, d, p))
@@ -425,7 +423,6 @@ TEST(DbmTest, ImpliedBoundsAtTheEdgeOfTheRange) {
       SCOPED_TRACE(source == r.get() ? "minimal graph" : "minimal graph after an update");
       std::vector<int> keep(d * d);
       dbm_minimal_graph(source, keep.data());
-      EXPECT_FALSE(dbm_loosened());
       DbmPtr back = makeInit(d);
       for (int i = 0; i < d; ++i)
         for (int j = 0; j < d; ++j)
@@ -438,7 +435,6 @@ TEST(DbmTest, ImpliedBoundsAtTheEdgeOfTheRange) {
   EXPECT_EQ(clamping, 48);  // every case with c of 2^30 - 1 or more
   cdd_done();
   dbm_clear_overflow();
-  dbm_clear_loosened();
 }
 
 // Clocks whose fixed differences spread wider than the range: x - y = y - z = 2^30 - 2,

@@ -15,6 +15,7 @@
 #include "model/states/GlobalState.h"
 #include "model/tables/IntegerInfo.h"
 #include "model/states/IntegerVector.h"
+#include "model/zones/RawBound.h"
 #include "model/zones/Region.h"
 #include "model/base/Ref.h"
 #include "server/Job.h"
@@ -43,6 +44,19 @@ public:
     using Job::Job;
     void setExploredStates(int count) override { explored = count; }
     int explored = 0;
+};
+
+// A job whose progress hook notes, part way through its search, what a closure of that
+// search could: a bound stored saturated, or a bound clamped.
+class NotingJob : public Job {
+public:
+    using Job::Job;
+    void setExploredStates(int) override {
+        if (saturate) dbm_note_overflow();
+        OutOfRangeBounds::note(clampedBits);
+    }
+    bool saturate = false;
+    int clampedBits = 0;
 };
 
 class ModelCheckerTest : public ::testing::Test {
@@ -136,6 +150,50 @@ TEST_F(ModelCheckerTest, ARunCutShortIsNeverReused) {
     EXPECT_EQ(failing->getResult(), AbstractJob::kRunning);
     // The half-explored list is gone: the next query searches afresh and finds B.
     EXPECT_EQ(run("E<> P.B"), std::make_pair(T, false));
+}
+
+// A search reads the notes of its own scope alone: those an earlier scope left (a
+// simulation request or a replay) neither refuse it nor drop its list, and what it noted
+// itself decides its reply and whether the next query may reuse its list.
+TEST_F(ModelCheckerTest, ASearchReadsTheNotesOfItsOwnScope) {
+    struct Case {
+        const char* what;
+        bool saturate;
+        int clampedBits;
+        bool refused;
+        bool listKept;
+    };
+    const Case cases[] = {
+        {"nothing noted", false, 0, false, true},
+        {"a saturated bound", true, 0, true, false},
+        {"a bound clamped between clocks", false, DBM_CLAMPED_UPPER, false, false},
+        {"a clamped lower bound of a clock unbounded above", false, DBM_CLAMPED_UNBOUNDED, false, false},
+    };
+    ModelCheckerOptions options = reusing();
+    options.flags |= 0x10000;  // verbose: the progress stage reports to the job
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        load("sim-delay.xml", options);
+        dbm_note_overflow();
+        OutOfRangeBounds::note(DBM_CLAMPED_UPPER | DBM_CLAMPED_LOWER);
+        auto noting = job<NotingJob>("E<> P.B");
+        noting->saturate = c.saturate;
+        noting->clampedBits = c.clampedBits;
+        if (c.refused) {
+            try {
+                checker->modelCheck(*noting);
+                ADD_FAILURE() << "no refusal";
+            } catch (const ProtocolError& e) {
+                EXPECT_STREQ(e.what(), ModelChecker::kBoundOverflow);
+            }
+        } else {
+            checker->modelCheck(*noting);
+            EXPECT_EQ(noting->getResult(), T);
+        }
+        EXPECT_EQ(run("E<> P.A"), std::make_pair(T, c.listKept));
+        checker = nullptr;
+    }
+    OutOfRangeBounds::beginScope();
 }
 
 TEST_F(ModelCheckerTest, UnderApproximationIsRefusedWithDifferencesAndNonZeroResets) {

@@ -12,6 +12,7 @@
 #include "model/states/GlobalState.h"
 #include "model/tables/ClockInfo.h"
 #include "model/tables/IntegerInfo.h"
+#include "model/zones/RawBound.h"
 #include "model/zones/UnpackedRegion.h"
 #include "server/CommandTable.h"
 #include "server/InputReader.h"
@@ -239,8 +240,14 @@ TEST_F(ModelCommandsTest, TraceBlockReplaysFromTheStartStateAndStopsAtARejectedS
     GlobalState* start = serverState().currentStartState;
     const Transition* sync[] = {edge(0, 0), edge(1, 0), nullptr};
     std::ostringstream out;
+    // The replay is a scope of its own: what the search before it noted is not its notes,
+    // which the driver reads after a replay to refuse a trace.
+    dbm_note_overflow();
+    OutOfRangeBounds::note(DBM_CLAMPED_UPPER);
     printTrace(out, Ref<Trace>(new OneStepTrace(sync)), Ref<Trace>(), start, mc.getSystem(), mc.getAllocator());
     EXPECT_EQ(out.str(), "1\n0\n1\n0\n.\n1\n2\n-4\n.\n2\n1\n10\n.\n.\n0\n0\n0\n0\n.\n0 1\n1 1\n.\n.\n");
+    EXPECT_FALSE(OutOfRangeBounds::saturated());
+    EXPECT_FALSE(OutOfRangeBounds::clamped);
 
     // A step the model rejects from the start state (busy with x >= 6, back into idle where
     // x <= 5): no state and no references, but the block is complete.

@@ -167,7 +167,7 @@ TEST_F(ProtocolTest, ClientBoundsAreClampedAndEmptyZonesAccepted) {
     // The largest int is exactly "no bound". A loose diagonal stays <= 0, and a lower
     // bound that would let y go negative stays y >= 0, even at 2147483646. None of these
     // raises the overflow flag.
-    dbm_clear_overflow();
+    OutOfRangeBounds::beginScope();
     GlobalState* s = read("0\n0\n.\n2\n0\n2147483647\n.\n1\n1\n40\n.\n"
                           "0\n2\n12\n.\n0\n1\n2147483646\n.\n.\n0\n0\n.\n");
     const UnpackedRegion* z = s->getUnpackedZone();

@@ -401,8 +401,7 @@ TEST_F(DeadlockTest, ZonesAgreeWithEnabledness) {
 
 // States with one bound at an end of the int range, on either side of a clock or on the
 // difference: the deadlocked zones lie inside the state and hold exactly the points that a
-// search over delays and edges says are deadlocked, or the overflow flag (or the note of a
-// loosened diagram) is raised. A
+// search over delays and edges says are deadlocked, or the overflow flag is raised. A
 // bound of one clock within 2^30 - 2 never raises it. The points lie around 0, around 5
 // and around 2^30.
 TEST_F(DeadlockTest, BoundsAtTheEndsOfTheRangeAreExactOrRaiseTheFlag) {
@@ -435,7 +434,6 @@ TEST_F(DeadlockTest, BoundsAtTheEndsOfTheRangeAreExactOrRaiseTheFlag) {
                     dbm_clear_overflow();
                     deadlock->constrain(dead, allocator.get());
                     const bool flagged = dbm_overflowed();
-                    dbm_clear_overflow();
                     OutOfRangeBounds::beginScope();
                     if ((i == 0 || j == 0) && raw >= kSmallestBound) {
                         EXPECT_FALSE(flagged);
@@ -535,8 +533,6 @@ TEST_F(DeadlockTest, ImpliedBoundsAtTheEdgeOfTheRange) {
                 useAllocator(*s);
                 fixture::State st({0});
                 OutOfRangeBounds::beginScope();
-                dbm_clear_overflow();
-                dbm_clear_loosened();
                 for (const eb::Bound& bound : k.all()) st.zone()->tightenRaw(bound.i, bound.j, int32_t(bound.raw));
                 st.zone()->close();
                 EXPECT_EQ(OutOfRangeBounds::clamped, k.clamps);
@@ -544,7 +540,6 @@ TEST_F(DeadlockTest, ImpliedBoundsAtTheEdgeOfTheRange) {
                 AbstractTCTLExpression::StateList dead{compact(st)};
                 deadlock->constrain(dead, allocator.get());
                 EXPECT_FALSE(dbm_overflowed());
-                EXPECT_FALSE(dbm_loosened());
                 std::vector<eb::Wide> parts;
                 for (GlobalState* g : dead) {
                     parts.push_back(wideOf(g->getUnpackedZone()));

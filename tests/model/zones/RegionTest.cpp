@@ -130,9 +130,7 @@ TEST_F(RegionTest, DiagramsOfClampedZonesKeepTheirBounds) {
         else z->tighten(0, 2, -3 * f, false);
         z->close();
         ASSERT_TRUE(OutOfRangeBounds::clamped);
-        dbm_clear_loosened();
         cdd d = z->asCDD();
-        EXPECT_FALSE(dbm_loosened());
         std::vector<UnpackedRegion*> zones = Region::fromCDD(d);
         for (UnpackedRegion* part : zones) part->close();
         int inside = 0;

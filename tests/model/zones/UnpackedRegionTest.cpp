@@ -306,7 +306,6 @@ TEST_F(UnpackedRegionTest, BoundsBeyondTheRangeAreNotedByKind) {
     };
     for (const Case& c : cases) {
         ZonePtr z = fresh(3);
-        dbm_clear_overflow();
         OutOfRangeBounds::beginScope();
         c.run(*z);
         EXPECT_EQ(dbm_overflowed(), c.overflows) << c.what;
@@ -316,7 +315,6 @@ TEST_F(UnpackedRegionTest, BoundsBeyondTheRangeAreNotedByKind) {
             if (z->getBounds()[e] != kNoBound && !dbm_within_range(z->getBounds()[e]) && !z->isEmpty())
                 ADD_FAILURE() << c.what << ": entry " << e << " lies beyond the range";
     }
-    dbm_clear_overflow();
     OutOfRangeBounds::beginScope();
 }
 
@@ -386,7 +384,6 @@ TEST_F(UnpackedRegionTest, ClosureBeyondTheRangeKeepsExactlyTheZone) {
             values.push_back(std::abs(int64_t(c)));
         }
         OutOfRangeBounds::beginScope();
-        dbm_clear_overflow();
         z->close();
         const bool nonEmpty = wide::close(ref, d);
         ASSERT_EQ(z->isEmpty(), !nonEmpty) << round;
@@ -513,7 +510,6 @@ TEST_F(UnpackedRegionTest, ImpliedBoundsAtTheEdgeOfTheRange) {
         ASSERT_EQ(eb::anyBeyond(closedForm), k.clamps);
         clamping += k.clamps;
         const std::vector<eb::Point> points = eb::points(k, d);
-        dbm_clear_overflow();
 
         OutOfRangeBounds::beginScope();
         ZonePtr z = tightened(k.all());
@@ -573,11 +569,9 @@ TEST_F(UnpackedRegionTest, ImpliedBoundsAtTheEdgeOfTheRange) {
         // The diagram of the zone, in its scope, and the zones read back from it.
         OutOfRangeBounds::beginScope();
         OutOfRangeBounds::note(z->clampedBits());
-        dbm_clear_loosened();
         std::vector<UnpackedRegion*> parts;
         {
             cdd diagram = z->asCDD();
-            EXPECT_FALSE(dbm_loosened());
             parts = Region::fromCDD(diagram);
         }
         for (UnpackedRegion* part : parts) {
@@ -599,8 +593,6 @@ TEST_F(UnpackedRegionTest, ImpliedBoundsAtTheEdgeOfTheRange) {
     }
     EXPECT_EQ(clamping, 48);  // every case with c of 2^30 - 1 or more
     cdd_done();
-    dbm_clear_overflow();
-    dbm_clear_loosened();
     OutOfRangeBounds::beginScope();
 }
 
