@@ -62,6 +62,60 @@ template <bool kRowsDown>
     return sumLeftRange ? kSumLeftRange : 0;
 }
 
+// Lower bounds of extrapolation: x_0 - x_j below -m_j becomes x_j > m_j, or x_j >= 0 alone
+// where m_j is negative. Returns whether the closure is needed again; by active clocks
+// (kActive) an inactive clock's lower bound does not count: with its column it ends as a
+// freed clock's, which leaves a closed zone closed (its row's bounds go, and count, in
+// extrapolateRows).
+template <bool kActive>
+[[gnu::always_inline]] inline bool extrapolateLowerBounds(int32_t* m, int dim, const int32_t* maxConstants) {
+    bool changed = false;
+    for (int j = 1; j < dim; ++j) {
+        const int32_t mj = maxConstants[j];
+        int32_t& raw = m[j];
+        if (rawConstant(raw) < -int64_t(mj)) {
+            const int32_t relaxed = mj >= 0 ? strictlyBelowMinus(mj) : kLessEqualZero;
+            if (relaxed != raw) {
+                raw = relaxed;
+                if (!kActive || mj != UnpackedRegion::kInactiveClock) changed = true;
+            }
+        }
+    }
+    return changed;
+}
+
+// Upper bounds and differences of extrapolation, rows 1 and on: a finite bound on
+// x_i - x_j whose constant exceeds m_i goes; one whose constant is below -m_j becomes
+// x_i - x_j < -m_j. By active clocks (kActive) an inactive column j copies x_i - x_0 instead,
+// as this walk has left it (column 0 comes first). Returns whether anything but such a
+// copy changed.
+template <bool kActive>
+[[gnu::always_inline]] inline bool extrapolateRows(int32_t* m, int dim, const int32_t* maxConstants) {
+    bool changed = false;
+    for (int i = 1; i < dim; ++i) {
+        const int64_t mi = maxConstants[i];
+        int32_t* row = m + i * dim;
+        for (int j = 0; j < dim; ++j) {
+            if (j == i) continue;
+            const int32_t mj = maxConstants[j];
+            int32_t& raw = row[j];
+            if (kActive && mj == UnpackedRegion::kInactiveClock) {
+                raw = row[0];
+            } else if (raw != kNoBound) {
+                const int32_t c = rawConstant(raw);
+                if (c > mi) {
+                    raw = kNoBound;
+                    changed = true;
+                } else if (c < -int64_t(mj)) {
+                    raw = strictlyBelowMinus(mj);
+                    changed = true;
+                }
+            }
+        }
+    }
+    return changed;
+}
+
 }  // namespace
 
 UnpackedRegion::UnpackedRegion(int dimension, bool init) : dim(dimension) {
@@ -421,74 +475,17 @@ void UnpackedRegion::extrapolateMaxBounds(const int32_t* maxConstants) {
     close();
     if (dim < 2) return;
     int32_t* m = bounds();
-    bool changed = false;
-    for (int j = 1; j < dim; ++j) {
-        const int32_t mj = maxConstants[j];
-        int32_t& raw = m[j];
-        if (rawConstant(raw) < -int64_t(mj)) {
-            const int32_t relaxed = mj >= 0 ? strictlyBelowMinus(mj) : kLessEqualZero;
-            if (relaxed != raw) {
-                raw = relaxed;
-                changed = true;
-            }
-        }
-    }
-    for (int i = 1; i < dim; ++i) {
-        int64_t mi = maxConstants[i];
-        for (int j = 0; j < dim; ++j) {
-            int32_t& raw = m[i * dim + j];
-            if (j == i || raw == kNoBound) continue;
-            int32_t c = rawConstant(raw);
-            if (c > mi) {
-                raw = kNoBound;
-                changed = true;
-            } else if (c < -int64_t(maxConstants[j])) {
-                raw = strictlyBelowMinus(maxConstants[j]);
-                changed = true;
-            }
-        }
-    }
+    bool changed = extrapolateLowerBounds<false>(m, dim, maxConstants);
+    changed |= extrapolateRows<false>(m, dim, maxConstants);
     if (changed) closeAll();
 }
 
 void UnpackedRegion::extrapolateActive(const int32_t* maxConstants) {
     close();
     int32_t* m = bounds();
-    bool changed = false;
     // Lower bounds first: the inactive columns below copy upper bounds, not these.
-    for (int i = 1; i < dim; ++i) {
-        int32_t mi = maxConstants[i];
-        int32_t& raw = m[i];
-        if (rawConstant(raw) < -int64_t(mi)) {
-            int32_t relaxed = mi >= 0 ? strictlyBelowMinus(mi) : kLessEqualZero;
-            if (relaxed != raw) {
-                raw = relaxed;
-                if (mi != kInactiveClock) changed = true;
-            }
-        }
-    }
-    for (int i = 1; i < dim; ++i) {
-        int64_t mi = maxConstants[i];
-        int32_t* row = m + i * dim;
-        for (int j = 0; j < dim; ++j) {
-            if (j == i) continue;
-            int32_t mj = maxConstants[j];
-            int32_t& raw = row[j];
-            if (mj == kInactiveClock) {
-                // Order matters: row[0] has already been extrapolated in this row.
-                raw = row[0];
-            } else if (raw != kNoBound) {
-                int32_t c = rawConstant(raw);
-                if (c > mi) {
-                    raw = kNoBound;
-                    changed = true;
-                } else if (c < -int64_t(mj)) {
-                    raw = strictlyBelowMinus(mj);
-                    changed = true;
-                }
-            }
-        }
-    }
+    bool changed = extrapolateLowerBounds<true>(m, dim, maxConstants);
+    changed |= extrapolateRows<true>(m, dim, maxConstants);
     if (changed) closeAll();
 }
 
