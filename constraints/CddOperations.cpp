@@ -24,7 +24,7 @@ namespace {
 // starts at a boundary, and its complement (1 - raw) must be a boundary again when the
 // diagram is read back into a zone.
 inline int32_t boundary(int64_t raw) {
-  if (raw >= DBM_SMALLEST_EXACT && raw <= DBM_LARGEST_EXACT) return static_cast<int32_t>(raw);
+  if (dbm_within_range(raw)) return static_cast<int32_t>(raw);
   dbm_note_overflow();
   return raw < DBM_SMALLEST_EXACT ? DBM_SMALLEST_EXACT : DBM_LARGEST_EXACT;
 }
@@ -242,8 +242,9 @@ Edge reduce(Edge e, _dbm_* zone, uint32_t depth) {
   return finishIntervalList(level, frame);
 }
 
+// The lower end only: the minimal set keeps no bound above the range.
 inline int32_t keptBound(int32_t raw) {
-  if (raw >= DBM_SMALLEST_EXACT) return raw;
+  if (dbm_within_range(raw)) return raw;
   return DBM_SMALLEST_EXACT;
 }
 

@@ -382,7 +382,6 @@ int dbm_close_and_clamp_wide(int64_t* w, int dim) { return dbm_close_wide(w, dim
 
 bool dbm_minimal_wide(const int64_t* w, int dim, uint8_t* keep, int* scratch) {
   const size_t d = static_cast<size_t>(dim);
-  auto exact = [](int64_t raw) { return raw >= DBM_SMALLEST_EXACT && raw <= DBM_LARGEST_EXACT; };
   int* classOf = scratch;    // representative of each clock, -1 while unassigned
   int* next = scratch + d;   // next member of the same class, -1 at the end
   int* reps = next + d;
@@ -422,10 +421,10 @@ bool dbm_minimal_wide(const int64_t* w, int dim, uint8_t* keep, int* scratch) {
         if (x == u || x == v) continue;
         const int64_t ux = w[u * d + x];
         const int64_t xv = w[x * d + v];
-        implied = exact(ux) && exact(xv) && wideSum(ux, xv) <= uv;
+        implied = dbm_within_range(ux) && dbm_within_range(xv) && wideSum(ux, xv) <= uv;
       }
       if (implied) continue;
-      if (exact(uv)) {
+      if (dbm_within_range(uv)) {
         keep[u * d + v] = 1;
         continue;
       }
@@ -433,7 +432,7 @@ bool dbm_minimal_wide(const int64_t* w, int dim, uint8_t* keep, int* scratch) {
       bool found = false;
       for (int i = u; i != -1 && !found; i = next[i])
         for (int j = v; j != -1 && !found; j = next[j])
-          if (exact(w[i * d + j])) {
+          if (dbm_within_range(w[i * d + j])) {
             keep[i * d + j] = 1;
             found = true;
           }
@@ -455,8 +454,8 @@ bool dbm_minimal_wide(const int64_t* w, int dim, uint8_t* keep, int* scratch) {
     if (next[r] == -1) continue;
     bool inRange = true;
     int m = r;
-    for (; next[m] != -1; m = next[m]) inRange = inRange && exact(w[m * d + next[m]]);
-    inRange = inRange && exact(w[m * d + r]);
+    for (; next[m] != -1; m = next[m]) inRange = inRange && dbm_within_range(w[m * d + next[m]]);
+    inRange = inRange && dbm_within_range(w[m * d + r]);
     if (inRange) {
       for (m = r; next[m] != -1; m = next[m]) keep[m * d + next[m]] = 1;
       keep[m * d + r] = 1;

@@ -11,7 +11,9 @@
 #include <cstdint>
 #include <cstdio>
 
-// No bound at all.
+// No bound at all. Zones spell it 0x7ffffffe instead (model/zones/RawBound.h): both
+// spellings are fixed by their formats, both lie above the range below, and asDBM/fromDBM
+// translate one into the other.
 inline constexpr int32_t DBM_INFINITY = INT32_MAX;
 // "No lower bound" for the lower argument of dbm_constrain_interval (raw -2147483647).
 inline constexpr int32_t DBM_NO_LOWER = -INT32_MAX;
@@ -25,6 +27,8 @@ inline constexpr int32_t DBM_LE_ZERO = 1;
 // looser than the exact bound and lie beyond every constant a model compares with.
 inline constexpr int32_t DBM_LARGEST_EXACT = 0x7ffffffd;
 inline constexpr int32_t DBM_SMALLEST_EXACT = 1 - DBM_LARGEST_EXACT;
+// The one test of the range, for 32-bit and 64-bit bounds alike. No bound, in any spelling
+// (DBM_INFINITY, a zone's 0x7ffffffe, DBM_WIDE_INFINITY), is never within it.
 constexpr bool dbm_within_range(int64_t raw) { return raw >= DBM_SMALLEST_EXACT && raw <= DBM_LARGEST_EXACT; }
 
 // Status bits.

@@ -32,6 +32,90 @@ int32_t strictlyBelowMinus(int32_t m) {
     return static_cast<int32_t>(raw);
 }
 
+// What one pivot of a closure met (bits).
+constexpr int kSumLeftRange = 1;  // a tighter sum beyond the range: redo the closure exactly
+constexpr int kEmpty = 2;         // a diagonal below <= 0: the zone is empty
+
+// One pivot of the shortest-path closure: x_j - x_k := min(x_j - x_k, (x_j - x_p) +
+// (x_p - x_k)) for every row j with x_j - x_p bounded and every column k with x_p - x_k
+// bounded; stops at once where a row's diagonal drops below <= 0. Rows run from the last
+// down in closeTouched and from the first up in closeAll: the closed zone is the same,
+// only where an empty one is noticed differs. It answers in bits rather than through a
+// flag taken by reference, which costs the inlined loop a register shuffle per entry.
+template <bool kRowsDown>
+[[gnu::always_inline]] inline int relaxThrough(int32_t* m, int dim, int p) {
+    bool sumLeftRange = false;
+    const int32_t* row = m + p * dim;
+    for (int n = 0; n < dim; ++n) {
+        const int j = kRowsDown ? dim - 1 - n : n;
+        const int32_t jp = m[j * dim + p];
+        if (jp == kNoBound) continue;
+        int32_t* target = m + j * dim;
+        for (int k = 0; k < dim; ++k) {
+            const int32_t pk = row[k];
+            if (pk == kNoBound) continue;
+            if (tightenBySum(target[k], jp, pk, k == j)) [[unlikely]]
+                sumLeftRange = true;
+        }
+        if (target[j] < kLessEqualZero) return kEmpty | (sumLeftRange ? kSumLeftRange : 0);
+    }
+    return sumLeftRange ? kSumLeftRange : 0;
+}
+
+// Lower bounds of extrapolation: x_0 - x_j below -m_j becomes x_j > m_j, or x_j >= 0 alone
+// where m_j is negative. Returns whether the closure is needed again; by active clocks
+// (kActive) an inactive clock's lower bound does not count: with its column it ends as a
+// freed clock's, which leaves a closed zone closed (its row's bounds go, and count, in
+// extrapolateRows).
+template <bool kActive>
+[[gnu::always_inline]] inline bool extrapolateLowerBounds(int32_t* m, int dim, const int32_t* maxConstants) {
+    bool changed = false;
+    for (int j = 1; j < dim; ++j) {
+        const int32_t mj = maxConstants[j];
+        int32_t& raw = m[j];
+        if (rawConstant(raw) < -int64_t(mj)) {
+            const int32_t relaxed = mj >= 0 ? strictlyBelowMinus(mj) : kLessEqualZero;
+            if (relaxed != raw) {
+                raw = relaxed;
+                if (!kActive || mj != UnpackedRegion::kInactiveClock) changed = true;
+            }
+        }
+    }
+    return changed;
+}
+
+// Upper bounds and differences of extrapolation, rows 1 and on: a finite bound on
+// x_i - x_j whose constant exceeds m_i goes; one whose constant is below -m_j becomes
+// x_i - x_j < -m_j. By active clocks (kActive) an inactive column j copies x_i - x_0 instead,
+// as this walk has left it (column 0 comes first). Returns whether anything but such a
+// copy changed.
+template <bool kActive>
+[[gnu::always_inline]] inline bool extrapolateRows(int32_t* m, int dim, const int32_t* maxConstants) {
+    bool changed = false;
+    for (int i = 1; i < dim; ++i) {
+        const int64_t mi = maxConstants[i];
+        int32_t* row = m + i * dim;
+        for (int j = 0; j < dim; ++j) {
+            if (j == i) continue;
+            const int32_t mj = maxConstants[j];
+            int32_t& raw = row[j];
+            if (kActive && mj == UnpackedRegion::kInactiveClock) {
+                raw = row[0];
+            } else if (raw != kNoBound) {
+                const int32_t c = rawConstant(raw);
+                if (c > mi) {
+                    raw = kNoBound;
+                    changed = true;
+                } else if (c < -int64_t(mj)) {
+                    raw = strictlyBelowMinus(mj);
+                    changed = true;
+                }
+            }
+        }
+    }
+    return changed;
+}
+
 }  // namespace
 
 UnpackedRegion::UnpackedRegion(int dimension, bool init) : dim(dimension) {
@@ -208,24 +292,6 @@ int UnpackedRegion::clampedBits() const {
     return std::max(dbm_close_and_clamp_wide(w.data(), dim), 0);
 }
 
-bool UnpackedRegion::relaxThrough(int p, bool& sumLeftRange) {
-    int32_t* m = bounds();
-    const int32_t* row = m + p * dim;
-    for (int j = 0; j < dim; ++j) {
-        int32_t jp = m[j * dim + p];
-        if (jp == kNoBound) continue;
-        int32_t* target = m + j * dim;
-        for (int k = 0; k < dim; ++k) {
-            int32_t pk = row[k];
-            if (pk == kNoBound) continue;
-            if (tightenBySum(target[k], jp, pk, k == j)) [[unlikely]]
-                sumLeftRange = true;
-        }
-        if (target[j] < kLessEqualZero) return false;
-    }
-    return true;
-}
-
 bool UnpackedRegion::closeTouched() {
     bool sumLeftRange = false;
     uint32_t* t = touched();
@@ -237,22 +303,10 @@ bool UnpackedRegion::closeTouched() {
             t[i >> 5] = 0;
         }
         if (!(word & (1u << (i & 31)))) continue;
-        const int32_t* row = m + i * dim;
-        // Rows from the last down. Within one pivot the order changes only where an empty
-        // zone is noticed.
-        for (int j = dim - 1; j >= 0; --j) {
-            int32_t ji = m[j * dim + i];
-            if (ji == kNoBound) continue;
-            int32_t* target = m + j * dim;
-            for (int k = 0; k < dim; ++k) {
-                int32_t ik = row[k];
-                if (ik == kNoBound) continue;
-                if (tightenBySum(target[k], ji, ik, k == j)) [[unlikely]]
-                    sumLeftRange = true;
-            }
-            // Empty: stop; the touched words of later clocks stay set.
-            if (target[j] < kLessEqualZero) return sumLeftRange;
-        }
+        const int met = relaxThrough<true>(m, dim, i);
+        if (met & kSumLeftRange) sumLeftRange = true;
+        // Empty: stop; the touched words of later clocks stay set.
+        if (met & kEmpty) return sumLeftRange;
     }
     return sumLeftRange;
 }
@@ -264,8 +318,12 @@ void UnpackedRegion::closeAll() {
     }
     clearTouched();
     bool sumLeftRange = false;
-    for (int p = 0; p < dim; ++p)
-        if (!relaxThrough(p, sumLeftRange)) return;
+    int32_t* m = bounds();
+    for (int p = 0; p < dim; ++p) {
+        const int met = relaxThrough<false>(m, dim, p);
+        if (met & kEmpty) return;
+        if (met & kSumLeftRange) sumLeftRange = true;
+    }
     if (sumLeftRange) closeExactly();
 }
 
@@ -417,74 +475,17 @@ void UnpackedRegion::extrapolateMaxBounds(const int32_t* maxConstants) {
     close();
     if (dim < 2) return;
     int32_t* m = bounds();
-    bool changed = false;
-    for (int j = 1; j < dim; ++j) {
-        const int32_t mj = maxConstants[j];
-        int32_t& raw = m[j];
-        if (rawConstant(raw) < -int64_t(mj)) {
-            const int32_t relaxed = mj >= 0 ? strictlyBelowMinus(mj) : kLessEqualZero;
-            if (relaxed != raw) {
-                raw = relaxed;
-                changed = true;
-            }
-        }
-    }
-    for (int i = 1; i < dim; ++i) {
-        int64_t mi = maxConstants[i];
-        for (int j = 0; j < dim; ++j) {
-            int32_t& raw = m[i * dim + j];
-            if (j == i || raw == kNoBound) continue;
-            int32_t c = rawConstant(raw);
-            if (c > mi) {
-                raw = kNoBound;
-                changed = true;
-            } else if (c < -int64_t(maxConstants[j])) {
-                raw = strictlyBelowMinus(maxConstants[j]);
-                changed = true;
-            }
-        }
-    }
+    bool changed = extrapolateLowerBounds<false>(m, dim, maxConstants);
+    changed |= extrapolateRows<false>(m, dim, maxConstants);
     if (changed) closeAll();
 }
 
 void UnpackedRegion::extrapolateActive(const int32_t* maxConstants) {
     close();
     int32_t* m = bounds();
-    bool changed = false;
     // Lower bounds first: the inactive columns below copy upper bounds, not these.
-    for (int i = 1; i < dim; ++i) {
-        int32_t mi = maxConstants[i];
-        int32_t& raw = m[i];
-        if (rawConstant(raw) < -int64_t(mi)) {
-            int32_t relaxed = mi >= 0 ? strictlyBelowMinus(mi) : kLessEqualZero;
-            if (relaxed != raw) {
-                raw = relaxed;
-                if (mi != kInactiveClock) changed = true;
-            }
-        }
-    }
-    for (int i = 1; i < dim; ++i) {
-        int64_t mi = maxConstants[i];
-        int32_t* row = m + i * dim;
-        for (int j = 0; j < dim; ++j) {
-            if (j == i) continue;
-            int32_t mj = maxConstants[j];
-            int32_t& raw = row[j];
-            if (mj == kInactiveClock) {
-                // Order matters: row[0] has already been extrapolated in this row.
-                raw = row[0];
-            } else if (raw != kNoBound) {
-                int32_t c = rawConstant(raw);
-                if (c > mi) {
-                    raw = kNoBound;
-                    changed = true;
-                } else if (c < -int64_t(mj)) {
-                    raw = strictlyBelowMinus(mj);
-                    changed = true;
-                }
-            }
-        }
-    }
+    bool changed = extrapolateLowerBounds<true>(m, dim, maxConstants);
+    changed |= extrapolateRows<true>(m, dim, maxConstants);
     if (changed) closeAll();
 }
 

@@ -132,8 +132,6 @@ private:
         return reinterpret_cast<const uint32_t*>(bounds() + dim * dim);
     }
     void clearTouched();
-    // Relaxation through pivot p; false when a diagonal entry dropped below <= 0.
-    bool relaxThrough(int p, bool& sumLeftRange);
     // The bounds in 64 bits, DBM_WIDE_INFINITY for no bound (dim * dim entries).
     void widen(int64_t* w) const;
 

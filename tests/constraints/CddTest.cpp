@@ -377,6 +377,69 @@ TEST_F(CddTest, BoundsAtTheEndsOfTheRangeConvertExactlyOrRaiseTheFlag) {
       }
 }
 
+// A record filled by hand as closed may hold a bound below the range, whose complement no
+// interval can hold: the diagram takes the range's end instead (looser, and beyond every
+// constant a model compares with). The end itself is held as it is. Each record is closed
+// as filled; the diagram must hold the set of the record with the range's end in place of
+// each bound below it.
+TEST_F(CddTest, AHandFilledBoundBelowTheRangeBecomesTheRangesEnd) {
+  struct Case {
+    const char* what;
+    std::vector<Constraint> bounds;
+    std::vector<int64_t> beyond;  // a point (doubled) beyond the range's end, in the diagram
+  };
+  const int32_t below = DBM_SMALLEST_EXACT - 1;
+  const int64_t top = (int64_t(1) << 31) - 2;  // 2^30 - 1
+  const Case cases[] = {
+      {"a lower bound at the end", {{0, 1, DBM_SMALLEST_EXACT}}, {0, top, 0, 0}},
+      {"a lower bound just below it", {{0, 1, below}}, {0, top, 0, 0}},
+      {"the smallest lower bound", {{0, 1, INT32_MIN}}, {0, top, 0, 0}},
+      {"a difference below it", {{0, 1, below}, {2, 1, below}}, {0, top, 0, 0}},
+      // x_1 >= 2^30 and x_1 - x_2 <= 2^29 give x_2 >= 2^29: that bound is kept, since the
+      // one it follows from is loosened.
+      {"a bound implied through one below it",
+       {{0, 1, INT32_MIN + 1}, {1, 2, dbm_raw_le(1 << 29)}, {0, 2, dbm_raw_le(-(1 << 29))}},
+       {0, top, top, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Record given(DIM), atTheEnd(DIM);
+    dbm_init(given.get());
+    dbm_init(atTheEnd.get());
+    for (const Constraint& b : c.bounds) {
+      dbm_put_raw(given.get(), b.i, b.j, b.raw);
+      dbm_put_raw(atTheEnd.get(), b.i, b.j, std::max(b.raw, DBM_SMALLEST_EXACT));
+    }
+    dbm_clear_overflow();
+    cdd d = cdd_from_dbm(given.get());
+    EXPECT_FALSE(dbm_overflowed());
+    cdd expected = cdd_from_dbm(atTheEnd.get());
+    EXPECT_EQ(cdd_reduce(cdd_apply(d, expected, CDD_XOR)), cdd_false);
+    EXPECT_TRUE(evaluate(d, c.beyond));
+  }
+}
+
+// The constructors hold a bound on x_i - x_j with i < j as its complement on x_j - x_i.
+// The complement of a bound below the range lies beyond it (1 - INT32_MIN is no int at
+// all): it becomes the range's end, so the diagram is that of the range's smallest bound,
+// looser, and the overflow flag is raised. The end itself is held exactly.
+TEST_F(CddTest, ABoundBelowTheRangeOnAReversedPairBecomesTheRangesEnd) {
+  cdd atTheEnd = cdd_constraint(1, 2, DBM_SMALLEST_EXACT);
+  // x_1 - x_2 < -(2^30 - 2) (doubled values): x_2 = 2^30 - 1 is in, x_2 = 2^30 - 2 is not.
+  EXPECT_TRUE(evaluate(atTheEnd, {0, 0, (int64_t(1) << 31) - 2, 0}));
+  EXPECT_FALSE(evaluate(atTheEnd, {0, 0, (int64_t(1) << 31) - 4, 0}));
+  for (int32_t raw : {DBM_SMALLEST_EXACT, DBM_SMALLEST_EXACT - 1, INT32_MIN + 2}) {
+    SCOPED_TRACE(raw);
+    dbm_clear_overflow();
+    cdd constraint = cdd_constraint(1, 2, raw);
+    cdd interval = cdd_clock_interval(1, 2, CDD_NO_LOWER, raw);
+    EXPECT_EQ(dbm_overflowed(), raw != DBM_SMALLEST_EXACT);
+    dbm_clear_overflow();
+    EXPECT_EQ(cdd_reduce(cdd_apply(constraint, atTheEnd, CDD_XOR)), cdd_false);
+    EXPECT_EQ(cdd_reduce(cdd_apply(interval, atTheEnd, CDD_XOR)), cdd_false);
+  }
+}
+
 // Tiny pages and a collector that runs whenever a table runs dry and holds any dead
 // node: collections happen in the middle of operations.
 class CddStressTest : public CddTest, public ::testing::WithParamInterface<unsigned> {};

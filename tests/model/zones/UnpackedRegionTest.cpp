@@ -150,6 +150,18 @@ TEST_F(UnpackedRegionTest, ClosureAgreesWithFloydWarshall) {
     }
 }
 
+// The closure stops at the first negative cycle: a pivot of the first touched word that
+// finds the zone empty leaves the word of a later clock marked.
+TEST_F(UnpackedRegionTest, ClosureStopsAtTheFirstNegativeCycle) {
+    ZonePtr z = fresh(40);
+    z->tighten(36, 0, 5, false);                // x_36 <= 5, in the second word
+    z->tighten(1, 2, -1, false);                // x_1 - x_2 <= -1
+    EXPECT_FALSE(z->tighten(2, 1, 0, false));   // x_2 - x_1 <= 0: a negative cycle
+    z->close();
+    EXPECT_TRUE(z->isEmpty());
+    EXPECT_TRUE(z->isTouched());
+}
+
 TEST_F(UnpackedRegionTest, ClosureWorksAtTheClockLimit) {
     ZonePtr z = fresh(255);
     EXPECT_EQ(UnpackedRegion::touchedWordCount(255), 8);
