@@ -26,7 +26,7 @@ namespace {
 inline int32_t boundary(int64_t raw) {
   if (dbm_within_range(raw)) return static_cast<int32_t>(raw);
   dbm_note_overflow();
-  return raw < DBM_SMALLEST_EXACT ? DBM_SMALLEST_EXACT : DBM_LARGEST_EXACT;
+  return raw < DBM_RANGE_BOTTOM ? DBM_RANGE_BOTTOM : DBM_RANGE_TOP;
 }
 
 // The boundary on x_j - x_i that complements a bound on x_i - x_j, computed in 64 bits
@@ -245,7 +245,7 @@ Edge reduce(Edge e, _dbm_* zone, uint32_t depth) {
 // The lower end only: the minimal set keeps no bound above the range.
 inline int32_t keptBound(int32_t raw) {
   if (dbm_within_range(raw)) return raw;
-  return DBM_SMALLEST_EXACT;
+  return DBM_RANGE_BOTTOM;
 }
 
 // The diagram of the zone, holding one protection (or SENTINEL).
@@ -278,8 +278,8 @@ Edge fromDbm(_dbm_* zone) {
     }
     const uint32_t frame = pkg.stack.top;
     ref(current);  // the frame's protection
-    // Kept bounds are finite and at most DBM_LARGEST_EXACT (the minimal set drops those
-    // beyond); one below DBM_SMALLEST_EXACT, whose complement no interval holds, is
+    // Kept bounds are finite and at most DBM_RANGE_TOP (the minimal set drops those
+    // beyond); one below DBM_RANGE_BOTTOM, whose complement no interval holds, is
     // loosened to it (x_j - x_i > 2^30 - 2).
     const int32_t upper = upperKept ? keptBound(dbm_get_raw(zone, i, j)) : CDD_NO_UPPER;
     if (!lowerKept) {

@@ -364,15 +364,15 @@ int dbm_clamp_wide(int64_t* w, int dim) {
   for (size_t i = 0; i < d; ++i)
     for (size_t j = 0; j < d; ++j) {
       int64_t& v = w[i * d + j];
-      if (v > DBM_LARGEST_EXACT) {
+      if (v > DBM_RANGE_TOP) {
         if (v != DBM_WIDE_INFINITY) clamped |= DBM_CLAMPED_UPPER;
         v = DBM_WIDE_INFINITY;
-      } else if (v < DBM_SMALLEST_EXACT) {
+      } else if (v < DBM_RANGE_BOTTOM) {
         // A clock bounded from above by nothing is on no path between two other clocks.
         bool unbounded = true;
         for (size_t k = 0; k < d && unbounded; ++k) unbounded = k == j || w[j * d + k] == DBM_WIDE_INFINITY;
         clamped |= unbounded ? DBM_CLAMPED_UNBOUNDED : DBM_CLAMPED_LOWER;
-        v = DBM_SMALLEST_EXACT;
+        v = DBM_RANGE_BOTTOM;
       }
     }
   return clamped;
@@ -437,7 +437,7 @@ bool dbm_minimal_wide(const int64_t* w, int dim, uint8_t* keep, int* scratch) {
             found = true;
           }
       if (found) continue;
-      if (uv < DBM_SMALLEST_EXACT) keep[u * d + v] = 1;
+      if (uv < DBM_RANGE_BOTTOM) keep[u * d + v] = 1;
       else loosened = true;
     }
   }

@@ -23,13 +23,13 @@ inline constexpr int32_t DBM_LE_ZERO = 1;
 // constants within +-(2^30 - 2), strict or not. Every matrix, record or zone, holds only
 // bounds of this range or no bound, so a diagram holds every bound of any matrix and its
 // complement. A closure that derives a bound beyond it clamps that bound back: above the
-// range to no bound, below it to DBM_SMALLEST_EXACT (x_j - x_i > 2^30 - 2). Both are
+// range to no bound, below it to DBM_RANGE_BOTTOM (x_j - x_i > 2^30 - 2). Both are
 // looser than the exact bound and lie beyond every constant a model compares with.
-inline constexpr int32_t DBM_LARGEST_EXACT = 0x7ffffffd;
-inline constexpr int32_t DBM_SMALLEST_EXACT = 1 - DBM_LARGEST_EXACT;
-// The one test of the range, for 32-bit and 64-bit bounds alike. No bound, in any spelling
-// (DBM_INFINITY, a zone's 0x7ffffffe, DBM_WIDE_INFINITY), is never within it.
-constexpr bool dbm_within_range(int64_t raw) { return raw >= DBM_SMALLEST_EXACT && raw <= DBM_LARGEST_EXACT; }
+inline constexpr int32_t DBM_RANGE_TOP = 0x7ffffffd;
+inline constexpr int32_t DBM_RANGE_BOTTOM = 1 - DBM_RANGE_TOP;
+// The one test of the range, for 32-bit and 64-bit bounds alike. No spelling of no bound
+// (DBM_INFINITY, a zone's 0x7ffffffe, DBM_WIDE_INFINITY) lies within it.
+constexpr bool dbm_within_range(int64_t raw) { return raw >= DBM_RANGE_BOTTOM && raw <= DBM_RANGE_TOP; }
 
 // Status bits.
 inline constexpr uint8_t DBM_EMPTY = 1;
@@ -147,13 +147,13 @@ inline constexpr int64_t DBM_WIDE_INFINITY = INT64_MAX;
 bool dbm_close_wide(int64_t* w, int dim);
 
 // What dbm_clamp_wide changed: an upper bound above the range became no bound, a lower
-// bound below it DBM_SMALLEST_EXACT, on a clock that some other clock is bounded against
+// bound below it DBM_RANGE_BOTTOM, on a clock that some other clock is bounded against
 // from above (it lies on paths between clocks), or on a clock bounded from above by
 // nothing ("#tau": its lower bounds reach no other bound).
 inline constexpr int DBM_CLAMPED_UPPER = 1;
 inline constexpr int DBM_CLAMPED_LOWER = 2;
 inline constexpr int DBM_CLAMPED_UNBOUNDED = 4;
-// Brings every bound of a closed wide matrix into the range (see DBM_LARGEST_EXACT), in
+// Brings every bound of a closed wide matrix into the range (see DBM_RANGE_TOP), in
 // place: the one clamp of every closure. Returns the DBM_CLAMPED_ bits of what it changed.
 int dbm_clamp_wide(int64_t* w, int dim);
 // dbm_close_wide, then dbm_clamp_wide: the closure of a matrix whose sums pass the range,
@@ -163,7 +163,7 @@ int dbm_close_and_clamp_wide(int64_t* w, int dim);
 // The minimal constraint set of a closed, non-empty wide matrix: keep (dim*dim bytes,
 // row-major, cleared by the caller) gets 1 for each bound kept. A bound is dropped when a
 // path through a third zero-cycle class implies it, read only through bounds within the
-// range closed under complement [DBM_SMALLEST_EXACT, DBM_LARGEST_EXACT], so every bound
+// range closed under complement [DBM_RANGE_BOTTOM, DBM_RANGE_TOP], so every bound
 // of that range stays implied by kept bounds of that range. Between two classes the bound
 // kept is one of their members' within that range where any is (members differ by fixed
 // amounts, so one gives them all); else a bound above the range is dropped and one below

@@ -11,10 +11,10 @@
 
 constexpr int32_t kNoBound = 0x7ffffffe;
 constexpr int32_t kLessEqualZero = 1;
-// The range of bounds (DBM_LARGEST_EXACT): every bound a zone holds lies within it or is
+// The range of bounds (DBM_RANGE_TOP): every bound a zone holds lies within it or is
 // kNoBound; closures clamp what passes it.
-constexpr int32_t kLargestBound = DBM_LARGEST_EXACT;
-constexpr int32_t kSmallestBound = DBM_SMALLEST_EXACT;
+constexpr int32_t kLargestBound = DBM_RANGE_TOP;
+constexpr int32_t kSmallestBound = DBM_RANGE_BOTTOM;
 static_assert(kNoBound == kLargestBound + 1);
 
 // The raw bound of x_i - x_j < c (strict) or <= c. Constants beyond the range saturate

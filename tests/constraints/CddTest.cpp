@@ -280,7 +280,7 @@ bool closesBeyondTheExactRange(const Zone& z, int dim) {
   for (int k = 0; k < dim; k++)
     if (m[k * dim + k] < 1) return false;  // empty
   for (int64_t v : m)
-    if (v != none && (v < DBM_SMALLEST_EXACT || v > DBM_LARGEST_EXACT)) return true;
+    if (v != none && (v < DBM_RANGE_BOTTOM || v > DBM_RANGE_TOP)) return true;
   return false;
 }
 
@@ -293,8 +293,8 @@ bool closesBeyondTheExactRange(const Zone& z, int dim) {
 // these bounds cut.
 TEST_F(CddTest, BoundsAtTheEndsOfTheRangeConvertExactlyOrRaiseTheFlag) {
   const int32_t raws[] = {INT32_MIN,          INT32_MIN + 1,          INT32_MIN + 2,     INT32_MIN + 3,
-                          DBM_SMALLEST_EXACT, DBM_SMALLEST_EXACT + 1, -7,                6,
-                          DBM_LARGEST_EXACT - 1, DBM_LARGEST_EXACT,   DBM_INFINITY - 1};
+                          DBM_RANGE_BOTTOM, DBM_RANGE_BOTTOM + 1, -7,                6,
+                          DBM_RANGE_TOP - 1, DBM_RANGE_TOP,   DBM_INFINITY - 1};
   const std::pair<int, int> sides[] = {{1, 0}, {0, 1}, {1, 2}, {2, 1}};
   const std::vector<Constraint> besides[] = {{}, {{2, 0, dbm_raw_le(3)}}, {{0, 2, dbm_raw_lt(-1)}}};
   std::vector<int64_t> values;  // doubled
@@ -347,8 +347,8 @@ TEST_F(CddTest, BoundsAtTheEndsOfTheRangeConvertExactlyOrRaiseTheFlag) {
           for (int a = 0; a < DIM; a++)
             for (int b = 0; b < DIM; b++) {
               const int32_t bound = dbm_get_raw(r.get(), a, b);
-              if (a == b || bound > DBM_LARGEST_EXACT) continue;
-              held.constraints.push_back({a, b, std::max(bound, DBM_SMALLEST_EXACT)});
+              if (a == b || bound > DBM_RANGE_TOP) continue;
+              held.constraints.push_back({a, b, std::max(bound, DBM_RANGE_BOTTOM)});
             }
         }
         // Zones of the complement may close beyond the range (x_2 <= 3 and x_1 - x_2 <=
@@ -388,10 +388,10 @@ TEST_F(CddTest, AHandFilledBoundBelowTheRangeBecomesTheRangesEnd) {
     std::vector<Constraint> bounds;
     std::vector<int64_t> beyond;  // a point (doubled) beyond the range's end, in the diagram
   };
-  const int32_t below = DBM_SMALLEST_EXACT - 1;
+  const int32_t below = DBM_RANGE_BOTTOM - 1;
   const int64_t top = (int64_t(1) << 31) - 2;  // 2^30 - 1
   const Case cases[] = {
-      {"a lower bound at the end", {{0, 1, DBM_SMALLEST_EXACT}}, {0, top, 0, 0}},
+      {"a lower bound at the end", {{0, 1, DBM_RANGE_BOTTOM}}, {0, top, 0, 0}},
       {"a lower bound just below it", {{0, 1, below}}, {0, top, 0, 0}},
       {"the smallest lower bound", {{0, 1, INT32_MIN}}, {0, top, 0, 0}},
       {"a difference below it", {{0, 1, below}, {2, 1, below}}, {0, top, 0, 0}},
@@ -408,7 +408,7 @@ TEST_F(CddTest, AHandFilledBoundBelowTheRangeBecomesTheRangesEnd) {
     dbm_init(atTheEnd.get());
     for (const Constraint& b : c.bounds) {
       dbm_put_raw(given.get(), b.i, b.j, b.raw);
-      dbm_put_raw(atTheEnd.get(), b.i, b.j, std::max(b.raw, DBM_SMALLEST_EXACT));
+      dbm_put_raw(atTheEnd.get(), b.i, b.j, std::max(b.raw, DBM_RANGE_BOTTOM));
     }
     dbm_clear_overflow();
     cdd d = cdd_from_dbm(given.get());
@@ -424,16 +424,16 @@ TEST_F(CddTest, AHandFilledBoundBelowTheRangeBecomesTheRangesEnd) {
 // all): it becomes the range's end, so the diagram is that of the range's smallest bound,
 // looser, and the overflow flag is raised. The end itself is held exactly.
 TEST_F(CddTest, ABoundBelowTheRangeOnAReversedPairBecomesTheRangesEnd) {
-  cdd atTheEnd = cdd_constraint(1, 2, DBM_SMALLEST_EXACT);
+  cdd atTheEnd = cdd_constraint(1, 2, DBM_RANGE_BOTTOM);
   // x_1 - x_2 < -(2^30 - 2) (doubled values): x_2 = 2^30 - 1 is in, x_2 = 2^30 - 2 is not.
   EXPECT_TRUE(evaluate(atTheEnd, {0, 0, (int64_t(1) << 31) - 2, 0}));
   EXPECT_FALSE(evaluate(atTheEnd, {0, 0, (int64_t(1) << 31) - 4, 0}));
-  for (int32_t raw : {DBM_SMALLEST_EXACT, DBM_SMALLEST_EXACT - 1, INT32_MIN + 2}) {
+  for (int32_t raw : {DBM_RANGE_BOTTOM, DBM_RANGE_BOTTOM - 1, INT32_MIN + 2}) {
     SCOPED_TRACE(raw);
     dbm_clear_overflow();
     cdd constraint = cdd_constraint(1, 2, raw);
     cdd interval = cdd_clock_interval(1, 2, CDD_NO_LOWER, raw);
-    EXPECT_EQ(dbm_overflowed(), raw != DBM_SMALLEST_EXACT);
+    EXPECT_EQ(dbm_overflowed(), raw != DBM_RANGE_BOTTOM);
     dbm_clear_overflow();
     EXPECT_EQ(cdd_reduce(cdd_apply(constraint, atTheEnd, CDD_XOR)), cdd_false);
     EXPECT_EQ(cdd_reduce(cdd_apply(interval, atTheEnd, CDD_XOR)), cdd_false);
