@@ -17,34 +17,27 @@ constexpr int32_t kLargestBound = DBM_RANGE_TOP;
 constexpr int32_t kSmallestBound = DBM_RANGE_BOTTOM;
 static_assert(kNoBound == kLargestBound + 1);
 
-// The raw bound of x_i - x_j < c (strict) or <= c. Constants beyond the range saturate
-// (too large is no bound, too small the range's smallest bound) and raise the overflow
-// flag of the constraint library: the zone is then no longer exact.
-constexpr int32_t rawBound(int32_t c, bool strict) {
-    int64_t raw = 2 * int64_t(c) + (strict ? 0 : 1);
-    if (!dbm_within_range(raw)) {
-        dbm_note_overflow();
-        return raw > kLargestBound ? kNoBound : kSmallestBound;
-    }
-    return static_cast<int32_t>(raw);
+// A raw bound computed in 64 bits, as a zone stores it. Beyond the range it saturates
+// (above it is no bound, below it the range's smallest bound) and raises the overflow flag
+// of the constraint library: the zone is then no longer exact.
+constexpr int32_t saturatedBound(int64_t raw) {
+    if (dbm_within_range(raw)) [[likely]]
+        return static_cast<int32_t>(raw);
+    dbm_note_overflow();
+    return raw > kLargestBound ? kNoBound : kSmallestBound;
 }
+
+// The raw bound of x_i - x_j < c (strict) or <= c, saturated beyond the range.
+constexpr int32_t rawBound(int32_t c, bool strict) { return saturatedBound(2 * int64_t(c) + (strict ? 0 : 1)); }
 constexpr int32_t rawConstant(int32_t raw) { return raw >> 1; }
 constexpr bool rawIsStrict(int32_t raw) { return (raw & 1) == 0; }
 
-// Sum of two finite raw bounds: the constants add, and the sum is non-strict only when both
-// are. Saturates: a sum beyond the range is no bound above it and the range's smallest
-// bound below it; both raise the overflow flag.
-constexpr int32_t rawSum(int32_t a, int32_t b) {
-    int64_t s = int64_t(a) + int64_t(b) - int64_t((a | b) & 1);
-    if (!dbm_within_range(s)) {
-        dbm_note_overflow();
-        return s > kLargestBound ? kNoBound : kSmallestBound;
-    }
-    return static_cast<int32_t>(s);
-}
-
-// The sum of two finite raw bounds in 64 bits, never saturated: for comparisons.
+// The sum of two finite raw bounds in 64 bits, never saturated: for comparisons. The
+// constants add, and the sum is non-strict only when both are.
 constexpr int64_t rawSumExact(int32_t a, int32_t b) { return int64_t(a) + int64_t(b) - int64_t((a | b) & 1); }
+
+// The same sum, saturated beyond the range.
+constexpr int32_t rawSum(int32_t a, int32_t b) { return saturatedBound(rawSumExact(a, b)); }
 
 // Bounds beyond the range in closures. A closure that meets a sum beyond the range redoes
 // itself in 64 bits (UnpackedRegion::closeExactly) and clamps what passes the range

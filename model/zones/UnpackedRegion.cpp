@@ -581,10 +581,9 @@ void UnpackedRegion::fromDBM(const _dbm_* record) {
             int32_t raw = dbm_get_raw(record, i, j);
             if (raw == DBM_INFINITY) {
                 raw = kNoBound;
-            } else if (!dbm_within_range(raw)) {
-                // Closures keep records within the range: this one was built otherwise.
-                dbm_note_overflow();
-                raw = raw > kLargestBound ? kNoBound : kSmallestBound;
+            } else {
+                // Closures keep records within the range: one beyond it was built otherwise.
+                raw = saturatedBound(raw);
             }
             m[i * dim + j] = raw;
         }
