@@ -24,7 +24,9 @@ bool isReference(int clock) { return ClockInfo::isReference(clock); }
 
 const char* clockName(int clock) { return clock < ClockInfo::size() ? ClockInfo::getName(clock) : "?"; }
 
-// -2m as a raw bound (x_i - x_j < -m); maximal constants lie within the range.
+// -2m as a raw bound (x_i - x_j < -m). Beyond the range it is cut to its end like
+// saturatedBound, but raises no flag: extrapolation only loosens, and an inactive clock's
+// maximum (-(2^30 - 1)) asks for no bound.
 int32_t strictlyBelowMinus(int32_t m) {
     int64_t raw = -2 * int64_t(m);
     if (raw > kLargestBound) return kNoBound;
