@@ -185,15 +185,15 @@ int UnpackedRegion::relation(const Region& other) const {
     int last = dim * dim - 1;
     int k = 1;
     while (k < last && a[k] == b[k]) ++k;
-    if (k >= last) return 4;
+    if (k >= last) return Zone::Equal;
     if (a[k] < b[k]) {
         for (++k; k < last; ++k)
-            if (a[k] > b[k]) return 0;
-        return 2;
+            if (a[k] > b[k]) return Zone::Different;
+        return Zone::Subset;
     }
     for (++k; k < last; ++k)
-        if (a[k] < b[k]) return 0;
-    return 1;
+        if (a[k] < b[k]) return Zone::Different;
+    return Zone::Superset;
 }
 
 UnpackedRegion* UnpackedRegion::copy() const {
