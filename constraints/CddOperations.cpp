@@ -242,7 +242,8 @@ Edge reduce(Edge e, _dbm_* zone, uint32_t depth) {
   return finishIntervalList(level, frame);
 }
 
-// The lower end only: the minimal set keeps no bound above the range.
+// A kept bound beyond the range lies below it (the minimal set keeps none above) and is
+// loosened to its end, with no flag: x_j - x_i > 2^30 - 2 lies beyond every constant.
 inline int32_t keptBound(int32_t raw) {
   if (dbm_within_range(raw)) return raw;
   return DBM_RANGE_BOTTOM;

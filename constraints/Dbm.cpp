@@ -380,13 +380,12 @@ int dbm_clamp_wide(int64_t* w, int dim) {
 
 int dbm_close_and_clamp_wide(int64_t* w, int dim) { return dbm_close_wide(w, dim) ? dbm_clamp_wide(w, dim) : -1; }
 
-bool dbm_minimal_wide(const int64_t* w, int dim, uint8_t* keep, int* scratch) {
+void dbm_minimal_wide(const int64_t* w, int dim, uint8_t* keep, int* scratch) {
   const size_t d = static_cast<size_t>(dim);
   int* classOf = scratch;    // representative of each clock, -1 while unassigned
   int* next = scratch + d;   // next member of the same class, -1 at the end
   int* reps = next + d;
   int repCount = 0;
-  bool loosened = false;
   std::fill(classOf, classOf + 2 * d, -1);
 
   // Zero-cycle classes: clocks whose differences with the representative are fixed.
@@ -437,8 +436,9 @@ bool dbm_minimal_wide(const int64_t* w, int dim, uint8_t* keep, int* scratch) {
             found = true;
           }
       if (found) continue;
+      // Beyond the range: one below it is kept, one above it dropped (stored, it is no
+      // bound).
       if (uv < DBM_RANGE_BOTTOM) keep[u * d + v] = 1;
-      else loosened = true;
     }
   }
 
@@ -470,7 +470,6 @@ bool dbm_minimal_wide(const int64_t* w, int dim, uint8_t* keep, int* scratch) {
       keep[chain[k + 1] * d + chain[k]] = 1;
     }
   }
-  return loosened;
 }
 
 void dbm_close(_dbm_* dbm) {

@@ -169,9 +169,8 @@ int dbm_close_and_clamp_wide(int64_t* w, int dim);
 // amounts, so one gives them all); else a bound above the range is dropped and one below
 // it kept. A zero-cycle class is kept as a cycle of its members, or where a step of
 // that cycle is beyond the range, as a chain of neighbours by offset. scratch holds
-// 4*dim ints. Returns whether a bound was dropped that nothing
-// kept implies (the kept set then holds more than the matrix).
-bool dbm_minimal_wide(const int64_t* w, int dim, uint8_t* keep, int* scratch);
+// 4*dim ints.
+void dbm_minimal_wide(const int64_t* w, int dim, uint8_t* keep, int* scratch);
 
 // Zone operations; each closes first and does nothing more on an empty record.
 void dbm_up(_dbm_* dbm);

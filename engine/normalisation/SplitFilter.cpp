@@ -12,14 +12,9 @@ SplitFilter::SplitFilter(Ref<System> system, Allocator* allocator, Zone::Constra
 
 Zone::Constraint SplitFilter::negation(Zone::Constraint c) {
     if (c.bound == kNoBound) return Zone::Constraint{c.j, c.i, kNoBound};
-    // 1 - r is finite for every bound of the exact range; below it, the complement lies
-    // beyond the largest bound and is loosened to no bound.
-    const int64_t other = 1 - int64_t(c.bound);
-    if (other > kLargestBound) {
-        dbm_note_overflow();
-        return Zone::Constraint{c.j, c.i, kNoBound};
-    }
-    return Zone::Constraint{c.j, c.i, int32_t(other)};
+    // 1 - r lies within the range for every bound of it; the complement of a bound below
+    // it lies above and saturates to no bound.
+    return Zone::Constraint{c.j, c.i, saturatedBound(1 - int64_t(c.bound))};
 }
 
 bool SplitFilter::put(Successor* successor) {

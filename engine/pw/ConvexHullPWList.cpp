@@ -25,10 +25,10 @@ bool ConvexHullPWList::put(WaitingState* w) {
     UnpackedRegion* stored = stateOf(record)->getUnpackedZone();
     UnpackedRegion* offered = w->state->getUnpackedZone();
     switch (stored->relation(*offered)) {
-        case 1:
-        case 4:
+        case Zone::Superset:
+        case Zone::Equal:
             return false;
-        case 2:
+        case Zone::Subset:
             *stored = *offered;
             break;
         default:
@@ -50,5 +50,5 @@ bool ConvexHullPWList::lookup(WaitingState* w) {
     if (!slot) return false;
     const UnpackedRegion* stored = stateOf(recordOf(*slot & ~Link(1)))->getUnpackedZone();
     const int r = stored->relation(*w->state->getUnpackedZone());
-    return r == 1 || r == 4;
+    return r == Zone::Superset || r == Zone::Equal;
 }

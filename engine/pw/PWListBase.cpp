@@ -193,11 +193,11 @@ bool PWListBase::scan(unsigned b, const GlobalState* state) {
         void* record = recordOf(e);
         if (record != reinterpret_cast<void*>(e)) prefetch(record, prefetchBytes);
         switch (stateOf(record)->relation(*state)) {
-            case 2:
+            case Zone::Subset:
                 freeRecord(takeRecord(slot));
                 break;  // the slot now points to the next element
-            case 1:
-            case 4:
+            case Zone::Superset:
+            case Zone::Equal:
                 return false;
             default:
                 slot = reinterpret_cast<Link*>(e);
@@ -213,7 +213,7 @@ bool PWListBase::covered(unsigned b, const GlobalState* state) const {
         void* record = recordOf(e);
         if (record != reinterpret_cast<void*>(e)) prefetch(record, prefetchBytes);
         int r = stateOf(record)->relation(*state);
-        if (r == 1 || r == 4) return true;
+        if (r == Zone::Superset || r == Zone::Equal) return true;
     }
     return false;
 }

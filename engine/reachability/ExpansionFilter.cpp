@@ -58,6 +58,7 @@ bool ExpansionFilter::put(GlobalStateReference* reference) {
                                                   ClockInfo::size(), allocator->allocate());
     reference->copyDiscrete(copy);
     reference->copyZone(copy);
+    // Reduction 0 keeps every state (ReductionMode::keeps): nothing to regenerate.
     if (ReductionMode::get() == 0) return output->put(copy);
 
     const std::size_t baseFrames = frames.size();

@@ -7,6 +7,7 @@
 #include "model/formulas/TCTLVisitor.h"
 #include "model/states/Allocator.h"
 #include "model/states/GlobalState.h"
+#include "model/zones/Zone.h"
 
 namespace {
 
@@ -66,13 +67,13 @@ void OrExpr::constrain(StateList& states, Allocator* allocator) {
                     continue;
                 }
                 int r = (*o)->relation(**h);
-                if (r == 1) {
+                if (r == Zone::Superset) {
                     allocator->deallocate(*h);
                     h = copies.erase(h);
                     dropped = true;
                     break;
                 }
-                if (r == 2 || r == 4) {
+                if (r == Zone::Subset || r == Zone::Equal) {
                     allocator->deallocate(*o);
                     o = states.erase(o);
                 } else {

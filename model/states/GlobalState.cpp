@@ -185,18 +185,18 @@ bool GlobalState::isUnbounded() const { return zone && zone->isUnbounded(); }
 bool GlobalState::isPacked() const { return zone && zone->isPacked(); }
 
 int GlobalState::relation(const GlobalState& other) const {
-    if (!sameDiscrete(other)) return 0;
+    if (!sameDiscrete(other)) return Zone::Different;
     int r = zone->relation(*other.zone);
     if (!relationKey) return r;
     int32_t mine = relationKey(this);
     int32_t theirs = relationKey(&other);
     switch (r) {
-        case 0: return 0;
-        case 1: return theirs >= mine ? 1 : 0;
-        case 2: return mine >= theirs ? 2 : 0;
-        case 4:
-            if (mine == theirs) return 4;
-            return mine < theirs ? 1 : 2;
+        case Zone::Different: return Zone::Different;
+        case Zone::Superset: return theirs >= mine ? Zone::Superset : Zone::Different;
+        case Zone::Subset: return mine >= theirs ? Zone::Subset : Zone::Different;
+        case Zone::Equal:
+            if (mine == theirs) return Zone::Equal;
+            return mine < theirs ? Zone::Superset : Zone::Subset;
         default: throw Bug("Strange result from region::relation");
     }
 }

@@ -91,7 +91,7 @@ int PackedRegion::relation(const Region& other) const {
             int32_t v = *value++;
             if (v < b[e]) {
                 // The other zone breaks a minimal constraint of this one: it is not inside.
-                if (!exactRelation) return 0;
+                if (!exactRelation) return Zone::Different;
                 tighter = true;
             } else if (v > b[e]) {
                 looser = true;
@@ -99,10 +99,10 @@ int PackedRegion::relation(const Region& other) const {
             // Kept bounds are entries of this zone's closed matrix, so a looser one is a
             // point of this zone outside the other: with a tighter one as well the zones
             // are incomparable, which unpacking would only find slower.
-            if (tighter && looser) return 0;
+            if (tighter && looser) return Zone::Different;
         }
     }
-    if (!tighter) return 1;
+    if (!tighter) return Zone::Superset;
     ScratchZone self(dim, false);
     copyTo(self.get());
     return self->relation(other);

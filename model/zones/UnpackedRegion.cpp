@@ -24,7 +24,9 @@ bool isReference(int clock) { return ClockInfo::isReference(clock); }
 
 const char* clockName(int clock) { return clock < ClockInfo::size() ? ClockInfo::getName(clock) : "?"; }
 
-// -2m as a raw bound (x_i - x_j < -m); maximal constants lie within the range.
+// -2m as a raw bound (x_i - x_j < -m). Beyond the range it is cut to its end like
+// saturatedBound, but raises no flag: extrapolation only loosens, and an inactive clock's
+// maximum (-(2^30 - 1)) asks for no bound.
 int32_t strictlyBelowMinus(int32_t m) {
     int64_t raw = -2 * int64_t(m);
     if (raw > kLargestBound) return kNoBound;
@@ -183,15 +185,15 @@ int UnpackedRegion::relation(const Region& other) const {
     int last = dim * dim - 1;
     int k = 1;
     while (k < last && a[k] == b[k]) ++k;
-    if (k >= last) return 4;
+    if (k >= last) return Zone::Equal;
     if (a[k] < b[k]) {
         for (++k; k < last; ++k)
-            if (a[k] > b[k]) return 0;
-        return 2;
+            if (a[k] > b[k]) return Zone::Different;
+        return Zone::Subset;
     }
     for (++k; k < last; ++k)
-        if (a[k] < b[k]) return 0;
-    return 1;
+        if (a[k] < b[k]) return Zone::Different;
+    return Zone::Superset;
 }
 
 UnpackedRegion* UnpackedRegion::copy() const {

@@ -280,7 +280,7 @@ bool closesBeyondTheExactRange(const Zone& z, int dim) {
   for (int k = 0; k < dim; k++)
     if (m[k * dim + k] < 1) return false;  // empty
   for (int64_t v : m)
-    if (v != none && (v < DBM_RANGE_BOTTOM || v > DBM_RANGE_TOP)) return true;
+    if (v != none && !dbm_within_range(v)) return true;
   return false;
 }
 

@@ -459,7 +459,7 @@ TEST(DbmTest, MinimalSetOfAClassWiderThanTheRange) {
     for (int j = 0; j < 4; ++j)
       if (keep[i * 4 + j]) {
         const int32_t raw = dbm_get_raw(dbm.get(), i, j);
-        EXPECT_TRUE(raw >= DBM_RANGE_BOTTOM && raw <= DBM_RANGE_TOP) << i << " " << j;
+        EXPECT_TRUE(dbm_within_range(raw)) << i << " " << j;
         dbm_constrain(kept.get(), i, j, raw);
       }
   dbm_close(kept.get());

@@ -68,7 +68,7 @@ private:
         std::vector<std::size_t>& same = passed[key(s.get())];
         for (std::size_t i : same) {
             const int r = states[i]->relation(*s);
-            if (r == 1 || r == 4) return;
+            if (r == Zone::Superset || r == Zone::Equal) return;
         }
         same.push_back(states.size());
         states.push_back(std::move(s));

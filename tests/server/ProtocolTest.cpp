@@ -99,7 +99,7 @@ TEST_F(ProtocolTest, StateBlockRoundTripsInBothFormats) {
     // Reading either form back gives the same zone.
     for (int format : {0, 1}) {
         GlobalState* back = read(print(s, format));
-        EXPECT_EQ(back->getZone()->relation(*s->getZone()), 4) << "format " << format;
+        EXPECT_EQ(back->getZone()->relation(*s->getZone()), Zone::Equal) << "format " << format;
         allocator->deallocate(back);
     }
     allocator->deallocate(s);
@@ -126,7 +126,7 @@ TEST_F(ProtocolTest, RandomZonesSurvivePrintAndReadInBothFormats) {
         ++nonEmpty;
         for (int format : {0, 1}) {
             GlobalState* back = read(print(s, format));
-            EXPECT_EQ(back->getZone()->relation(*s->getZone()), 4) << block << "format " << format;
+            EXPECT_EQ(back->getZone()->relation(*s->getZone()), Zone::Equal) << block << "format " << format;
             allocator->deallocate(back);
         }
         allocator->deallocate(s);

@@ -431,6 +431,7 @@ TEST_F(DeadlockTest, BoundsAtTheEndsOfTheRangeAreExactOrRaiseTheFlag) {
                     st.zone()->close();
                     Ref<AbstractTCTLExpression> deadlock(new CDDDeadlockExpr(s));
                     AbstractTCTLExpression::StateList dead{compact(st)};
+                    // Only the flag: the zone's clamped note stays for the deadlock test.
                     dbm_clear_overflow();
                     deadlock->constrain(dead, allocator.get());
                     const bool flagged = dbm_overflowed();

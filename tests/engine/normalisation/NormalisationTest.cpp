@@ -176,7 +176,19 @@ TEST_F(NormalisationStageTest, SplitEmitsTheConstraintSideFirst) {
     split->put(&oneSide);
     ASSERT_EQ(zones.zones.size(), 3u);
     EXPECT_EQ(zones.at(2, 2, 1), rawBound(-2, false));  // unchanged: y - x <= -2
-    EXPECT_EQ(SplitFilter::negation({1, 2, kNoBound}).bound, kNoBound);
+    // The complement of the range's bottom is its top; below the bottom it saturates.
+    const struct {
+        int32_t bound, negated;
+        bool overflows;
+    } negations[] = {{kNoBound, kNoBound, false},
+                     {kSmallestBound, kLargestBound, false},
+                     {kSmallestBound - 1, kNoBound, true}};
+    for (const auto& n : negations) {
+        OutOfRangeBounds::beginScope();
+        EXPECT_EQ(SplitFilter::negation({1, 2, n.bound}).bound, n.negated) << n.bound;
+        EXPECT_EQ(OutOfRangeBounds::saturated(), n.overflows) << n.bound;
+    }
+    OutOfRangeBounds::beginScope();
 }
 
 TEST_F(NormalisationStageTest, DifferenceNormalisationSplitsThenExtrapolates) {

@@ -71,7 +71,7 @@ int zoneRelation(const Snap& a, const Snap& b) {
         if (a.bounds[size_t(e)] > b.bounds[size_t(e)]) within = false;
         if (a.bounds[size_t(e)] < b.bounds[size_t(e)]) contains = false;
     }
-    return within && contains ? 4 : within ? 2 : contains ? 1 : 0;
+    return within && contains ? Zone::Equal : within ? Zone::Subset : contains ? Zone::Superset : Zone::Different;
 }
 
 void PrintTo(const Snap& s, std::ostream* out) {
@@ -92,26 +92,26 @@ int keyedRelation(int r, const Snap& a, const Snap& b, bool keyed) {
     if (!keyed) return r;
     int32_t ka = a.values[1], kb = b.values[1];
     switch (r) {
-        case 1: return kb >= ka ? 1 : 0;
-        case 2: return ka >= kb ? 2 : 0;
-        case 4: return ka == kb ? 4 : ka < kb ? 1 : 2;
-        default: return 0;
+        case Zone::Superset: return kb >= ka ? Zone::Superset : Zone::Different;
+        case Zone::Subset: return ka >= kb ? Zone::Subset : Zone::Different;
+        case Zone::Equal: return ka == kb ? Zone::Equal : ka < kb ? Zone::Superset : Zone::Subset;
+        default: return Zone::Different;
     }
 }
 
 }  // namespace
 
 int referenceRelation(const Snap& a, const Snap& b, bool keyed) {
-    if (!a.sameDiscrete(b)) return 0;
+    if (!a.sameDiscrete(b)) return Zone::Different;
     return keyedRelation(zoneRelation(a, b), a, b, keyed);
 }
 
 int ReferenceStore::storedRelation(const Elem& e, const Snap& s) const {
-    if (!e.s.sameDiscrete(s)) return 0;
+    if (!e.s.sameDiscrete(s)) return Zone::Different;
     int r = zoneRelation(e.s, s);
     // A packed zone that no kept bound separates from the other answers "contains", even
     // when the two are equal.
-    if (e.packed && r == 4) r = 1;
+    if (e.packed && r == Zone::Equal) r = Zone::Superset;
     return keyedRelation(r, e.s, s, keyed);
 }
 
@@ -204,7 +204,7 @@ bool ReferenceStore::put(Snap& s, bool flag) {
         auto it = std::find_if(chain.begin(), chain.end(), [&](const Elem& e) { return e.s.sameDiscrete(s); });
         if (it != chain.end()) {
             int z = zoneRelation(it->s, s);
-            if (z == 1 || z == 4) return false;
+            if (z == Zone::Superset || z == Zone::Equal) return false;
             for (int e = 0; e < kEntries; ++e)
                 it->s.bounds[size_t(e)] = std::max(it->s.bounds[size_t(e)], s.bounds[size_t(e)]);
             s.bounds = it->s.bounds;
@@ -214,8 +214,8 @@ bool ReferenceStore::put(Snap& s, bool flag) {
     } else {
         for (auto it = chain.begin(); it != chain.end();) {
             int r = storedRelation(*it, s);
-            if (r == 1 || r == 4) return false;
-            if (r == 2) {
+            if (r == Zone::Superset || r == Zone::Equal) return false;
+            if (r == Zone::Subset) {
                 if (it->entry >= 0) kill(it->entry);
                 it = chain.erase(it);
             } else {
@@ -265,12 +265,12 @@ bool ReferenceStore::lookup(Snap& s) {
         auto it = std::find_if(chain.begin(), chain.end(), [&](const Elem& e) { return e.s.sameDiscrete(s); });
         if (it == chain.end()) return false;
         int z = zoneRelation(it->s, s);
-        return z == 1 || z == 4;
+        return z == Zone::Superset || z == Zone::Equal;
     }
     if (rep == Rep::BitState && bits[bitOf(s)]) return true;
     for (const Elem& e : chain) {
         int r = storedRelation(e, s);
-        if (r == 1 || r == 4) return true;
+        if (r == Zone::Superset || r == Zone::Equal) return true;
     }
     return false;
 }

@@ -182,7 +182,7 @@ TEST_F(ClockFormulaTest, DisjunctionPartsAreIncomparable) {
         for (GlobalState* a : list) {
             for (GlobalState* b : list) {
                 if (a != b) {
-                    EXPECT_EQ(a->relation(*b), 0) << "disjunction " << k;
+                    EXPECT_EQ(a->relation(*b), Zone::Different) << "disjunction " << k;
                 }
             }
         }

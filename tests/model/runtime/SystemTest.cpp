@@ -377,7 +377,7 @@ TEST_F(SystemTest, PredecessorOfGuardAndReset) {
     expected->tighten(y, 0, 5, false);
     expected->tighten(0, y, -3, false);
     expected->close();
-    EXPECT_EQ(zone->relation(*expected), 4);
+    EXPECT_EQ(zone->relation(*expected), Zone::Equal);
     Region::free(zone);
     Region::free(expected);
 }
@@ -401,7 +401,7 @@ TEST_F(SystemTest, PredecessorSeesUpdatesOfEarlierEdgesAndLeavesTheStateAlone) {
     const Transition* list[] = {a.get(), b.get(), nullptr};
     s->predecessor(state, list, zone);
     UnpackedRegion* fresh = UnpackedRegion::create(2, true);
-    EXPECT_EQ(zone->relation(*fresh), 4);
+    EXPECT_EQ(zone->relation(*fresh), Zone::Equal);
     EXPECT_EQ((*state->getValuation())[0], 0);
 
     // An update that cannot be evaluated reaches the caller.

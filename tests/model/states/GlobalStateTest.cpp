@@ -68,20 +68,20 @@ TEST_F(GlobalStateTest, CompactCopyOwnsItsParts) {
     EXPECT_EQ(b->location(0), 1);
     EXPECT_EQ(b->location(1), 2);
     EXPECT_EQ(b->getVariables()[2], 7);
-    EXPECT_EQ(a->relation(*b), 4);
+    EXPECT_EQ(a->relation(*b), Zone::Equal);
 
     // Changing the copy leaves the original alone.
     bound(b, 1, 0, 2);
     b->getVariables()[0] = 4;
     EXPECT_EQ(a->getVariables()[0], 3);
     EXPECT_EQ(a->getUnpackedZone()->get(1, 0), rawBound(4, false));
-    EXPECT_EQ(a->relation(*b), 0);  // different values
+    EXPECT_EQ(a->relation(*b), Zone::Different);  // different values
 
     GlobalState* d = a->copyDiscreteInto(allocator->allocate());
     EXPECT_TRUE(d->sameDiscrete(*a));
     EXPECT_EQ(d->recordIndex, 12);
     *d = *b;
-    EXPECT_EQ(d->relation(*b), 4);
+    EXPECT_EQ(d->relation(*b), Zone::Equal);
     EXPECT_EQ(d->getVariables()[0], 4);
     a->assignDiscrete(d);
     EXPECT_TRUE(d->sameDiscrete(*a));
@@ -109,10 +109,10 @@ TEST_F(GlobalStateTest, HeapClones) {
         EXPECT_EQ(c->recordIndex, 3);
     }
     for (GlobalState* c : {same, packed, unpacked, discrete}) EXPECT_TRUE(c->sameDiscrete(*a));
-    EXPECT_EQ(same->relation(*a), 4);
-    EXPECT_EQ(unpacked->relation(*a), 4);
+    EXPECT_EQ(same->relation(*a), Zone::Equal);
+    EXPECT_EQ(unpacked->relation(*a), Zone::Equal);
     // A packed zone answers "contains" for a zone inside it.
-    EXPECT_EQ(packed->relation(*a), 1);
+    EXPECT_EQ(packed->relation(*a), Zone::Superset);
     for (GlobalState* c : {same, packed, unpacked, discrete, locations}) c->destroy();
 
     GlobalState* fresh = GlobalState::create(3);
@@ -141,16 +141,16 @@ TEST_F(GlobalStateTest, RelationWithoutKey) {
     GlobalState* deeper = state({0, 0}, {1, 0, 9});
     bound(deeper, 1, 0, 5);
 
-    EXPECT_EQ(wide->relation(*wide), 4);
-    EXPECT_EQ(wide->relation(*narrow), 1);
-    EXPECT_EQ(narrow->relation(*wide), 2);
-    EXPECT_EQ(narrow->relation(*other), 0);
-    EXPECT_EQ(wide->relation(*moved), 0);
-    EXPECT_EQ(moved->relation(*moved), 4);
-    EXPECT_EQ(wide->relation(*changed), 0);
+    EXPECT_EQ(wide->relation(*wide), Zone::Equal);
+    EXPECT_EQ(wide->relation(*narrow), Zone::Superset);
+    EXPECT_EQ(narrow->relation(*wide), Zone::Subset);
+    EXPECT_EQ(narrow->relation(*other), Zone::Different);
+    EXPECT_EQ(wide->relation(*moved), Zone::Different);
+    EXPECT_EQ(moved->relation(*moved), Zone::Equal);
+    EXPECT_EQ(wide->relation(*changed), Zone::Different);
     // The hidden counter never separates states.
     EXPECT_TRUE(wide->sameDiscrete(*deeper));
-    EXPECT_EQ(wide->relation(*deeper), 4);
+    EXPECT_EQ(wide->relation(*deeper), Zone::Equal);
 }
 
 TEST_F(GlobalStateTest, RelationKeyTable) {
@@ -180,7 +180,7 @@ TEST_F(GlobalStateTest, RelationKeyTable) {
     // Different locations stay 0 with a key too.
     GlobalState* a = state({0, 0}, {1, 0, 0});
     GlobalState* b = state({1, 0}, {1, 0, 0});
-    EXPECT_EQ(a->relation(*b), 0);
+    EXPECT_EQ(a->relation(*b), Zone::Different);
     GlobalState::setRelationKey(nullptr);
     EXPECT_EQ(GlobalState::getRelationKey(), nullptr);
 }

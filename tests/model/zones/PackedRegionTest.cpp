@@ -141,7 +141,7 @@ TEST_F(PackedRegionTest, MinimalGraphIsMinimalAndComplete) {
                                                  alignof(PackedRegion));
         ZonePtr back(p->unpack());
         ASSERT_EQ(oracle::matrixOf(*back), original) << "round " << round;
-        EXPECT_EQ(back->relation(*z), 4);
+        EXPECT_EQ(back->relation(*z), Zone::Equal);
         EXPECT_EQ(p->getDimension(), d);
     }
 }

@@ -81,7 +81,7 @@ TEST_F(RegionTest, RecordsAgreeWithTheMatrixModule) {
         ZonePtr back(UnpackedRegion::create(3, false));
         back->fromDBM(record);
         back->close();
-        ASSERT_EQ(back->relation(*z), 4);
+        ASSERT_EQ(back->relation(*z), Zone::Equal);
     }
 }
 

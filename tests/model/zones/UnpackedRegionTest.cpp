@@ -830,10 +830,10 @@ TEST_F(UnpackedRegionTest, RelationAgreesWithInclusion) {
     z->close();
     ZonePtr later = copyOf(*z);
     later->sp();
-    EXPECT_EQ(z->relation(*z), 4);
-    EXPECT_EQ(z->relation(*later), 2);
-    EXPECT_EQ(later->relation(*z), 1);
-    EXPECT_EQ(fresh(1)->relation(*fresh(1)), 4);
+    EXPECT_EQ(z->relation(*z), Zone::Equal);
+    EXPECT_EQ(z->relation(*later), Zone::Subset);
+    EXPECT_EQ(later->relation(*z), Zone::Superset);
+    EXPECT_EQ(fresh(1)->relation(*fresh(1)), Zone::Equal);
 }
 
 TEST_F(UnpackedRegionTest, ExtrapolationContainsTheZone) {
@@ -978,7 +978,7 @@ TEST_F(UnpackedRegionTest, InitialZone) {
     ZonePtr again = fresh(4);
     again->assign(*t);
     again->close();
-    EXPECT_EQ(again->relation(*fresh(4)), 4);
+    EXPECT_EQ(again->relation(*fresh(4)), Zone::Equal);
 }
 
 TEST_F(UnpackedRegionTest, IsUnbounded) {
