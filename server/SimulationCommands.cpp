@@ -71,18 +71,13 @@ GlobalState* readClientState(ModelChecker& model) {
 }
 
 // A bound the encoding cannot take (a diagram boundary beyond the complement range) makes
-// a zone hold valuations it should not; no reply shows one. Each command begins its scope
-// before it reads the client's state and calls this before its reply starts. Closures
-// that clamp bounds beyond the range keep the zone's valuations and raise nothing: their
-// zones are shown as they are.
+// a zone hold valuations it should not; no reply shows one. Each command is a scope of its
+// own for the notes of bounds beyond the range: it begins it before it reads the client's
+// state and calls this before its reply starts. Closures that clamp bounds beyond the range
+// keep the zone's valuations and raise nothing: their zones are shown as they are.
 void refuseSaturatedZones() {
     if (OutOfRangeBounds::saturated())
         throw ProtocolError("%s", ModelChecker::kStateBoundOverflow);
-}
-
-// Each simulation request is a scope of its own for the notes of bounds beyond the range.
-void beginRequestScope() {
-    OutOfRangeBounds::beginScope();
 }
 
 }  // namespace
@@ -95,7 +90,7 @@ void handleStartState() {
     // The fresh checker's start state is a copy of the initial state; it stays the start
     // state until the client's state has been read whole, so a request that fails to read
     // leaves a valid one.
-    beginRequestScope();
+    OutOfRangeBounds::beginScope();
     GlobalState* state = readClientState(model);
     if (OutOfRangeBounds::saturated()) {
         // Traces would be replayed from a zone larger than the one sent.
@@ -113,7 +108,7 @@ void handleGetInitialState() {
     ensureModelChecker();
     std::ostream& out = serverOutput();
     ModelChecker& model = checker();
-    beginRequestScope();
+    OutOfRangeBounds::beginScope();
     StateBlock state(model, model.getInitialState());
     System& system = *model.getSystem();
     if (system.mayDelay(state.get())) state.get()->delay();
@@ -131,7 +126,7 @@ void handleGetTransitions() {
     ensureModelChecker();
     std::ostream& out = serverOutput();
     ModelChecker& model = checker();
-    beginRequestScope();
+    OutOfRangeBounds::beginScope();
     StateBlock source(model, readClientState(model));
     const int zoneFormat = serverOptions().zoneFormat;
 
@@ -180,7 +175,7 @@ void handleGetSuccessor() {
     std::ostream& out = serverOutput();
     ModelChecker& model = checker();
     InputReader& in = serverInput();
-    beginRequestScope();
+    OutOfRangeBounds::beginScope();
     StateBlock source(model, readClientState(model));
 
     const int count = parseInt(in.readRequestLine());
