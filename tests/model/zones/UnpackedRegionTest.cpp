@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <memory>
 #include <random>
 #include <sstream>
 
@@ -14,17 +13,13 @@
 #include "model/zones/MinimalGraph.h"
 #include "model/zones/UnpackedRegion.h"
 #include "tests/model/zones/ZoneOracle.h"
+#include "tests/model/zones/ZonePtr.h"
 
 using oracle::contains;
 using oracle::Matrix;
 using oracle::Point;
 
 namespace {
-
-struct ZoneDeleter {
-    void operator()(Region* r) const { Region::free(r); }
-};
-using ZonePtr = std::unique_ptr<UnpackedRegion, ZoneDeleter>;
 
 class UnpackedRegionTest : public ::testing::Test {
 protected:
