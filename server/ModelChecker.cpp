@@ -249,13 +249,8 @@ void ModelChecker::prepare(GlobalState* initial, const NormalisationInfo& queryI
     storedInitial = initial;
     lastInfo = queryInfo;
 
-    if (!info.getConstraints().empty()) {
-        registry.alias("normalisation-filter", "difference-normalisation-filter");
-        lastHadDifferences = true;
-    } else {
-        registry.alias("normalisation-filter", "local-normalisation-filter");
-        lastHadDifferences = false;
-    }
+    registry.chooseNormalisation(info);
+    lastHadDifferences = !info.getConstraints().empty();
     // The next reachability or leads-to run builds a new pipeline over a new list.
     dropPipeline();
 }

@@ -2,6 +2,7 @@
 
 #include "engine/normalisation/LocalNormalisationFilter.h"
 #include "engine/normalisation/NormalisationFilter.h"
+#include "engine/normalisation/NormalisationInfo.h"
 #include "engine/sinks/DeallocationSink.h"
 #include "engine/stages/DelayFilter.h"
 #include "engine/stages/NewProgress.h"
@@ -46,6 +47,11 @@ void FilterConfiguration::alias(const char* key, const char* target) {
     const Creator creator = found->second;
     creators.erase(key);  // the map keeps the caller's key pointer
     creators[key] = creator;
+}
+
+void FilterConfiguration::chooseNormalisation(const NormalisationInfo& info) {
+    alias("normalisation-filter",
+          info.getConstraints().empty() ? "local-normalisation-filter" : "difference-normalisation-filter");
 }
 
 Connectable* FilterConfiguration::create(const char* key) const {

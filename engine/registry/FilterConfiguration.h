@@ -8,6 +8,8 @@
 #include "model/base/Bug.h"
 #include "model/base/Object.h"
 
+class NormalisationInfo;
+
 // The stage registry: checkers ask it for their stages by key, so the driver can exchange
 // one stage for every pipeline at once. Keys are not copied: they must outlive the
 // registry (string literals in practice).
@@ -27,6 +29,10 @@ public:
     // The key now maps to what target maps to at this moment; later sets of target do not
     // follow. An unregistered target throws Bug.
     void alias(const char* key, const char* target);
+    // Points "normalisation-filter" at the normalisation for the model and query that info
+    // was collected from: "difference-normalisation-filter" where they have difference
+    // constraints, else "local-normalisation-filter".
+    void chooseNormalisation(const NormalisationInfo& info);
     // A new stage; null for an unregistered key.
     Connectable* create(const char* key) const;
     // A new stage of the expected kind; Bug when the key is unregistered or makes another

@@ -342,18 +342,7 @@ TEST(DbmTest, ImpliedBoundsAtTheEdgeOfTheRange) {
     SCOPED_TRACE(op);
     ASSERT_EQ(r->status & DBM_EMPTY, 0);
     ASSERT_EQ(r->closure, DBM_CLOSED);
-    for (int i = 0; i < d; ++i)
-      for (int j = 0; j < d; ++j) {
-        const int32_t raw = dbm_get_raw(r, i, j);
-        ASSERT_TRUE(raw == INF || dbm_within_range(raw)) << i << " " << j << ": " << raw;
-      }
-    const eb::Wide m = wideOf(r);
-    ASSERT_EQ(m, eb::clamped(closedForm));
-    for (const eb::Point& p : points) {
-      const bool in = eb::holds(m, d, p), expected = eb::holds(exact, d, p);
-      ASSERT_TRUE(in || !expected) << "x " << p[1] << ", y " << p[2] << ", z " << p[3] << ", w " << p[4] << " (halves)";
-      ASSERT_TRUE(!in || expected || eb::beyond(p)) << "x " << p[1] << ", y " << p[2] << ", z " << p[3] << " (halves)";
-    }
+    ASSERT_TRUE(eb::isClampedClosure(wideOf(r), d, closedForm, exact, points));
     EXPECT_FALSE(dbm_overflowed());
   };
   auto constrain = [](_dbm_* r, const std::vector<eb::Bound>& bounds) {

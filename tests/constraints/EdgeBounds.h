@@ -9,6 +9,8 @@
 // (fixed: x - y = a). The oracle is independent of the code under test: 64-bit raw
 // bounds, a plain Floyd-Warshall, membership of doubled valuations (halves are exact).
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -191,6 +193,34 @@ inline std::vector<Point> points(const Case& k, int d, int resetClock = -1, int6
                 }
             }
     return out;
+}
+
+inline std::string describe(const Point& p) {
+    std::string out = "(";
+    for (std::size_t i = 1; i < p.size(); ++i) out += (i > 1 ? ", " : "") + std::to_string(p[i]);
+    return out + ") in halves";
+}
+
+// The check every closure beyond the range answers to: m, a closed zone or record read as
+// 64-bit raw bounds (kOpen for none), holds only bounds within the range, is the exact
+// closed form with what lies beyond the range clamped, entry by entry, holds every point
+// that exact holds, and adds only points beyond 2^30 - 2.
+inline ::testing::AssertionResult isClampedClosure(const Wide& m, int d, const Wide& closedForm, const Wide& exact,
+                                                   const std::vector<Point>& points) {
+    const Wide expected = clamped(closedForm);
+    for (int e = 0; e < d * d; ++e) {
+        if (m[e] != kOpen && !withinRange(m[e]))
+            return ::testing::AssertionFailure() << "entry " << e << " (" << m[e] << ") lies beyond the range";
+        if (m[e] != expected[e])
+            return ::testing::AssertionFailure() << "entry " << e << " is " << m[e] << ", the clamped closed form "
+                                                 << expected[e];
+    }
+    for (const Point& p : points) {
+        const bool in = holds(m, d, p), wanted = holds(exact, d, p);
+        if (wanted && !in) return ::testing::AssertionFailure() << "misses " << describe(p);
+        if (in && !wanted && !beyond(p)) return ::testing::AssertionFailure() << "adds " << describe(p);
+    }
+    return ::testing::AssertionSuccess();
 }
 
 }  // namespace edge_bounds

@@ -17,6 +17,7 @@ is what getSuccessor gives from the state before it, and getTransitions answers 
 A difference fails with the session, the query and the two runs that disagree.
 
 Usage: query_order.py SERVER SESSION.in [SESSION.in ...] [--jobs N] [--every K] [--timeout S]
+A SESSION.in.sh in place of a SESSION.in is run, and the stream it writes is read.
 --every K takes every K-th qualifying session only (a subset for slow builds); --timeout is
 the seconds one request may take (20), --jobs the sessions checked at once (2).
 """
@@ -24,6 +25,7 @@ the seconds one request may take (20), --jobs the sessions checked at once (2).
 import argparse
 import concurrent.futures
 import os
+import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -408,9 +410,17 @@ def check_group(server, name, document, queries):
     return failures, counts
 
 
-def check_session(server, path, shapes):
+def read_stream(path):
+    """The request stream of a session: its NAME.in, or what its NAME.in.sh writes."""
+    if path.endswith(".sh"):
+        return subprocess.run(["bash", path], check=True, stdout=subprocess.PIPE,
+                              encoding="utf-8").stdout
     with open(path, encoding="utf-8") as f:
-        text = f.read()
+        return f.read()
+
+
+def check_session(server, path, shapes):
+    text = read_stream(path)
     name = os.path.basename(path)
     failures = []
     totals = dict(queries=0, verdicts=0, traces=0, replayed=0)
@@ -436,9 +446,8 @@ def main():
     try:
         chosen = []
         for path in sorted(args.sessions):
-            with open(path, encoding="utf-8") as f:
-                if parse_session(f.read(), shapes):
-                    chosen.append(path)
+            if parse_session(read_stream(path), shapes):
+                chosen.append(path)
     finally:
         shapes.close()
     chosen = chosen[::args.every]

@@ -7,33 +7,17 @@
 
 #include "kivo/semantics/ErrorHandler.h"
 #include "model/base/Bug.h"
-#include "model/states/NewChunkAllocator.h"
 #include "model/zones/RawBound.h"
 #include "server/EndOfInput.h"
 #include "server/InputReader.h"
 #include "server/Protocol.h"
 #include "server/ProtocolError.h"
 #include "tests/model/runtime/ModelFixture.h"
+#include "tests/model/states/CountingAllocator.h"
 
 namespace {
 
 using namespace fixture;
-
-// Counts the blocks out, so a test sees whether a failed read gave its block back.
-class CountingAllocator : public Allocator {
-public:
-    explicit CountingAllocator(std::size_t size) : inner(NewChunkAllocator::create(size)) {}
-    void* allocate() override {
-        ++live;
-        return inner->allocate();
-    }
-    void deallocate(void* block) override {
-        --live;
-        inner->deallocate(block);
-    }
-    Ref<NewChunkAllocator> inner;
-    int live = 0;
-};
 
 // Two processes (3 and 2 locations; P has two edges, Q one), clocks x and y after the
 // reference clock, variables a and b.

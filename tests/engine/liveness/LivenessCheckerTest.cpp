@@ -62,9 +62,7 @@ protected:
         info.collect(*s);
         info.collect(*phi);
         FilterConfiguration normalising;
-        normalising.alias("normalisation-filter", info.getConstraints().empty()
-                                                      ? "local-normalisation-filter"
-                                                      : "difference-normalisation-filter");
+        normalising.chooseNormalisation(info);
         system = s;
         store = new MemoryTraceStore();
         root = store->add(nullptr, -1);

@@ -140,8 +140,7 @@ protected:
         if (query.q) info.collect(*query.q);
         FilterConfiguration registry;
         if (normalised)
-            registry.alias("normalisation-filter", info.getConstraints().empty() ? "local-normalisation-filter"
-                                                                                : "difference-normalisation-filter");
+            registry.chooseNormalisation(info);
         else
             registry.set("normalisation-filter", &Identity::create);
         registry.set("tracestore-filter", &Cap::create);

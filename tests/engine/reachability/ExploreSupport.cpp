@@ -314,9 +314,7 @@ bool checkerReachable(System* system, const ModelSpec&, const Ref<AbstractTCTLEx
     info.collect(*system);
     info.collect(*query);
     FilterConfiguration registry;
-    registry.alias("normalisation-filter", info.getConstraints().empty()
-                                               ? "local-normalisation-filter"
-                                               : "difference-normalisation-filter");
+    registry.chooseNormalisation(info);
     Ref<ReachabilityFilter> checker(
         ReachabilityFilter::create(system, &createPWList, Ref<TraceStore>(), &registry));
     checker->setProperty("normalisation_info", &info);

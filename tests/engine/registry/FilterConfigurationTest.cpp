@@ -10,6 +10,7 @@
 
 #include "engine/normalisation/LocalNormalisationFilter.h"
 #include "engine/normalisation/NormalisationFilter.h"
+#include "engine/normalisation/NormalisationInfo.h"
 #include "engine/sinks/ResultSinks.h"
 #include "engine/sinks/StopSink.h"
 #include "engine/stages/DelayFilter.h"
@@ -51,6 +52,32 @@ TEST(FilterConfigurationTest, AliasesAndReplacements) {
     // Each creation is a new stage.
     Ref<Connectable> a(registry.create("delay-filter")), b(registry.create("delay-filter"));
     EXPECT_NE(a.get(), b.get());
+}
+
+class NormalisationChoiceTest : public ModelTest {
+protected:
+    void SetUp() override {
+        ModelTest::SetUp();
+        for (const char* name : {"t(0)", "x", "y"}) ClockInfo::addClock(name);
+    }
+    static NormalisationInfo collected(int i, int j) {
+        NormalisationInfo info;
+        Ref<AbstractTCTLExpression> atom(new ClockExpr(constant(i), constant(j), constant(2), false));
+        info.collect(*atom);
+        return info;
+    }
+};
+
+// x - y <= 2 is a difference constraint, x <= 2 is none; the choice is made afresh each time.
+TEST_F(NormalisationChoiceTest, DifferenceConstraintsChooseTheDifferenceNormalisation) {
+    const NormalisationInfo bound = collected(1, 0), difference = collected(1, 2);
+    FilterConfiguration registry;
+    registry.chooseNormalisation(bound);
+    EXPECT_TRUE(makes<LocalNormalisationFilter>(registry, "normalisation-filter"));
+    registry.chooseNormalisation(difference);
+    EXPECT_TRUE(makes<NormalisationFilter>(registry, "normalisation-filter"));
+    registry.chooseNormalisation(bound);
+    EXPECT_TRUE(makes<LocalNormalisationFilter>(registry, "normalisation-filter"));
 }
 
 // A pipeline that records the keys it is given.

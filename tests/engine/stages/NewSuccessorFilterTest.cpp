@@ -14,10 +14,10 @@
 #include "engine/stages/ReductionMode.h"
 #include "model/formulas/ClockExpr.h"
 #include "model/formulas/OrExpr.h"
-#include "model/states/NewChunkAllocator.h"
 #include "model/zones/RawBound.h"
 #include "tests/engine/reachability/ExploreSupport.h"
 #include "tests/model/runtime/ModelFixture.h"
+#include "tests/model/states/CountingAllocator.h"
 
 using namespace fixture;
 
@@ -41,22 +41,6 @@ public:
     bool answer = true;
     std::vector<int> locations;
     std::vector<int32_t> upper, lower;
-};
-
-// Counts the blocks in use.
-class CountingAllocator : public Allocator {
-public:
-    explicit CountingAllocator(std::size_t size) : inner(NewChunkAllocator::create(size)) {}
-    void* allocate() override {
-        ++live;
-        return inner->allocate();
-    }
-    void deallocate(void* block) override {
-        --live;
-        inner->deallocate(block);
-    }
-    Ref<NewChunkAllocator> inner;
-    int live = 0;
 };
 
 Ref<AbstractTCTLExpression> upperBound(int clock, int c) {

@@ -181,12 +181,15 @@ TEST_P(EvaluationTable, ResultStateChangeAndRange) {
 INSTANTIATE_TEST_SUITE_P(Classes, EvaluationTable, ::testing::ValuesIn(evaluationCases()),
                          [](const auto& info) { return info.param.name; });
 
+// Shift counts are taken modulo 32, a negative one too (1 << -1 is 1 << 31), as the
+// constant evaluator of the parser takes them; compiled code refuses a negative count.
 TEST_F(ExpressionTest, BitOperations) {
     struct Row {
         int32_t l, op, r, result;
     } rows[] = {
         {12, 0, 10, 8},  {12, 1, 10, 14}, {12, 2, 10, 6}, {1, 3, 33, 2},
         {1, 3, 31, INT32_MIN}, {-8, 4, 1, -4}, {-8, 4, 33, -4}, {INT32_MIN, 4, 31, -1},
+        {1, 3, -1, INT32_MIN}, {3, 3, -31, 6}, {-8, 4, -1, -1}, {64, 4, -30, 16},
     };
     FakeState state(kStart);
     for (const Row& row : rows) {

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <memory>
 #include <random>
 #include <sstream>
 
@@ -11,17 +10,12 @@
 #include "model/zones/PackedRegion.h"
 #include "model/zones/UnpackedRegion.h"
 #include "tests/model/zones/ZoneOracle.h"
+#include "tests/model/zones/ZonePtr.h"
 
 using oracle::Matrix;
 using oracle::Point;
 
 namespace {
-
-struct ZoneDeleter {
-    void operator()(Region* r) const { Region::free(r); }
-};
-using ZonePtr = std::unique_ptr<UnpackedRegion, ZoneDeleter>;
-using PackedPtr = std::unique_ptr<PackedRegion, ZoneDeleter>;
 
 class PackedRegionTest : public ::testing::Test {
 protected:

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <climits>
-#include <memory>
 #include <random>
 #include <vector>
 
@@ -13,16 +12,12 @@
 #include "model/zones/RawBound.h"
 #include "model/zones/UnpackedRegion.h"
 #include "tests/model/zones/ZoneOracle.h"
+#include "tests/model/zones/ZonePtr.h"
 
 using oracle::Matrix;
 using oracle::Point;
 
 namespace {
-
-struct ZoneDeleter {
-    void operator()(Region* r) const { Region::free(r); }
-};
-using ZonePtr = std::unique_ptr<UnpackedRegion, ZoneDeleter>;
 
 // Conversions between zones, _dbm_ records and diagrams.
 class RegionTest : public ::testing::Test {
@@ -202,7 +197,7 @@ TEST_F(RegionTest, DiagramZonesAreThePathsInOrder) {
 
 TEST_F(RegionTest, PackedZonesHaveNoDiagram) {
     ZonePtr z(UnpackedRegion::create(3, true));
-    std::unique_ptr<PackedRegion, ZoneDeleter> p(z->pack());
+    PackedPtr p(z->pack());
     try {
         p->asCDD();
         ADD_FAILURE() << "no Bug";

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <memory>
 #include <random>
 #include <sstream>
 
@@ -14,17 +13,13 @@
 #include "model/zones/MinimalGraph.h"
 #include "model/zones/UnpackedRegion.h"
 #include "tests/model/zones/ZoneOracle.h"
+#include "tests/model/zones/ZonePtr.h"
 
 using oracle::contains;
 using oracle::Matrix;
 using oracle::Point;
 
 namespace {
-
-struct ZoneDeleter {
-    void operator()(Region* r) const { Region::free(r); }
-};
-using ZonePtr = std::unique_ptr<UnpackedRegion, ZoneDeleter>;
 
 class UnpackedRegionTest : public ::testing::Test {
 protected:
@@ -332,21 +327,9 @@ TEST_F(UnpackedRegionTest, BoundsBeyondTheRangeAreNotedByKind) {
 
 namespace wide {
 
-// Raw bounds in 64 bits, kOpen for no bound: the reference the clamped closure is held to.
-constexpr int64_t kOpen = INT64_MAX;
-using Matrix64 = std::vector<int64_t>;
-
-int64_t sum(int64_t a, int64_t b) { return a == kOpen || b == kOpen ? kOpen : a + b - ((a | b) & 1); }
-
-// false when empty.
-bool close(Matrix64& m, int d) {
-    for (int k = 0; k < d; ++k)
-        for (int i = 0; i < d; ++i)
-            for (int j = 0; j < d; ++j) m[i * d + j] = std::min(m[i * d + j], sum(m[i * d + k], m[k * d + j]));
-    for (int i = 0; i < d; ++i)
-        if (m[i * d + i] < 1) return false;
-    return true;
-}
+// The reference the clamped closure is held to: raw bounds in 64 bits (edge_bounds::Wide,
+// kOpen for no bound), closed by edge_bounds::close.
+using edge_bounds::kOpen;
 
 int32_t clamp(int64_t v) {
     if (v > kLargestBound) return kNoBound;
@@ -382,7 +365,7 @@ TEST_F(UnpackedRegionTest, ClosureBeyondTheRangeKeepsExactlyTheZone) {
     int clampedUpper = 0, clampedLower = 0, tested = 0;
     for (int round = 0; round < 3000; ++round) {
         ZonePtr z = fresh(d);
-        wide::Matrix64 ref(d * d);
+        edge_bounds::Wide ref(d * d);
         for (int e = 0; e < d * d; ++e) ref[e] = z->getBounds()[e] == kNoBound ? wide::kOpen : z->getBounds()[e];
         std::vector<int64_t> values{0};
         for (int n = 0, count = 2 + round % 5; n < count; ++n) {
@@ -397,7 +380,7 @@ TEST_F(UnpackedRegionTest, ClosureBeyondTheRangeKeepsExactlyTheZone) {
         }
         OutOfRangeBounds::beginScope();
         z->close();
-        const bool nonEmpty = wide::close(ref, d);
+        const bool nonEmpty = edge_bounds::close(ref, d);
         ASSERT_EQ(z->isEmpty(), !nonEmpty) << round;
         ASSERT_FALSE(dbm_overflowed());
         if (!nonEmpty) continue;
@@ -471,15 +454,7 @@ TEST_F(UnpackedRegionTest, ImpliedBoundsAtTheEdgeOfTheRange) {
         SCOPED_TRACE(op);
         ASSERT_FALSE(z.isEmpty());
         ASSERT_FALSE(z.isTouched());
-        for (int e = 0; e < d * d; ++e)
-            ASSERT_TRUE(z.getBounds()[e] == kNoBound || dbm_within_range(z.getBounds()[e])) << "entry " << e;
-        const eb::Wide m = wideOf(z);
-        ASSERT_EQ(m, eb::clamped(closedForm));
-        for (const eb::Point& p : points) {
-            const bool in = eb::holds(m, d, p), expected = eb::holds(exact, d, p);
-            ASSERT_TRUE(in || !expected) << "x " << p[1] << ", y " << p[2] << ", z " << p[3] << ", w " << p[4] << " (halves)";
-            ASSERT_TRUE(!in || expected || eb::beyond(p)) << "x " << p[1] << ", y " << p[2] << ", z " << p[3] << " (halves)";
-        }
+        ASSERT_TRUE(eb::isClampedClosure(wideOf(z), d, closedForm, exact, points));
     };
     auto expectNotes = [&](const char* op, const eb::Case& k) {
         EXPECT_EQ(OutOfRangeBounds::clamped, k.clamps) << op;
