@@ -37,16 +37,15 @@ int readClockIndex(InputReader& in, int clocks) {
     return clock;
 }
 
-// The zone's raw bound of a protocol bound (bit 0 flipped); 0x7ffffffe (sent as
-// 2147483647) is no bound. Any other value is the client's bound, within the range or
-// not: readInto closes the client's bounds in 64 bits before it clamps what lies beyond
-// the range, so that no bound within the range that they imply is lost. Two cuts leave
-// the valuations as they are: a diagonal entry looser than <= 0 (a matrix no zone
-// operation expects) and a bound of row 0 looser than x_j >= 0 (clocks are never
-// negative; the minimal form drops such a bound, so the zone would not survive a round
-// trip) become <= 0.
+// The zone's raw bound of a line bound (rawOfLineBound); 2147483647 is no bound. Any
+// other value is the client's bound, within the range or not: readInto closes the
+// client's bounds in 64 bits before it clamps what lies beyond the range, so that no
+// bound within the range that they imply is lost. Two cuts leave the valuations as they
+// are: a diagonal entry looser than <= 0 (a matrix no zone operation expects) and a bound
+// of row 0 looser than x_j >= 0 (clocks are never negative; the minimal form drops such a
+// bound, so the zone would not survive a round trip) become <= 0.
 int32_t clientBound(int i, int j, int32_t b) {
-    const int32_t raw = b ^ 1;
+    const int32_t raw = rawOfLineBound(b);
     if ((i == j || i == 0) && raw > kLessEqualZero) return kLessEqualZero;
     return raw;
 }
