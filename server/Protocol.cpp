@@ -1,5 +1,6 @@
 #include "server/Protocol.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -95,6 +96,14 @@ void readInto(InputReader& in, const System& system, GlobalState* state) {
     expectDotLine(in, "No terminating . after integer assignment");
 }
 
+// A step's transitions: a null-terminated list, or null for none.
+std::span<const Transition* const> untilNull(const Transition* const* list) {
+    std::size_t n = 0;
+    if (list != nullptr)
+        while (list[n] != nullptr) ++n;
+    return {list, n};
+}
+
 }  // namespace
 
 GlobalState* readState(InputReader& in, const System& system, Allocator& allocator) {
@@ -126,7 +135,7 @@ const Transition* readTransition(InputReader& in, const System& system) {
     return transitions[static_cast<std::size_t>(n) - 1].get();
 }
 
-void printSuccessor(std::ostream& out, const GlobalState* state, const std::vector<const Transition*>& transitions,
+void printSuccessor(std::ostream& out, const GlobalState* state, std::span<const Transition* const> transitions,
                     int zoneFormat) {
     printState(out, state, zoneFormat);
     for (const Transition* t : transitions) t->printRef(out);
@@ -159,9 +168,7 @@ void printTrace(std::ostream& out, const Ref<Trace>& first, const Ref<Trace>& se
             // A rejected step (the start state was set to one the trace does not fit)
             // ends the steps: there is no state to write.
             if (state == nullptr) break;
-            printState(out, state, 1);
-            for (const Transition* const* t = transitions; t && *t; ++t) (*t)->printRef(out);
-            out << ".\n";
+            printSuccessor(out, state, untilNull(transitions), 1);
         }
     }
     out << ".\n";

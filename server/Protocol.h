@@ -2,6 +2,7 @@
 #define OSTREL_SERVER_PROTOCOL_H
 
 #include <ostream>
+#include <span>
 #include <vector>
 
 #include "model/base/Ref.h"
@@ -40,18 +41,19 @@ void printState(std::ostream& out, const GlobalState* state, int zoneFormat);
 // checks it against the model: a reference to nothing is a ProtocolError.
 const Transition* readTransition(InputReader& in, const System& system);
 
-// A state block, one reference line per transition, ".".
-void printSuccessor(std::ostream& out, const GlobalState* state,
-                    const std::vector<const Transition*>& transitions, int zoneFormat);
+// A state block, one reference line per transition, ".": the simulator's successors and
+// every step of a trace.
+void printSuccessor(std::ostream& out, const GlobalState* state, std::span<const Transition* const> transitions,
+                    int zoneFormat);
 
 // One block per record: the kind word, the element path, the four position numbers,
 // the message, ".". Paths and messages hold document text and are framed.
 void printErrors(std::ostream& out, const char* kind, const std::vector<KIVO::error_t>& records);
 
 // The trace block of a verdict: the step counts of both traces, then the steps of first
-// followed by second replayed from start (which is not changed), each step as its state
-// in minimal form, its transition references and ".", then a final ".". A step the
-// replay rejects ends the steps; its state is not written.
+// followed by second replayed from start (which is not changed), each step a successor
+// block in minimal form, then a final ".". A step the replay rejects ends the steps; its
+// state is not written.
 void printTrace(std::ostream& out, const Ref<Trace>& first, const Ref<Trace>& second,
                 const GlobalState* start, const Ref<System>& system, const Ref<Allocator>& allocator);
 
