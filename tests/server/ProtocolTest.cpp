@@ -71,6 +71,15 @@ protected:
         return out.str();
     }
 
+    // Reading either form of s back gives the same zone.
+    void expectRoundTrip(const GlobalState* s) {
+        for (int format : {0, 1}) {
+            GlobalState* back = read(print(s, format));
+            EXPECT_EQ(back->getZone()->relation(*s->getZone()), Zone::Equal) << "format " << format;
+            allocator->deallocate(back);
+        }
+    }
+
     Ref<System> model;
     Ref<CountingAllocator> allocator;
 };
@@ -96,12 +105,7 @@ TEST_F(ProtocolTest, StateBlockRoundTripsInBothFormats) {
     EXPECT_NE(all.find("\n2\n2\n0\n.\n"), std::string::npos);
     EXPECT_NE(all.find("\n0\n1\n0\n.\n"), std::string::npos);
 
-    // Reading either form back gives the same zone.
-    for (int format : {0, 1}) {
-        GlobalState* back = read(print(s, format));
-        EXPECT_EQ(back->getZone()->relation(*s->getZone()), Zone::Equal) << "format " << format;
-        allocator->deallocate(back);
-    }
+    expectRoundTrip(s);
     allocator->deallocate(s);
     EXPECT_EQ(allocator->live, 0);
 }
@@ -124,11 +128,8 @@ TEST_F(ProtocolTest, RandomZonesSurvivePrintAndReadInBothFormats) {
             continue;
         }
         ++nonEmpty;
-        for (int format : {0, 1}) {
-            GlobalState* back = read(print(s, format));
-            EXPECT_EQ(back->getZone()->relation(*s->getZone()), Zone::Equal) << block << "format " << format;
-            allocator->deallocate(back);
-        }
+        SCOPED_TRACE(block);
+        expectRoundTrip(s);
         allocator->deallocate(s);
     }
     EXPECT_GT(nonEmpty, 50);
@@ -230,11 +231,7 @@ TEST_F(ProtocolTest, BoundsAtTheEndsOfTheIntsAreReadAsTheyAreAndRoundTrip) {
         OutOfRangeBounds::beginScope();
         GlobalState* s = read(c.block);
         EXPECT_EQ(s->getUnpackedZone()->get(c.i, c.j), c.expected);
-        for (int format : {0, 1}) {
-            GlobalState* back = read(print(s, format));
-            EXPECT_EQ(back->getZone()->relation(*s->getZone()), Zone::Equal) << "format " << format;
-            allocator->deallocate(back);
-        }
+        expectRoundTrip(s);
         allocator->deallocate(s);
     }
     EXPECT_EQ(allocator->live, 0);
