@@ -16,11 +16,15 @@ struct ModelCheckerOptions {
     int32_t reserved = 0;
     int32_t flags = 0;  // byte 0 warnings, byte 1 reuse, byte 2 verbose
 
+    // A flag on, as setReuse stores it; any other value but 0 in its byte is on too.
+    static constexpr int32_t kReuseFlag = 0x100;
+    static constexpr int32_t kVerboseFlag = 0x10000;
+
     bool warnings() const { return (flags & 0xff) != 0; }
     bool reuse() const { return ((flags >> 8) & 0xff) != 0; }
     bool verbose() const { return ((flags >> 16) & 0xff) != 0; }
     void setReuse(bool on) {
-        flags = static_cast<int32_t>((static_cast<uint32_t>(flags) & ~0xff00u) | (on ? 0x100u : 0u));
+        flags = static_cast<int32_t>((static_cast<uint32_t>(flags) & ~0xff00u) | (on ? uint32_t(kReuseFlag) : 0u));
     }
 };
 

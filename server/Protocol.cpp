@@ -1,5 +1,6 @@
 #include "server/Protocol.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -37,16 +38,15 @@ int readClockIndex(InputReader& in, int clocks) {
     return clock;
 }
 
-// The zone's raw bound of a protocol bound (bit 0 flipped); 0x7ffffffe (sent as
-// 2147483647) is no bound. Any other value is the client's bound, within the range or
-// not: readInto closes the client's bounds in 64 bits before it clamps what lies beyond
-// the range, so that no bound within the range that they imply is lost. Two cuts leave
-// the valuations as they are: a diagonal entry looser than <= 0 (a matrix no zone
-// operation expects) and a bound of row 0 looser than x_j >= 0 (clocks are never
-// negative; the minimal form drops such a bound, so the zone would not survive a round
-// trip) become <= 0.
+// The zone's raw bound of a line bound (rawOfLineBound); 2147483647 is no bound. Any
+// other value is the client's bound, within the range or not: readInto closes the
+// client's bounds in 64 bits before it clamps what lies beyond the range, so that no
+// bound within the range that they imply is lost. Two cuts leave the valuations as they
+// are: a diagonal entry looser than <= 0 (a matrix no zone operation expects) and a bound
+// of row 0 looser than x_j >= 0 (clocks are never negative; the minimal form drops such a
+// bound, so the zone would not survive a round trip) become <= 0.
 int32_t clientBound(int i, int j, int32_t b) {
-    const int32_t raw = b ^ 1;
+    const int32_t raw = rawOfLineBound(b);
     if ((i == j || i == 0) && raw > kLessEqualZero) return kLessEqualZero;
     return raw;
 }
@@ -96,6 +96,14 @@ void readInto(InputReader& in, const System& system, GlobalState* state) {
     expectDotLine(in, "No terminating . after integer assignment");
 }
 
+// A step's transitions: a null-terminated list, or null for none.
+std::span<const Transition* const> untilNull(const Transition* const* list) {
+    std::size_t n = 0;
+    if (list != nullptr)
+        while (list[n] != nullptr) ++n;
+    return {list, n};
+}
+
 }  // namespace
 
 GlobalState* readState(InputReader& in, const System& system, Allocator& allocator) {
@@ -127,7 +135,7 @@ const Transition* readTransition(InputReader& in, const System& system) {
     return transitions[static_cast<std::size_t>(n) - 1].get();
 }
 
-void printSuccessor(std::ostream& out, const GlobalState* state, const std::vector<const Transition*>& transitions,
+void printSuccessor(std::ostream& out, const GlobalState* state, std::span<const Transition* const> transitions,
                     int zoneFormat) {
     printState(out, state, zoneFormat);
     for (const Transition* t : transitions) t->printRef(out);
@@ -160,9 +168,7 @@ void printTrace(std::ostream& out, const Ref<Trace>& first, const Ref<Trace>& se
             // A rejected step (the start state was set to one the trace does not fit)
             // ends the steps: there is no state to write.
             if (state == nullptr) break;
-            printState(out, state, 1);
-            for (const Transition* const* t = transitions; t && *t; ++t) (*t)->printRef(out);
-            out << ".\n";
+            printSuccessor(out, state, untilNull(transitions), 1);
         }
     }
     out << ".\n";

@@ -15,8 +15,8 @@ ExpansionFilter::ExpansionFilter() {
     transitions = addMember(new NewTransitionFilter());
     successors = addMember(new NewSuccessorFilter());
     delay = addMember(new DelayFilter());
-    selection = addMember(new SelectAdapter(bindMember(this, &ExpansionFilter::select)));
-    collector = addMember(new SelectAdapter(bindMember(this, &ExpansionFilter::collect)));
+    selection = addMember(new MemberAdapter(bindMember(this, &ExpansionFilter::select)));
+    collector = addMember(new MemberAdapter(bindMember(this, &ExpansionFilter::collect)));
     traceStore = addMember(new TraceStoreFilter());
 }
 

@@ -49,7 +49,8 @@ private:
     void addFinished(const GlobalState& state);
     void dropFinishedFrom(std::size_t base);
 
-    using SelectAdapter = FunctionToSinkAdapter<BoundMember<ExpansionFilter, Successor>, Successor>;
+    // A sink of successors that hands each to a member of this filter (select, collect).
+    using MemberAdapter = FunctionToSinkAdapter<BoundMember<ExpansionFilter, Successor>, Successor>;
 
     Ref<System> system;
     Ref<Allocator> allocator;
@@ -57,8 +58,8 @@ private:
     NewTransitionFilter* transitions;
     NewSuccessorFilter* successors;
     DelayFilter* delay;
-    SelectAdapter* selection;
-    SelectAdapter* collector;
+    MemberAdapter* selection;
+    MemberAdapter* collector;
     TraceStoreFilter* traceStore;
 
     struct Frame {

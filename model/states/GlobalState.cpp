@@ -12,6 +12,7 @@
 #include "model/tables/IntegerInfo.h"
 #include "model/zones/MinimalGraph.h"
 #include "model/zones/PackedRegion.h"
+#include "model/zones/RawBound.h"
 #include "model/zones/UnpackedRegion.h"
 
 namespace {
@@ -223,8 +224,7 @@ int32_t GlobalState::getCost() {
 namespace {
 
 void printBound(std::ostream& out, int i, int j, int32_t raw) {
-    // The protocol writes non-strict bounds even, strict ones odd.
-    out << i << '\n' << j << '\n' << (raw ^ 1) << "\n.\n";
+    out << i << '\n' << j << '\n' << lineBound(raw) << "\n.\n";
 }
 
 }  // namespace

@@ -105,8 +105,9 @@ public:
     static RelationKey getRelationKey();
 
     // The protocol's state block: locations, ".", the zone's bounds (every bound with zone
-    // format 0, the minimal ones otherwise; the hidden "#tau" left out) as i, j, raw bound
-    // with bit 0 inverted, "." each, then ".", the visible values, ".".
+    // format 0, the minimal ones otherwise; the hidden "#tau" left out) as i, j, the bound
+    // (lineBound, RawBound.h), "." each, then ".", the visible values, ".". The server's
+    // readState reads it back.
     void print(std::ostream& out, int zoneFormat) const;
 
     // PublicState.

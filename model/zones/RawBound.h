@@ -32,6 +32,14 @@ constexpr int32_t rawBound(int32_t c, bool strict) { return saturatedBound(2 * i
 constexpr int32_t rawConstant(int32_t raw) { return raw >> 1; }
 constexpr bool rawIsStrict(int32_t raw) { return (raw & 1) == 0; }
 
+// A bound on a line of the protocol's state block is the raw bound with bit 0 inverted:
+// an even b = 2c is x_i - x_j <= c, an odd b = 2c+1 is x_i - x_j < c, and no bound is
+// 2147483647. The state's printer writes bounds with the one, the state reader reads them
+// with the other; every int is a line bound, the range's ends and the smallest int included.
+constexpr int32_t lineBound(int32_t raw) { return raw ^ 1; }
+constexpr int32_t rawOfLineBound(int32_t b) { return b ^ 1; }
+static_assert(lineBound(kNoBound) == INT32_MAX && rawOfLineBound(INT32_MAX) == kNoBound);
+
 // The sum of two finite raw bounds in 64 bits, never saturated: for comparisons. The
 // constants add, and the sum is non-strict only when both are.
 constexpr int64_t rawSumExact(int32_t a, int32_t b) { return int64_t(a) + int64_t(b) - int64_t((a | b) & 1); }

@@ -142,7 +142,7 @@ TEST_F(ModelCheckerTest, NoReuseWithoutTheOptionOrWithCostsOrBitStates) {
 
 TEST_F(ModelCheckerTest, ARunCutShortIsNeverReused) {
     ModelCheckerOptions options = reusing();
-    options.flags |= 0x10000;  // verbose: the progress stage reports to the job
+    options.flags |= ModelCheckerOptions::kVerboseFlag;  // the progress stage reports to the job
     load("sim-delay.xml", options);
     auto failing = job<FailingJob>("E<> v == 2");
     failing->failAt = 1;
@@ -170,7 +170,7 @@ TEST_F(ModelCheckerTest, ASearchReadsTheNotesOfItsOwnScope) {
         {"a clamped lower bound of a clock unbounded above", false, DBM_CLAMPED_UNBOUNDED, false, false},
     };
     ModelCheckerOptions options = reusing();
-    options.flags |= 0x10000;  // verbose: the progress stage reports to the job
+    options.flags |= ModelCheckerOptions::kVerboseFlag;  // the progress stage reports to the job
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         load("sim-delay.xml", options);
@@ -244,7 +244,7 @@ TEST_F(ModelCheckerTest, CostSearchesExploreAsBreadthFirstInEitherOrder) {
         options.representation = representation;
         options.order = order;
         options.trace = trace;
-        options.flags |= 0x10000;  // verbose: the progress stage reports to the job
+        options.flags |= ModelCheckerOptions::kVerboseFlag;  // the progress stage reports to the job
         load("fischer-broken-2.xml", options);
         auto j = job<CountingJob>(query);
         checker->modelCheck(*j);
@@ -300,7 +300,7 @@ std::string scaledModel(int f) {
 TEST_F(ModelCheckerTest, ScaledTwinsExploreAsManyStates) {
     auto explored = [this](int f) {
         ModelCheckerOptions options;
-        options.flags |= 0x10000;  // verbose: the progress stage reports to the job
+        options.flags |= ModelCheckerOptions::kVerboseFlag;  // the progress stage reports to the job
         loadText(scaledModel(f), options);
         auto j = job<CountingJob>("A[] (!(P0.L2) || (P1.y - x == (j * " + std::to_string(f) + ")))");
         checker->modelCheck(*j);

@@ -55,6 +55,15 @@ protected:
         return out.str();
     }
 
+    // Reading either form of s back gives the same zone.
+    void expectRoundTrip(const GlobalState* s) {
+        for (int format : {0, 1}) {
+            GlobalState* back = read(print(s, format));
+            EXPECT_EQ(back->getZone()->relation(*s->getZone()), Zone::Equal) << "format " << format;
+            allocator->deallocate(back);
+        }
+    }
+
     Ref<System> model;
     Ref<CountingAllocator> allocator;
 };
@@ -80,12 +89,7 @@ TEST_F(ProtocolTest, StateBlockRoundTripsInBothFormats) {
     EXPECT_NE(all.find("\n2\n2\n0\n.\n"), std::string::npos);
     EXPECT_NE(all.find("\n0\n1\n0\n.\n"), std::string::npos);
 
-    // Reading either form back gives the same zone.
-    for (int format : {0, 1}) {
-        GlobalState* back = read(print(s, format));
-        EXPECT_EQ(back->getZone()->relation(*s->getZone()), Zone::Equal) << "format " << format;
-        allocator->deallocate(back);
-    }
+    expectRoundTrip(s);
     allocator->deallocate(s);
     EXPECT_EQ(allocator->live, 0);
 }
@@ -108,11 +112,8 @@ TEST_F(ProtocolTest, RandomZonesSurvivePrintAndReadInBothFormats) {
             continue;
         }
         ++nonEmpty;
-        for (int format : {0, 1}) {
-            GlobalState* back = read(print(s, format));
-            EXPECT_EQ(back->getZone()->relation(*s->getZone()), Zone::Equal) << block << "format " << format;
-            allocator->deallocate(back);
-        }
+        SCOPED_TRACE(block);
+        expectRoundTrip(s);
         allocator->deallocate(s);
     }
     EXPECT_GT(nonEmpty, 50);
@@ -187,6 +188,37 @@ TEST_F(ProtocolTest, ClientBoundsAreClampedAndEmptyZonesAccepted) {
     s = read("0\n0\n.\n1\n0\n6\n.\n0\n1\n-10\n.\n.\n0\n0\n.\n");
     EXPECT_TRUE(s->getZone()->isEmpty());
     allocator->deallocate(s);
+}
+
+// The ends of the int range on a line are bounds like any other: each is read as its own
+// bound, which the bound it implies through a second constraint shows after the clamp,
+// and the state read survives print and read in both formats.
+TEST_F(ProtocolTest, BoundsAtTheEndsOfTheIntsAreReadAsTheyAreAndRoundTrip) {
+    const struct {
+        const char* what;
+        const char* block;
+        int i, j;
+        int32_t expected;
+    } cases[] = {
+        // x <= 2^30 - 1 and y - x <= -5 give y <= 2^30 - 6.
+        {"2147483646 is x <= 2^30 - 1", "0\n0\n.\n1\n0\n2147483646\n.\n2\n1\n-10\n.\n.\n0\n0\n.\n", 2, 0,
+         rawBound((1 << 30) - 6, false)},
+        // y >= 2^30 and y - x <= 2^30 - 5 give x >= 5.
+        {"the smallest int is y >= 2^30", "0\n0\n.\n0\n2\n-2147483648\n.\n2\n1\n2147483638\n.\n.\n0\n0\n.\n", 0, 1,
+         rawBound(-5, false)},
+        {"2147483644 is the range's top, x <= 2^30 - 2", "0\n0\n.\n1\n0\n2147483644\n.\n.\n0\n0\n.\n", 1, 0,
+         kLargestBound},
+        {"2147483647 is no bound", "0\n0\n.\n1\n0\n2147483647\n.\n2\n1\n-10\n.\n.\n0\n0\n.\n", 2, 0, kNoBound},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        OutOfRangeBounds::beginScope();
+        GlobalState* s = read(c.block);
+        EXPECT_EQ(s->getUnpackedZone()->get(c.i, c.j), c.expected);
+        expectRoundTrip(s);
+        allocator->deallocate(s);
+    }
+    EXPECT_EQ(allocator->live, 0);
 }
 
 TEST_F(ProtocolTest, TauIsReadButNeverWrittenAndHiddenValuesStartAtTheirInitialValue) {
