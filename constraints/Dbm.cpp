@@ -39,8 +39,9 @@ inline int pairFirst(uint32_t code) { return static_cast<int>(code >> 16); }
 
 inline int pairSecond(uint32_t code) { return static_cast<int>(code & 0xffffu); }
 
-// raw + delta for an even delta (so strictness is kept); no bound stays no bound and
-// results outside the int32_t range saturate.
+// raw + delta for an even delta (so strictness is kept); no bound stays no bound. A value
+// near the int32_t ends moves a bound by up to 2^32, which wrapped would change its sign:
+// it saturates instead, to the ends beyond the range that dbm_raw_sum says are clamped.
 inline int32_t shiftRaw(int32_t raw, int64_t delta) {
   if (raw == DBM_INFINITY) return DBM_INFINITY;
   int64_t r = static_cast<int64_t>(raw) + delta;
@@ -332,7 +333,9 @@ void dbm_constrain(_dbm_* dbm, int i, int j, int32_t raw) {
 
 void dbm_constrain_interval(_dbm_* dbm, int i, int j, int32_t lower, int32_t upper) {
   dbm_constrain(dbm, i, j, upper);
-  // 1 - lower in 64 bits: lower may be INT32_MIN.
+  // 1 - lower in 64 bits. At INT32_MIN it would wrap to a tight negative bound, at
+  // INT32_MIN + 2 it is INT32_MAX, no bound's spelling: both are stored as no bound,
+  // looser, with the flag. Diagrams pass only ends within the range or DBM_NO_LOWER.
   const int64_t negated = 1 - static_cast<int64_t>(lower);
   if (lower != DBM_NO_LOWER && negated >= INT32_MAX) dbm_note_overflow();
   dbm_constrain(dbm, j, i, lower == DBM_NO_LOWER || negated >= INT32_MAX ? DBM_INFINITY : static_cast<int32_t>(negated));

@@ -82,6 +82,10 @@ constexpr bool dbm_raw_is_strict(int32_t raw) { return (raw & 1) == 0; }
 constexpr int32_t dbm_raw_sum(int32_t a, int32_t b) {
   if (a == DBM_INFINITY || b == DBM_INFINITY) return DBM_INFINITY;
   int64_t s = static_cast<int64_t>(a & ~1) + static_cast<int64_t>(b & ~1);
+  // Wrapped, a sum would change sign (a loose bound read as a negative cycle, or the
+  // reverse); each end is looser than the sum and beyond the range: INT32_MAX is no bound,
+  // and INT32_MIN fails dbm_within_range, so the 64-bit closure, a zone and a diagram
+  // clamp it to DBM_RANGE_BOTTOM.
   if (s > INT32_MAX - 1) {
     dbm_note_overflow();
     return DBM_INFINITY;

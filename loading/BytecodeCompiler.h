@@ -11,6 +11,7 @@
 #include "kivo/semantics/TimedAutomataSystem.h"
 #include "loading/ExpressionInterpreter.h"
 #include "model/base/Ref.h"
+#include "model/zones/RawBound.h"
 
 class InternalExpressionBuilder;
 
@@ -52,10 +53,11 @@ public:
 
     static bool isIntegerValued(const KIVO::expression_t& e);
 
-    // The largest magnitude of a clock bound or reset value. Twice it plus one stays below
-    // "no bound", the negated raw bound (1 - raw) stays within the int range, and it stays
-    // apart from the maximal constants that mean "never extrapolate" and "inactive".
-    static constexpr int32_t kLargestClockConstant = (1 << 30) - 2;
+    // The largest magnitude of a clock bound or reset value: the constant of the range's
+    // largest bound (2^30 - 2), so that x <= c, x < -c and their complements all lie within
+    // the range, below "no bound", and c stays apart from the maximal constants that mean
+    // "never extrapolate" and "inactive".
+    static constexpr int32_t kLargestClockConstant = rawConstant(kLargestBound);
     // Refuses with RuntimeError a clock bound or reset value ("bound", "reset") whose
     // interval [low, high] reaches beyond kLargestClockConstant either way.
     static void checkClockConstant(int64_t low, int64_t high, const char* what, int32_t line);

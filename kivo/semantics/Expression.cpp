@@ -32,6 +32,8 @@ struct expression_t::Node {
     }
 };
 
+template class CountedHandle<expression_t::Node>;
+
 namespace {
 
 uint64_t nextSerial = 1;
@@ -125,31 +127,10 @@ expression_t::expression_t(int32_t kind, const position_t& position)
     }
 }
 
-expression_t::expression_t(const expression_t& other) noexcept : node(other.node) {
-    if (node != nullptr) ++node->count;
-}
-
-expression_t& expression_t::operator=(const expression_t& other) noexcept {
-    if (other.node != nullptr) ++other.node->count;
-    Node* old = node;
-    node = other.node;
-    if (old != nullptr && --old->count == 0) delete old;
-    return *this;
-}
-
-expression_t& expression_t::operator=(expression_t&& other) noexcept {
-    if (this != &other) {
-        Node* old = node;
-        node = other.node;
-        other.node = nullptr;
-        if (old != nullptr && --old->count == 0) delete old;
-    }
-    return *this;
-}
-
-expression_t::~expression_t() {
-    if (node != nullptr && --node->count == 0) delete node;
-}
+expression_t::expression_t(const expression_t& other) noexcept = default;
+expression_t& expression_t::operator=(const expression_t& other) noexcept = default;
+expression_t& expression_t::operator=(expression_t&& other) noexcept = default;
+expression_t::~expression_t() = default;
 
 // Makes a node over the given children. Kinds of the table get exactly their number of
 // children (missing ones stay empty), lists, calls and codes outside the table get the
@@ -157,7 +138,7 @@ expression_t::~expression_t() {
 expression_t expression_t::make(const position_t& position, int32_t kind,
                                 const std::vector<expression_t>& given, type_t type, int32_t value) {
     expression_t e(kind, position);
-    Node* n = e.node;
+    Node* n = e.node.get();
     int32_t count = isFixedKind(kind) ? kindChildCount(kind) : static_cast<int32_t>(given.size());
     if (count != n->size) {
         delete[] n->children;

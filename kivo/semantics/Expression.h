@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "kivo/semantics/CountedHandle.h"
 #include "kivo/semantics/Position.h"
 #include "kivo/semantics/Symbol.h"
 #include "kivo/semantics/Type.h"
@@ -104,7 +105,7 @@ public:
     constexpr expression_t() noexcept = default;
     expression_t(int32_t kind, const position_t& position);
     expression_t(const expression_t& other) noexcept;
-    expression_t(expression_t&& other) noexcept : node(other.node) { other.node = nullptr; }
+    expression_t(expression_t&& other) noexcept = default;
     expression_t& operator=(const expression_t& other) noexcept;
     expression_t& operator=(expression_t&& other) noexcept;
     ~expression_t();
@@ -166,8 +167,10 @@ private:
     static expression_t make(const position_t& position, int32_t kind,
                              const std::vector<expression_t>& children, type_t type, int32_t value);
 
-    Node* node = nullptr;
+    CountedHandle<Node> node;
 };
+
+extern template class CountedHandle<expression_t::Node>;
 
 std::ostream& operator<<(std::ostream& out, const expression_t& e);
 

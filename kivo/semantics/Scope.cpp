@@ -15,39 +15,19 @@ struct scope_t::Record {
     std::map<std::string, int32_t> index; // name -> latest symbol of that name
 };
 
-scope_t::scope_t(Record* r) noexcept : record(r) {
-    if (record != nullptr) ++record->count;
-}
+template class CountedHandle<scope_t::Record>;
 
-scope_t::scope_t(const scope_t& other) noexcept : record(other.record) {
-    if (record != nullptr) ++record->count;
-}
+// Shares where symbol_t and type_t take over: a parent or a symbol's owner holds no count.
+scope_t::scope_t(Record* r) noexcept : record(CountedHandle<Record>::share(r)) {}
 
-scope_t& scope_t::operator=(const scope_t& other) noexcept {
-    if (other.record != nullptr) ++other.record->count;
-    Record* old = record;
-    record = other.record;
-    if (old != nullptr && --old->count == 0) delete old;
-    return *this;
-}
-
-scope_t& scope_t::operator=(scope_t&& other) noexcept {
-    if (this != &other) {
-        Record* old = record;
-        record = other.record;
-        other.record = nullptr;
-        if (old != nullptr && --old->count == 0) delete old;
-    }
-    return *this;
-}
-
-scope_t::~scope_t() {
-    if (record != nullptr && --record->count == 0) delete record;
-}
+scope_t::scope_t(const scope_t& other) noexcept = default;
+scope_t& scope_t::operator=(const scope_t& other) noexcept = default;
+scope_t& scope_t::operator=(scope_t&& other) noexcept = default;
+scope_t::~scope_t() = default;
 
 scope_t scope_t::createScope() {
     scope_t s;
-    s.record = new Record();
+    s.record = CountedHandle<Record>(new Record());
     return s;
 }
 
@@ -55,7 +35,7 @@ scope_t scope_t::createScope(const scope_t& parent) {
     scope_t s = createScope();
     if (parent.record != nullptr) {
         s.record->hasParent = true;
-        s.record->parent = parent.record;
+        s.record->parent = parent.record.get();
     }
     return s;
 }
@@ -94,7 +74,7 @@ int32_t scope_t::getIndexOf(const std::string& name) const {
 
 bool scope_t::resolve(const std::string& name, symbol_t& out) const {
     if (name.empty()) return false;
-    for (const Record* r = record; r != nullptr; r = r->hasParent ? r->parent : nullptr) {
+    for (const Record* r = record.get(); r != nullptr; r = r->hasParent ? r->parent : nullptr) {
         auto it = r->index.find(name);
         if (it != r->index.end()) {
             out = r->symbols[static_cast<size_t>(it->second)];

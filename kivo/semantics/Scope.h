@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "kivo/semantics/CountedHandle.h"
 #include "kivo/semantics/Symbol.h"
 #include "kivo/semantics/Type.h"
 
@@ -16,7 +17,7 @@ class scope_t {
 public:
     constexpr scope_t() noexcept = default;
     scope_t(const scope_t& other) noexcept;
-    scope_t(scope_t&& other) noexcept : record(other.record) { other.record = nullptr; }
+    scope_t(scope_t&& other) noexcept = default;
     scope_t& operator=(const scope_t& other) noexcept;
     scope_t& operator=(scope_t&& other) noexcept;
     ~scope_t();
@@ -60,8 +61,10 @@ private:
     explicit scope_t(Record* r) noexcept; // adds a count
     friend class symbol_t;
 
-    Record* record = nullptr;
+    CountedHandle<Record> record;
 };
+
+extern template class CountedHandle<scope_t::Record>;
 
 } // namespace KIVO
 

@@ -14,6 +14,8 @@ struct symbol_t::Record {
     uint64_t serial = 0;
 };
 
+template class CountedHandle<symbol_t::Record>;
+
 namespace {
 
 // Creation order of symbols: the order of sets and maps keyed by symbols, so that it is
@@ -24,38 +26,17 @@ uint64_t nextSerial = 1;
 
 symbol_t symbol_t::make(const scope_t& owner, type_t type, const std::string& name) {
     auto* r = new Record();
-    r->scope = owner.record;
+    r->scope = owner.record.get();
     r->type = std::move(type);
     r->name = name;
     r->serial = nextSerial++;
     return symbol_t(r);
 }
 
-symbol_t::symbol_t(const symbol_t& other) noexcept : record(other.record) {
-    if (record != nullptr) ++record->count;
-}
-
-symbol_t& symbol_t::operator=(const symbol_t& other) noexcept {
-    if (other.record != nullptr) ++other.record->count;
-    Record* old = record;
-    record = other.record;
-    if (old != nullptr && --old->count == 0) delete old;
-    return *this;
-}
-
-symbol_t& symbol_t::operator=(symbol_t&& other) noexcept {
-    if (this != &other) {
-        Record* old = record;
-        record = other.record;
-        other.record = nullptr;
-        if (old != nullptr && --old->count == 0) delete old;
-    }
-    return *this;
-}
-
-symbol_t::~symbol_t() {
-    if (record != nullptr && --record->count == 0) delete record;
-}
+symbol_t::symbol_t(const symbol_t& other) noexcept = default;
+symbol_t& symbol_t::operator=(const symbol_t& other) noexcept = default;
+symbol_t& symbol_t::operator=(symbol_t&& other) noexcept = default;
+symbol_t::~symbol_t() = default;
 
 type_t symbol_t::getType() const { return record ? record->type : type_t(); }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "kivo/semantics/CountedHandle.h"
 #include "kivo/semantics/Type.h"
 
 namespace KIVO {
@@ -35,7 +36,7 @@ class symbol_t {
 public:
     constexpr symbol_t() noexcept = default;
     symbol_t(const symbol_t& other) noexcept;
-    symbol_t(symbol_t&& other) noexcept : record(other.record) { other.record = nullptr; }
+    symbol_t(symbol_t&& other) noexcept = default;
     symbol_t& operator=(const symbol_t& other) noexcept;
     symbol_t& operator=(symbol_t&& other) noexcept;
     ~symbol_t();
@@ -66,14 +67,17 @@ public:
     struct Record;
 
 private:
+    // Takes over the count of a new record.
     explicit symbol_t(Record* r) noexcept : record(r) {}
     static symbol_t make(const scope_t& owner, type_t type, const std::string& name);
     void* dataAs(SymbolData kind) const;
     void setDataAs(void* data, SymbolData kind);
     friend class scope_t;
 
-    Record* record = nullptr;
+    CountedHandle<Record> record;
 };
+
+extern template class CountedHandle<symbol_t::Record>;
 
 } // namespace KIVO
 

@@ -23,6 +23,8 @@ struct type_t::Record {
     constexpr explicit Record(int32_t c) : count(c) {}
 };
 
+template class CountedHandle<type_t::Record>;
+
 namespace {
 
 // Storage of the base kinds. The union never runs the record's destructor, and the
@@ -58,31 +60,10 @@ constinit const type_t type_t::kindGuard{&baseSlots[15].record};
 constinit const type_t type_t::kindDiff{&baseSlots[16].record};
 constinit const type_t type_t::kindConstraint{&baseSlots[17].record};
 
-type_t::type_t(const type_t& other) noexcept : record(other.record) {
-    if (record != nullptr) ++record->count;
-}
-
-type_t& type_t::operator=(const type_t& other) noexcept {
-    if (other.record != nullptr) ++other.record->count;
-    Record* old = record;
-    record = other.record;
-    if (old != nullptr && --old->count == 0) delete old;
-    return *this;
-}
-
-type_t& type_t::operator=(type_t&& other) noexcept {
-    if (this != &other) {
-        Record* old = record;
-        record = other.record;
-        other.record = nullptr;
-        if (old != nullptr && --old->count == 0) delete old;
-    }
-    return *this;
-}
-
-type_t::~type_t() {
-    if (record != nullptr && --record->count == 0) delete record;
-}
+type_t::type_t(const type_t& other) noexcept = default;
+type_t& type_t::operator=(const type_t& other) noexcept = default;
+type_t& type_t::operator=(type_t&& other) noexcept = default;
+type_t::~type_t() = default;
 
 type_t type_t::getBase() const {
     if (record == nullptr) return type_t();

@@ -6,6 +6,8 @@
 #include <string>
 #include <utility>
 
+#include "kivo/semantics/CountedHandle.h"
+
 namespace KIVO {
 
 class scope_t;
@@ -28,7 +30,7 @@ class type_t {
 public:
     constexpr type_t() noexcept = default;
     type_t(const type_t& other) noexcept;
-    type_t(type_t&& other) noexcept : record(other.record) { other.record = nullptr; }
+    type_t(type_t&& other) noexcept = default;
     type_t& operator=(const type_t& other) noexcept;
     type_t& operator=(type_t&& other) noexcept;
     ~type_t();
@@ -101,8 +103,10 @@ private:
     // Takes over one count of the record.
     constexpr explicit type_t(Record* r) noexcept : record(r) {}
 
-    Record* record = nullptr;
+    CountedHandle<Record> record;
 };
+
+extern template class CountedHandle<type_t::Record>;
 
 std::ostream& operator<<(std::ostream& out, const type_t& type);
 
