@@ -21,7 +21,15 @@ public:
         friend auto operator<=>(const Constraint&, const Constraint&) = default;
     };
 
+    // How a stands to b in a.relation(b). Different: neither lies within the other, or (of
+    // states) the discrete parts differ. Superset: b lies within a; a packed a answers so
+    // for an equal b too. Subset: a lies within b and is not b. Equal: the same valuations.
+    // A state's relation key turns Equal into Superset or Subset and those into Different
+    // (GlobalState::relation). dbm_relation's codes differ: 3 equal, 1 first within
+    // second, 2 first contains second.
     enum Relation { Different = 0, Superset = 1, Subset = 2, Equal = 4 };
+    // a holds b: a stored a covers a new b.
+    static constexpr bool containsOrEquals(Relation r) { return r == Superset || r == Equal; }
 
     // Iteration over the constraints of a zone.
     class IteratorInterface {
