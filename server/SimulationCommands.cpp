@@ -110,9 +110,7 @@ void handleGetInitialState() {
     ModelChecker& model = checker();
     OutOfRangeBounds::beginScope();
     StateBlock state(model, model.getInitialState());
-    System& system = *model.getSystem();
-    if (system.mayDelay(state.get())) state.get()->delay();
-    const bool holds = system.checkInvariants(state.get());
+    const bool holds = model.getSystem()->delayWithinInvariants(state.get());
     refuseSaturatedZones();
     out << "ok\n";
     if (holds) {

@@ -10,15 +10,6 @@
 #include "model/zones/UnpackedRegion.h"
 #include "model/zones/Zone.h"
 
-namespace {
-
-bool containsOrEquals(const UnpackedRegion* a, const UnpackedRegion* b) {
-    const int r = a->relation(*b);
-    return r == Zone::Superset || r == Zone::Equal;
-}
-
-}  // namespace
-
 CycleFixpoint::~CycleFixpoint() { release(); }
 
 void CycleFixpoint::release() {
@@ -48,7 +39,9 @@ bool CycleFixpoint::overZones(std::size_t last, const UnpackedRegion* first) {
         (k == 0 ? first : list[k].zone)->copyTo(work.back());
     }
     ScratchZone w(first->getDimension(), false);
-    auto contains = [&](const UnpackedRegion* zone) { return !w->isEmpty() && containsOrEquals(w.get(), zone); };
+    auto contains = [&](const UnpackedRegion* zone) {
+        return !w->isEmpty() && Zone::containsOrEquals(w->relation(*zone));
+    };
     // Every pass that goes on shrinks the first zone strictly (see the class comment).
     const bool bounded = boundedFirst();
     for (int pass = 0;;) {

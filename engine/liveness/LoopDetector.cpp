@@ -8,15 +8,6 @@
 #include "model/zones/UnpackedRegion.h"
 #include "model/zones/Zone.h"
 
-namespace {
-
-bool containsOrEquals(const Region* a, const Region* b) {
-    const int r = a->relation(*b);
-    return r == Zone::Superset || r == Zone::Equal;
-}
-
-}  // namespace
-
 void LoopDetector::setProperty(const char* name, const PropertyValue& value) {
     const std::string_view key(name);
     if (key == "system") {
@@ -62,7 +53,8 @@ bool LoopDetector::closesOnlyByRepeating(const FrontStack::Entry* entry) {
 bool LoopDetector::closesCycle(FrontStack::Entry* entry) {
     // A successor that contains or equals a path state repeats it: the zone graph has a
     // cycle there, and every such cycle is followed by some run.
-    if (containsOrEquals(current.first->getZone(), entry->step.state->getUnpackedZone())) return true;
+    const Region* successor = current.first->getZone();
+    if (Zone::containsOrEquals(successor->relation(*entry->step.state->getUnpackedZone()))) return true;
     const FrontStack::Entry* top = path->top();
     if (!top || entry->depth > top->depth) throw Bug("Cycle test against an entry off the search path");
     if (closesOnlyByRepeating(entry)) return false;
@@ -93,7 +85,7 @@ bool LoopDetector::test(FrontStack::Entry* entry) {
     if (w->isEmpty()) return false;
     // When every stay is convex the list was built by the same exact pre-images, so a
     // closing step that keeps all of Q's zone makes the cycle stable.
-    if (!unions && containsOrEquals(w.get(), zone0)) return true;
+    if (!unions && Zone::containsOrEquals(w->relation(*zone0))) return true;
     UnpackedRegion* first = list.spareZone();
     zone0->copyTo(first);
     first->intersect(*w.get());

@@ -380,7 +380,7 @@ RestrictedDelayFilter::Cover RestrictedDelayFilter::coverOf(GlobalState* u) {
         for (std::size_t k = 0; k < cuts.size() && cover == Cover::kNone; ++k) {
             bool holdsAll = true;
             for (std::size_t j = 0; j < cuts.size() && holdsAll; ++j) {
-                const int r = cuts[j]->getZone()->relation(*cuts[k]->getZone());
+                const Zone::Relation r = cuts[j]->getZone()->relation(*cuts[k]->getZone());
                 holdsAll = j == k || r == Zone::Subset || r == Zone::Equal;
             }
             if (holdsAll) {

@@ -4,10 +4,7 @@
 #include <cstring>
 #include <set>
 
-#include "model/formulas/AbstractTCTLExpression.h"
-#include "model/runtime/ControlState.h"
-#include "model/runtime/Process.h"
-#include "model/runtime/Transition.h"
+#include "engine/normalisation/LocalClockTables.h"
 #include "model/states/GlobalState.h"
 #include "model/tables/ClockInfo.h"
 #include "model/zones/UnpackedRegion.h"
@@ -22,18 +19,11 @@ void ActiveClockReductionFilter::setProperty(const char* name, const PropertyVal
 
 namespace {
 
-void mark(std::vector<uint8_t>& row, const std::set<int32_t>& clocks) {
-    for (int32_t k : clocks)
-        if (k >= 0 && k < static_cast<int32_t>(row.size())) row[std::size_t(k)] = 1;
-}
-
-void markFormula(std::vector<uint8_t>& row, const Ref<AbstractTCTLExpression>& formula) {
-    if (!formula) return;
-    NormalisationInfo info;
-    info.collect(*formula);
+void markActive(std::vector<uint8_t>& row, const NormalisationInfo& info) {
     std::set<int32_t> clocks;
     info.addActiveClocks(clocks);
-    mark(row, clocks);
+    for (int32_t k : clocks)
+        if (k >= 0 && k < static_cast<int32_t>(row.size())) row[std::size_t(k)] = 1;
 }
 
 }  // namespace
@@ -42,35 +32,7 @@ void ActiveClockReductionFilter::init() {
     clockCount = std::max(ClockInfo::size(), 1);
     active.clear();
     if (!system) return;
-    std::set<int32_t> queryClocks;
-    query.addActiveClocks(queryClocks);
-    active.resize(std::size_t(system->getProcessCount()));
-    for (int p = 0; p < system->getProcessCount(); ++p) {
-        const Process* process = system->getProcess(p);
-        auto& locations = active[std::size_t(p)];
-        locations.assign(std::size_t(process->getLocationCount()),
-                         std::vector<uint8_t>(std::size_t(clockCount), 0));
-        for (int l = 0; l < process->getLocationCount(); ++l) {
-            auto& row = locations[std::size_t(l)];
-            mark(row, queryClocks);
-            markFormula(row, process->getControlState(l)->getInvariant());
-            for (const Ref<Transition>& t : process->getOutgoing(l)) markFormula(row, t->getClockGuard());
-        }
-        for (bool changed = true; changed;) {
-            changed = false;
-            for (const Ref<Transition>& t : process->getTransitions()) {
-                auto& source = locations[std::size_t(t->getSource())];
-                const auto& target = locations[std::size_t(t->getTarget())];
-                const std::set<int32_t>& resets = t->getResetClocks();
-                for (int k = 0; k < clockCount; ++k) {
-                    if (!target[std::size_t(k)] || source[std::size_t(k)] || resets.count(k) > 0)
-                        continue;
-                    source[std::size_t(k)] = 1;
-                    changed = true;
-                }
-            }
-        }
-    }
+    buildLocalClockTables<uint8_t>(*system, query, clockCount, 0, markActive, active);
 }
 
 bool ActiveClockReductionFilter::isActive(int process, int location, int clock) const {

@@ -3,10 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "model/formulas/AbstractTCTLExpression.h"
-#include "model/runtime/ControlState.h"
-#include "model/runtime/Process.h"
-#include "model/runtime/Transition.h"
+#include "engine/normalisation/LocalClockTables.h"
 #include "model/states/GlobalState.h"
 #include "model/tables/ClockInfo.h"
 #include "model/zones/UnpackedRegion.h"
@@ -21,16 +18,10 @@ void LocalNormalisationFilter::setProperty(const char* name, const PropertyValue
 
 namespace {
 
-void raiseTo(std::vector<int32_t>& row, const std::vector<int32_t>& maxima) {
+void raiseMaxima(std::vector<int32_t>& row, const NormalisationInfo& info) {
+    const std::vector<int32_t>& maxima = info.getMaxima();
     const std::size_t n = std::min(row.size(), maxima.size());
     for (std::size_t k = 0; k < n; ++k) row[k] = std::max(row[k], maxima[k]);
-}
-
-void raiseTo(std::vector<int32_t>& row, const Ref<AbstractTCTLExpression>& formula) {
-    if (!formula) return;
-    NormalisationInfo info;
-    info.collect(*formula);
-    raiseTo(row, info.getMaxima());
 }
 
 }  // namespace
@@ -40,33 +31,7 @@ void LocalNormalisationFilter::init() {
     local.clear();
     maxima.assign(std::size_t(clockCount), NormalisationInfo::kInactive);
     if (!system) return;
-    local.resize(std::size_t(system->getProcessCount()));
-    for (int p = 0; p < system->getProcessCount(); ++p) {
-        const Process* process = system->getProcess(p);
-        auto& locations = local[std::size_t(p)];
-        locations.assign(std::size_t(process->getLocationCount()),
-                         std::vector<int32_t>(std::size_t(clockCount), NormalisationInfo::kInactive));
-        for (int l = 0; l < process->getLocationCount(); ++l) {
-            auto& row = locations[std::size_t(l)];
-            raiseTo(row, query.getMaxima());
-            raiseTo(row, process->getControlState(l)->getInvariant());
-            for (const Ref<Transition>& t : process->getOutgoing(l)) raiseTo(row, t->getClockGuard());
-        }
-        for (bool changed = true; changed;) {
-            changed = false;
-            for (const Ref<Transition>& t : process->getTransitions()) {
-                auto& source = locations[std::size_t(t->getSource())];
-                const auto& target = locations[std::size_t(t->getTarget())];
-                const std::set<int32_t>& resets = t->getResetClocks();
-                for (int k = 0; k < clockCount; ++k) {
-                    if (source[std::size_t(k)] >= target[std::size_t(k)] || resets.count(k) > 0)
-                        continue;
-                    source[std::size_t(k)] = target[std::size_t(k)];
-                    changed = true;
-                }
-            }
-        }
-    }
+    buildLocalClockTables<int32_t>(*system, query, clockCount, NormalisationInfo::kInactive, raiseMaxima, local);
 }
 
 bool LocalNormalisationFilter::put(Successor* successor) {

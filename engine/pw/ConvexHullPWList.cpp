@@ -49,6 +49,5 @@ bool ConvexHullPWList::lookup(WaitingState* w) {
     Link* slot = findSameDiscrete(bucketOf(w->hash), w->state);
     if (!slot) return false;
     const UnpackedRegion* stored = stateOf(recordOf(*slot & ~Link(1)))->getUnpackedZone();
-    const int r = stored->relation(*w->state->getUnpackedZone());
-    return r == Zone::Superset || r == Zone::Equal;
+    return Zone::containsOrEquals(stored->relation(*w->state->getUnpackedZone()));
 }

@@ -212,8 +212,7 @@ bool PWListBase::covered(unsigned b, const GlobalState* state) const {
         if (following) prefetch(reinterpret_cast<const void*>(following), prefetchBytes);
         void* record = recordOf(e);
         if (record != reinterpret_cast<void*>(e)) prefetch(record, prefetchBytes);
-        int r = stateOf(record)->relation(*state);
-        if (r == Zone::Superset || r == Zone::Equal) return true;
+        if (Zone::containsOrEquals(stateOf(record)->relation(*state))) return true;
     }
     return false;
 }

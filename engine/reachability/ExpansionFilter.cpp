@@ -112,8 +112,7 @@ bool ExpansionFilter::coveredByFinished(const GlobalState& state) const {
     for (std::ptrdiff_t i = heads[hash & (heads.size() - 1)]; i >= 0; i = finished[std::size_t(i)].next) {
         const Finished& f = finished[std::size_t(i)];
         if (f.hash != hash) continue;
-        const int r = f.state->relation(state);
-        if (r == Zone::Superset || r == Zone::Equal) return true;
+        if (Zone::containsOrEquals(f.state->relation(state))) return true;
     }
     return false;
 }

@@ -13,8 +13,7 @@ void DelayFilter::setProperty(const char* name, const PropertyValue& value) {
 
 bool DelayFilter::put(Successor* successor) {
     GlobalState* state = successor->first;
-    if (system->mayDelay(state)) state->delay();
-    if (system->checkInvariants(state)) return output->put(successor);
+    if (system->delayWithinInvariants(state)) return output->put(successor);
     allocator->deallocate(state);
     return false;
 }

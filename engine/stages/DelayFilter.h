@@ -9,7 +9,8 @@
 #include "model/runtime/System.h"
 
 // Lets time pass where the delay rule allows it, then applies the invariants of the
-// current locations; a state whose invariants fail is dropped.
+// current locations (System::delayWithinInvariants); a state whose invariants fail is
+// dropped.
 class DelayFilter : public AbstractFilter<Successor, Successor> {
 public:
     using Connectable::setProperty;

@@ -66,7 +66,7 @@ void OrExpr::constrain(StateList& states, Allocator* allocator) {
                     ++o;
                     continue;
                 }
-                int r = (*o)->relation(**h);
+                const Zone::Relation r = (*o)->relation(**h);
                 if (r == Zone::Superset) {
                     allocator->deallocate(*h);
                     h = copies.erase(h);

@@ -168,6 +168,11 @@ bool System::checkInvariants(GlobalState* state) const {
     return !zone->isEmpty();
 }
 
+bool System::delayWithinInvariants(GlobalState* state) const {
+    if (mayDelay(state)) state->delay();
+    return checkInvariants(state);
+}
+
 bool System::canEvaluateInvariants(GlobalState* state) const {
     // The recorder takes the constraints, so the zone stays as it is; it is predecessor's,
     // which rebinds it before every use.

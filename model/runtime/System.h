@@ -70,6 +70,9 @@ public:
     // Constrains the zone by the invariants of the current locations; false when it
     // became empty or an invariant cannot be evaluated.
     bool checkInvariants(GlobalState* state) const;
+    // Lets time pass where mayDelay allows it, then constrains the zone by the invariants;
+    // answers as checkInvariants.
+    bool delayWithinInvariants(GlobalState* state) const;
     // Every invariant of the current locations can be evaluated on the state's values
     // (the zone is left as it is). A state where one cannot is no state of the model:
     // checkInvariants empties it, so the search never holds one, but a client can send

@@ -185,9 +185,9 @@ bool GlobalState::isUnbounded() const { return zone && zone->isUnbounded(); }
 
 bool GlobalState::isPacked() const { return zone && zone->isPacked(); }
 
-int GlobalState::relation(const GlobalState& other) const {
+Zone::Relation GlobalState::relation(const GlobalState& other) const {
     if (!sameDiscrete(other)) return Zone::Different;
-    int r = zone->relation(*other.zone);
+    const Zone::Relation r = zone->relation(*other.zone);
     if (!relationKey) return r;
     int32_t mine = relationKey(this);
     int32_t theirs = relationKey(&other);

@@ -7,6 +7,7 @@
 
 #include "model/expressions/PublicState.h"
 #include "model/states/StateInfo_t.h"
+#include "model/zones/Zone.h"
 
 class IntegerVector;
 class Region;
@@ -96,10 +97,9 @@ public:
     void delay();
     bool isUnbounded() const;
     bool isPacked() const;
-    // By the codes of Zone::Relation, as Region::relation: 0 different discrete parts or
-    // incomparable zones, 1 this contains other, 2 this within other, 4 equal; refined by the
-    // relation key when one is installed. Not dbm_relation's codes (3 equal, 1 within).
-    int relation(const GlobalState& other) const;
+    // How this state stands to other (Zone::Relation): Different for other discrete parts,
+    // else the zones' relation, refined by the relation key when one is installed.
+    Zone::Relation relation(const GlobalState& other) const;
 
     static void setRelationKey(RelationKey key);
     static RelationKey getRelationKey();

@@ -73,7 +73,7 @@ int PackedRegion::getKept() const {
     return kept;
 }
 
-int PackedRegion::relation(const Region& other) const {
+Zone::Relation PackedRegion::relation(const Region& other) const {
     if (other.isPacked()) {
         ScratchZone copy(dim, false);
         other.copyTo(copy.get());

@@ -25,7 +25,7 @@ public:
     static int getExactRelation();
     static void setExactRelation(int exact);
 
-    int relation(const Region& other) const override;
+    Zone::Relation relation(const Region& other) const override;
     PackedRegion* copy() const override;
     UnpackedRegion* unpack() const override;
     PackedRegion* pack() const override;

@@ -21,10 +21,8 @@ public:
     Region() = default;
     Region(const Region&) = default;
 
-    // How this zone stands to other, by the codes of Zone::Relation: 4 equal, 2 this within
-    // other, 1 this contains other, 0 incomparable. dbm_relation's codes differ: 3 equal,
-    // 1 first within second, 2 first contains second.
-    virtual int relation(const Region& other) const = 0;
+    // How this zone stands to other (Zone::Relation).
+    virtual Zone::Relation relation(const Region& other) const = 0;
     virtual Region* copy() const = 0;
     virtual UnpackedRegion* unpack() const = 0;
     virtual PackedRegion* pack() const = 0;

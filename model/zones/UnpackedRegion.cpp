@@ -169,7 +169,7 @@ bool UnpackedRegion::isTouched() const {
     return false;
 }
 
-int UnpackedRegion::relation(const Region& other) const {
+Zone::Relation UnpackedRegion::relation(const Region& other) const {
     if (other.isPacked()) {
         // Only stored zones are packed; compare with an unpacked copy.
         ScratchZone copy(dim, false);

@@ -40,7 +40,7 @@ public:
     static UnpackedRegion* createAt(int dimension, bool init, void* memory);
 
     // Region operations.
-    int relation(const Region& other) const override;
+    Zone::Relation relation(const Region& other) const override;
     UnpackedRegion* copy() const override;
     UnpackedRegion* unpack() const override;
     PackedRegion* pack() const override;

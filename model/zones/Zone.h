@@ -8,7 +8,8 @@ class MaxConsts;
 
 // An abstract zone interface that the system declares but never instantiates. Its
 // operations other than the pure ones are not implemented and throw Bug. Only
-// Zone::Constraint is used by the rest of the system.
+// Zone::Constraint, Zone::Relation and its containsOrEquals are used by the rest of the
+// system.
 class Zone {
 public:
     // One difference constraint: x_i - x_j bounded by the raw bound.
@@ -21,7 +22,17 @@ public:
         friend auto operator<=>(const Constraint&, const Constraint&) = default;
     };
 
+    // How a stands to b in a.relation(b):
+    //   Different: neither lies within the other (of states also: other discrete parts);
+    //   Superset: b lies within a (a packed a says so of an equal b too, without unpacking);
+    //   Subset: a lies within b and is not b;
+    //   Equal: the same valuations.
+    // A state's relation key turns Equal into Superset or Subset, and those into Different
+    // (GlobalState::relation). dbm_relation's codes differ: 3 equal, 1 first within
+    // second, 2 first contains second.
     enum Relation { Different = 0, Superset = 1, Subset = 2, Equal = 4 };
+    // a holds b: a stored a covers a new b.
+    static constexpr bool containsOrEquals(Relation r) { return r == Superset || r == Equal; }
 
     // Iteration over the constraints of a zone.
     class IteratorInterface {

@@ -67,8 +67,7 @@ private:
     void push(State s) {
         std::vector<std::size_t>& same = passed[key(s.get())];
         for (std::size_t i : same) {
-            const int r = states[i]->relation(*s);
-            if (r == Zone::Superset || r == Zone::Equal) return;
+            if (Zone::containsOrEquals(states[i]->relation(*s))) return;
         }
         same.push_back(states.size());
         states.push_back(std::move(s));

@@ -65,7 +65,7 @@ Snap randomSnap(std::mt19937& rng, int locationRange, int valueRange) {
     }
 }
 
-int zoneRelation(const Snap& a, const Snap& b) {
+Zone::Relation zoneRelation(const Snap& a, const Snap& b) {
     bool within = true, contains = true;
     for (int e = 0; e < kEntries; ++e) {
         if (a.bounds[size_t(e)] > b.bounds[size_t(e)]) within = false;
@@ -88,7 +88,7 @@ void PrintTo(Rep rep, std::ostream* out) {
 
 namespace {
 
-int keyedRelation(int r, const Snap& a, const Snap& b, bool keyed) {
+Zone::Relation keyedRelation(Zone::Relation r, const Snap& a, const Snap& b, bool keyed) {
     if (!keyed) return r;
     int32_t ka = a.values[1], kb = b.values[1];
     switch (r) {
@@ -101,14 +101,14 @@ int keyedRelation(int r, const Snap& a, const Snap& b, bool keyed) {
 
 }  // namespace
 
-int referenceRelation(const Snap& a, const Snap& b, bool keyed) {
+Zone::Relation referenceRelation(const Snap& a, const Snap& b, bool keyed) {
     if (!a.sameDiscrete(b)) return Zone::Different;
     return keyedRelation(zoneRelation(a, b), a, b, keyed);
 }
 
-int ReferenceStore::storedRelation(const Elem& e, const Snap& s) const {
+Zone::Relation ReferenceStore::storedRelation(const Elem& e, const Snap& s) const {
     if (!e.s.sameDiscrete(s)) return Zone::Different;
-    int r = zoneRelation(e.s, s);
+    Zone::Relation r = zoneRelation(e.s, s);
     // A packed zone that no kept bound separates from the other answers "contains", even
     // when the two are equal.
     if (e.packed && r == Zone::Equal) r = Zone::Superset;
@@ -203,8 +203,7 @@ bool ReferenceStore::put(Snap& s, bool flag) {
     if (rep == Rep::ConvexHull) {
         auto it = std::find_if(chain.begin(), chain.end(), [&](const Elem& e) { return e.s.sameDiscrete(s); });
         if (it != chain.end()) {
-            int z = zoneRelation(it->s, s);
-            if (z == Zone::Superset || z == Zone::Equal) return false;
+            if (Zone::containsOrEquals(zoneRelation(it->s, s))) return false;
             for (int e = 0; e < kEntries; ++e)
                 it->s.bounds[size_t(e)] = std::max(it->s.bounds[size_t(e)], s.bounds[size_t(e)]);
             s.bounds = it->s.bounds;
@@ -213,8 +212,8 @@ bool ReferenceStore::put(Snap& s, bool flag) {
         }
     } else {
         for (auto it = chain.begin(); it != chain.end();) {
-            int r = storedRelation(*it, s);
-            if (r == Zone::Superset || r == Zone::Equal) return false;
+            const Zone::Relation r = storedRelation(*it, s);
+            if (Zone::containsOrEquals(r)) return false;
             if (r == Zone::Subset) {
                 if (it->entry >= 0) kill(it->entry);
                 it = chain.erase(it);
@@ -264,13 +263,11 @@ bool ReferenceStore::lookup(Snap& s) {
     if (rep == Rep::ConvexHull) {
         auto it = std::find_if(chain.begin(), chain.end(), [&](const Elem& e) { return e.s.sameDiscrete(s); });
         if (it == chain.end()) return false;
-        int z = zoneRelation(it->s, s);
-        return z == Zone::Superset || z == Zone::Equal;
+        return Zone::containsOrEquals(zoneRelation(it->s, s));
     }
     if (rep == Rep::BitState && bits[bitOf(s)]) return true;
     for (const Elem& e : chain) {
-        int r = storedRelation(e, s);
-        if (r == Zone::Superset || r == Zone::Equal) return true;
+        if (Zone::containsOrEquals(storedRelation(e, s))) return true;
     }
     return false;
 }

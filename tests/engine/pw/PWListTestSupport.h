@@ -17,6 +17,7 @@
 
 #include "engine/pw/PWList.h"
 #include "model/states/GlobalState.h"
+#include "model/zones/Zone.h"
 #include "model/states/NewChunkAllocator.h"
 
 namespace pwtest {
@@ -51,11 +52,11 @@ public:
 bool closeMatrix(Snap& s);
 // A random closed non-empty zone over small constants, with a random discrete part.
 Snap randomSnap(std::mt19937& rng, int locationRange, int valueRange);
-// 4 equal, 2 a within b, 1 a contains b, 0 otherwise (discrete parts first); keyed:
-// refined by the hidden value as the shortest-trace key refines it.
-int referenceRelation(const Snap& a, const Snap& b, bool keyed = false);
+// How a stands to b (discrete parts first); keyed: refined by the hidden value as the
+// shortest-trace key refines it.
+Zone::Relation referenceRelation(const Snap& a, const Snap& b, bool keyed = false);
 // The zone relation alone.
-int zoneRelation(const Snap& a, const Snap& b);
+Zone::Relation zoneRelation(const Snap& a, const Snap& b);
 
 // Readable failure messages.
 void PrintTo(const Snap& s, std::ostream* out);
@@ -104,7 +105,7 @@ private:
         int entry;  // -1 for a passed record
         bool packed;
     };
-    int storedRelation(const Elem& e, const Snap& s) const;
+    Zone::Relation storedRelation(const Elem& e, const Snap& s) const;
     struct Entry {
         bool alive;
         bool flag;

@@ -158,16 +158,16 @@ TEST_F(GlobalStateTest, RelationKeyTable) {
     struct Row {
         int zoneA, zoneB;  // upper bounds of x, or -1 for a bound on y instead
         int32_t keyA, keyB;
-        int expected;
+        Zone::Relation expected;
     } rows[] = {
-        // zones incomparable: 0 whatever the keys
-        {3, -1, 0, 0, 0}, {3, -1, 0, 1, 0}, {3, -1, 1, 0, 0},
-        // this contains other: 1 when the other's key is not smaller
-        {5, 3, 1, 1, 1}, {5, 3, 1, 2, 1}, {5, 3, 2, 1, 0},
-        // this within other: 2 when this key is not smaller
-        {3, 5, 1, 1, 2}, {3, 5, 2, 1, 2}, {3, 5, 1, 2, 0},
+        // zones incomparable: Different whatever the keys
+        {3, -1, 0, 0, Zone::Different}, {3, -1, 0, 1, Zone::Different}, {3, -1, 1, 0, Zone::Different},
+        // this contains other: Superset when the other's key is not smaller
+        {5, 3, 1, 1, Zone::Superset}, {5, 3, 1, 2, Zone::Superset}, {5, 3, 2, 1, Zone::Different},
+        // this within other: Subset when this key is not smaller
+        {3, 5, 1, 1, Zone::Subset}, {3, 5, 2, 1, Zone::Subset}, {3, 5, 1, 2, Zone::Different},
         // equal zones: the keys decide
-        {4, 4, 1, 1, 4}, {4, 4, 1, 2, 1}, {4, 4, 2, 1, 2},
+        {4, 4, 1, 1, Zone::Equal}, {4, 4, 1, 2, Zone::Superset}, {4, 4, 2, 1, Zone::Subset},
     };
     for (const Row& row : rows) {
         GlobalState* a = state({0, 0}, {1, 0, row.keyA});
@@ -177,7 +177,7 @@ TEST_F(GlobalStateTest, RelationKeyTable) {
         EXPECT_EQ(a->relation(*b), row.expected)
             << row.zoneA << "/" << row.zoneB << " keys " << row.keyA << "/" << row.keyB;
     }
-    // Different locations stay 0 with a key too.
+    // Different locations stay Different with a key too.
     GlobalState* a = state({0, 0}, {1, 0, 0});
     GlobalState* b = state({1, 0}, {1, 0, 0});
     EXPECT_EQ(a->relation(*b), Zone::Different);

@@ -151,8 +151,8 @@ TEST_F(PackedRegionTest, PackedInCallerMemory) {
     p->~PackedRegion();
 }
 
-// Stored (packed) against new (unpacked): 1 when the new zone lies inside; otherwise the
-// exact answer, or 0 at once when the exact-relation flag is off.
+// Stored (packed) against new (unpacked): Superset when the new zone lies inside; otherwise
+// the exact answer, or Different at once when the exact-relation flag is off.
 TEST_F(PackedRegionTest, RelationAgreesWithInclusion) {
     int seen[5] = {};
     for (int round = 0; round < 300; ++round) {
@@ -173,16 +173,16 @@ TEST_F(PackedRegionTest, RelationAgreesWithInclusion) {
         }
         PackedPtr packed(a->pack());
         PackedRegion::setExactRelation(1);
-        int exact = packed->relation(*b);
+        const Zone::Relation exact = packed->relation(*b);
         PackedRegion::setExactRelation(0);
-        int quick = packed->relation(*b);
+        const Zone::Relation quick = packed->relation(*b);
         ++seen[exact];
-        ASSERT_EQ(exact, bInA ? 1 : aInB ? 2 : 0) << round;
-        ASSERT_EQ(quick, bInA ? 1 : 0) << round;
+        ASSERT_EQ(exact, bInA ? Zone::Superset : aInB ? Zone::Subset : Zone::Different) << round;
+        ASSERT_EQ(quick, bInA ? Zone::Superset : Zone::Different) << round;
         // An unpacked zone compared with a packed one unpacks it.
         ASSERT_EQ(b->relation(*packed), b->relation(*a)) << round;
     }
-    for (int code : {0, 1, 2}) EXPECT_GT(seen[code], 0) << code;
+    for (Zone::Relation r : {Zone::Different, Zone::Superset, Zone::Subset}) EXPECT_GT(seen[r], 0) << r;
 }
 
 // Zones too large for the point grid, whose keep bits span two words: the packed answer
@@ -221,13 +221,13 @@ TEST_F(PackedRegionTest, RelationOfLargeZonesAgreesWithUnpacked) {
             if (round % 4 == 2) std::swap(a, b);
         }
         PackedPtr packed(a->pack());
-        int r = packed->relation(*b);
-        int expected = a->relation(*b);
+        const Zone::Relation r = packed->relation(*b);
+        const Zone::Relation expected = a->relation(*b);
         ++seen[expected];
-        // Equal zones answer 1 packed: the stored zone contains the new one.
-        ASSERT_EQ(r, expected == 4 ? 1 : expected) << round;
+        // Equal zones answer Superset packed: the stored zone contains the new one.
+        ASSERT_EQ(r, expected == Zone::Equal ? Zone::Superset : expected) << round;
     }
-    for (int code : {0, 1, 2}) EXPECT_GT(seen[code], 0) << code;
+    for (Zone::Relation r : {Zone::Different, Zone::Superset, Zone::Subset}) EXPECT_GT(seen[r], 0) << r;
 }
 
 TEST_F(PackedRegionTest, PrintsEveryKeptBound) {

@@ -791,13 +791,16 @@ TEST_F(UnpackedRegionTest, RelationAgreesWithInclusion) {
             aInB &= !inA || inB;
             bInA &= !inB || inA;
         }
-        int expected = aInB && bInA ? 4 : aInB ? 2 : bInA ? 1 : 0;
-        int r = a->relation(*b);
+        const Zone::Relation expected = aInB && bInA ? Zone::Equal
+                                        : aInB           ? Zone::Subset
+                                        : bInA           ? Zone::Superset
+                                                         : Zone::Different;
+        const Zone::Relation r = a->relation(*b);
         ++seen[r];
         ASSERT_EQ(r, expected) << "round " << round;
     }
-    for (int code : {0, 1, 2, 4}) {
-        EXPECT_GT(seen[code], 0) << code;
+    for (Zone::Relation r : {Zone::Different, Zone::Superset, Zone::Subset, Zone::Equal}) {
+        EXPECT_GT(seen[r], 0) << r;
     }
 
     ZonePtr z = fresh(2);
