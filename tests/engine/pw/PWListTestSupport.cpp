@@ -101,11 +101,6 @@ Zone::Relation keyedRelation(Zone::Relation r, const Snap& a, const Snap& b, boo
 
 }  // namespace
 
-Zone::Relation referenceRelation(const Snap& a, const Snap& b, bool keyed) {
-    if (!a.sameDiscrete(b)) return Zone::Different;
-    return keyedRelation(zoneRelation(a, b), a, b, keyed);
-}
-
 Zone::Relation ReferenceStore::storedRelation(const Elem& e, const Snap& s) const {
     if (!e.s.sameDiscrete(s)) return Zone::Different;
     Zone::Relation r = zoneRelation(e.s, s);

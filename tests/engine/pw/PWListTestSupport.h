@@ -52,9 +52,6 @@ public:
 bool closeMatrix(Snap& s);
 // A random closed non-empty zone over small constants, with a random discrete part.
 Snap randomSnap(std::mt19937& rng, int locationRange, int valueRange);
-// How a stands to b (discrete parts first); keyed: refined by the hidden value as the
-// shortest-trace key refines it.
-Zone::Relation referenceRelation(const Snap& a, const Snap& b, bool keyed = false);
 // The zone relation alone.
 Zone::Relation zoneRelation(const Snap& a, const Snap& b);
 
