@@ -249,8 +249,7 @@ void ModelChecker::prepare(GlobalState* initial, const NormalisationInfo& queryI
     storedInitial = initial;
     lastInfo = queryInfo;
 
-    registry.chooseNormalisation(info);
-    lastHadDifferences = !info.getConstraints().empty();
+    lastHadDifferences = registry.chooseNormalisation(info);
     // The next reachability or leads-to run builds a new pipeline over a new list.
     dropPipeline();
 }

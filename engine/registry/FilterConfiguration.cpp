@@ -49,9 +49,10 @@ void FilterConfiguration::alias(const char* key, const char* target) {
     creators[key] = creator;
 }
 
-void FilterConfiguration::chooseNormalisation(const NormalisationInfo& info) {
-    alias("normalisation-filter",
-          info.getConstraints().empty() ? "local-normalisation-filter" : "difference-normalisation-filter");
+bool FilterConfiguration::chooseNormalisation(const NormalisationInfo& info) {
+    const bool differences = !info.getConstraints().empty();
+    alias("normalisation-filter", differences ? "difference-normalisation-filter" : "local-normalisation-filter");
+    return differences;
 }
 
 Connectable* FilterConfiguration::create(const char* key) const {

@@ -31,8 +31,8 @@ public:
     void alias(const char* key, const char* target);
     // Points "normalisation-filter" at the normalisation for the model and query that info
     // was collected from: "difference-normalisation-filter" where they have difference
-    // constraints, else "local-normalisation-filter".
-    void chooseNormalisation(const NormalisationInfo& info);
+    // constraints (the answer is then true), else "local-normalisation-filter".
+    bool chooseNormalisation(const NormalisationInfo& info);
     // A new stage; null for an unregistered key.
     Connectable* create(const char* key) const;
     // A new stage of the expected kind; Bug when the key is unregistered or makes another
